@@ -1,0 +1,43 @@
+// The run's log file: every line of the two lists, appended as it is added.
+#include "func/func.h"
+#include "journal/logname.h"
+#include "main/fmmain.h"
+
+#include <QFile>
+#include <QStringEncoder>
+
+QString TFmMain::logFilePath() const {
+    return _LOG_DIR + QStringLiteral("/") + _LOG_FILE + QStringLiteral(".TXT");
+}
+
+void TFmMain::_log_save(const QString &_log) {
+    // Opened, extended and closed for every line, so that another program may read it while
+    // the run goes on; the system's own encoding, CR LF.
+    QFile out(logFilePath());
+    QStringEncoder encode(QStringConverter::System);
+    QByteArray bytes = encode(_log);
+    bytes.append("\r\n", 2);
+    const bool ok =
+        out.open(QIODevice::WriteOnly | QIODevice::Append) && out.write(bytes) == bytes.size() && out.flush();
+    out.close();
+    if (!ok)
+        SetPanel(2, QStringLiteral(" 로그 파일 저장 실패"));
+}
+
+void TFmMain::addStatusLine(const QString &line) {
+    Memo_Status->appendPlainText(line);
+    _log_save(line);
+}
+
+void TFmMain::addTimeLine(const QString &line) {
+    Memo_Time->appendPlainText(line);
+    _log_save(line);
+}
+
+void TFmMain::Bt_LogFileClick(QObject *) {
+    // TODO(journal): arrives with the log-name dialog.
+}
+
+void TFmMain::BitBtn1Click(QObject *) {
+    // TODO(journal): arrives with the log-name dialog.
+}

@@ -1,0 +1,335 @@
+#include "main/fmmain.h"
+
+#include "func/func.h"
+#include "journal/logname.h"
+#include "main/resources.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QMouseEvent>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QTemporaryFile>
+
+namespace {
+const QString kCaptionOneHand = QStringLiteral(" - 한손형");
+const QString kCaptionTwoHand = QStringLiteral(" - 양손형");
+const QString kPortClosed = QStringLiteral(" 통신 : 닫혀 있습니다.");
+} // namespace
+
+TFmMain::TFmMain(platform::Platform platform, QWidget *parent)
+    : QMainWindow(parent), m_platform(std::move(platform)) {
+    if (!m_platform.clock)
+        m_platform.clock = std::make_shared<platform::RealClock>();
+    if (!m_platform.screenSaver)
+        m_platform.screenSaver = std::make_unique<platform::NullScreenSaverGuard>();
+    m_port = std::move(m_platform.port);
+    VaComm1 = m_port.get();
+
+    initMorvikResources();
+    setupUi(this);
+    applyFont();
+    setupStatusBar();
+
+    auto makeTimer = [this](int interval, void (TFmMain::*handler)(QObject *)) {
+        auto *t = new platform::Timer(m_platform.clock.get(), this);
+        t->setInterval(interval);
+        t->OnTimer = [this, handler, t] { (this->*handler)(t); };
+        return t;
+    };
+    Tmr_Start = makeTimer(200, &TFmMain::Tmr_StartTimer);
+    Tmr_MRun = makeTimer(100, &TFmMain::Tmr_MRunTimer);
+    Tmr_Over = makeTimer(10000, &TFmMain::Tmr_OverTimer);
+    Tmr_PBar = makeTimer(1000, &TFmMain::Tmr_PBarTimer);
+    Tmr_Self = makeTimer(1000, &TFmMain::Tmr_SelfTimer);
+    Tmr_Loop = makeTimer(1000, &TFmMain::Tmr_LoopTimer);
+
+    connectControls();
+    FormCreate(this);
+    FmLogName = new TFmLogName(this);
+}
+
+TFmMain::~TFmMain() {
+    if (!m_destroyed)
+        FormDestroy(this);
+}
+
+void TFmMain::applyFont() {
+    // The bench PCs have "맑은 고딕"; elsewhere take a Korean sans font that is installed.
+    const QStringList families = QFontDatabase::families();
+    QString family;
+    for (const QString &candidate :
+         {QStringLiteral("맑은 고딕"), QStringLiteral("Malgun Gothic"), QStringLiteral("NanumGothic"),
+          QStringLiteral("Nanum Gothic"), QStringLiteral("NanumBarunGothic"),
+          QStringLiteral("Noto Sans CJK KR")}) {
+        if (families.contains(candidate)) {
+            family = candidate;
+            break;
+        }
+    }
+    QFont f = font();
+    if (!family.isEmpty())
+        f.setFamily(family);
+    f.setPixelSize(13);
+    setFont(f);
+}
+
+void TFmMain::setupStatusBar() {
+    StatusBar1->setFixedHeight(30);
+    const int widths[3] = {300, 220, 50};
+    for (int i = 0; i < 3; ++i) {
+        m_panels[i] = new QLabel(StatusBar1);
+        m_panels[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+        m_panels[i]->setMinimumWidth(widths[i]);
+        m_panels[i]->setFrameShape(QFrame::Panel);
+        m_panels[i]->setFrameShadow(QFrame::Sunken);
+        m_panels[i]->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    }
+    m_panels[1]->setAlignment(Qt::AlignCenter);
+    StatusBar1->addWidget(m_panels[0]);
+    StatusBar1->addWidget(m_panels[1]);
+    // The message panel takes the rest of the bar: its texts are the longest.
+    StatusBar1->addWidget(m_panels[2], 1);
+}
+
+void TFmMain::SetPanel(int index, const QString &text) {
+    if (index >= 0 && index < 3)
+        m_panels[index]->setText(text);
+}
+
+QString TFmMain::Panel(int index) const {
+    return index >= 0 && index < 3 ? m_panels[index]->text() : QString();
+}
+
+int TFmMain::randomBelow(int n) {
+    if (n <= 1)
+        return 0;
+    std::uniform_int_distribution<int> d(0, n - 1);
+    return d(m_random);
+}
+
+void TFmMain::connectControls() {
+    auto onClick = [this](QAbstractButton *b, void (TFmMain::*handler)(QObject *)) {
+        connect(b, &QAbstractButton::clicked, this, [this, b, handler] { (this->*handler)(b); });
+    };
+    onClick(Bt_Exit, &TFmMain::Bt_ExitClick);
+    onClick(Sb_Bp, &TFmMain::Sb_BpClick);
+    onClick(Sb_Lp, &TFmMain::Sb_BpClick);
+    onClick(Bt_ComOpen, &TFmMain::Bt_ComOpenClick);
+    onClick(Bt_ComClose, &TFmMain::Bt_ComCloseClick);
+    onClick(Bt_ComSearch, &TFmMain::Bt_ComSearchClick);
+    onClick(Bt_Ver, &TFmMain::Bt_VerClick);
+    onClick(Bt_State, &TFmMain::Bt_StateClick);
+    for (QPushButton *b : {Bt_Org1, Bt_Org2, Bt_Bal})
+        onClick(b, &TFmMain::Bt_Org1Click);
+    for (QPushButton *b :
+         {Bt_Mot01, Bt_Mot02, Bt_Mot03, Bt_Mot04, Bt_Mot05, Bt_Mot06, Bt_Mot07, Bt_Mot08, Bt_Mot09, Bt_Mot10,
+          Bt_Mot11, Bt_Mot12, Bt_Mot13, Bt_Mot14, Bt_Mot15, Bt_Mot16, Bt_Mot17, Bt_Mot18, Bt_Mot19, Bt_Mot20})
+        onClick(b, &TFmMain::Bt_Mot01Click);
+    for (QPushButton *b : {Bt_Ctr01, Bt_Ctr02, Bt_Ctr03, Bt_Ctr04, Bt_Ctr05, Bt_Ctr06, Bt_Ctr07, Bt_Ctr08,
+                           Bt_Ctr09, Bt_Ctr10, Bt_Ctr11, Bt_Ctr12})
+        onClick(b, &TFmMain::Bt_Ctr01Click);
+    onClick(Bt_SelfStr1, &TFmMain::Bt_SelfStr1Click);
+    onClick(Bt_SelfStr2, &TFmMain::Bt_SelfStr1Click);
+    onClick(Bt_SelfStop, &TFmMain::Bt_SelfStopClick);
+    for (QPushButton *b : {Bt_OLoop, Bt_RLoop, Bt_LLoop})
+        onClick(b, &TFmMain::Bt_OLoopClick);
+    onClick(Bt_LStop, &TFmMain::Bt_LStopClick);
+    onClick(Bt_LogFile, &TFmMain::Bt_LogFileClick);
+    onClick(BitBtn1, &TFmMain::BitBtn1Click);
+    onClick(BitBtn2, &TFmMain::BitBtn1Click);
+    // Only the operator's choice raises the change handler; selecting from code does not.
+    for (QComboBox *c : {Cb_Lv1, Cb_Lv2})
+        connect(c, &QComboBox::activated, this, [this, c] { Cb_Lv1Change(c); });
+    Label18->installEventFilter(this);
+    for (QLabel *l : {Label20, Label21, Label22})
+        l->installEventFilter(this);
+    connect(VaComm1, &platform::SerialPort::RxChar, this,
+            [this](int count) { VaComm1RxChar(VaComm1, count); });
+    connect(VaComm1, &platform::SerialPort::Lost, this, [this] { VaComm1Lost(); });
+}
+
+bool TFmMain::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == Label18 && event->type() == QEvent::MouseButtonDblClick) {
+        Label18DblClick(Label18);
+        return true;
+    }
+    if ((watched == Label20 || watched == Label21 || watched == Label22) &&
+        event->type() == QEvent::MouseButtonRelease) {
+        auto *me = static_cast<QMouseEvent *>(event);
+        if (me->button() == Qt::LeftButton)
+            Label20Click(watched);
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TFmMain::showEvent(QShowEvent *event) {
+    QMainWindow::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        FormShow(this);
+    }
+}
+
+void TFmMain::closeEvent(QCloseEvent *event) {
+    m_closing = true;
+    FormClose(this);
+    QMainWindow::closeEvent(event);
+}
+
+void TFmMain::FormCreate(QObject *) {
+    m_platform.screenSaver->suspend();
+    MakeDirectory();
+    const QDateTime now = QDateTime::currentDateTime();
+    _LOG_FILE = QStringLiteral("M") + now.toString(QStringLiteral("yyMMdd")) + QStringLiteral("_") +
+                now.toString(QStringLiteral("HHmmss"));
+
+    _RxBuf.clear();
+    _RxData.clear();
+    _Comm_C_Flag = _Comm_I_Flag = _Comm_F_Flag = _Comm_V_Flag = _Comm_A_Flag = _Comm_M_Flag = false;
+    _Tick_Motion = 0;
+
+    _Msg_Head_Inx = 1;
+    _Msg_Tail_Inx = 1;
+    for (int i = 0; i <= DEF_Msg_Size; ++i) {
+        _Msg_Kind[i] = 0;
+        _Msg_Code[i] = 0;
+        _Msg_Buff[i].clear();
+    }
+
+    _Comm_Motion.clear();
+    _SelfTest_Mode = 0;
+    _Loop_Lv1 = 10;
+    _Loop_Lv2 = -10;
+    _Self_Run_Cnt = 300;
+    _Self_Rest_Cnt = 300;
+    _Total_Run_Time = 0;
+
+    for (platform::Timer *t : {Tmr_Start, Tmr_Over, Tmr_MRun, Tmr_PBar, Tmr_Self, Tmr_Loop})
+        t->setEnabled(false);
+
+    m_random.seed(static_cast<quint32>(QDateTime::currentMSecsSinceEpoch() ^ clock().counter()));
+}
+
+void TFmMain::MakeDirectory() {
+    QString root = m_platform.rootDir;
+    if (root.isEmpty())
+        root = QCoreApplication::applicationDirPath();
+    root = QDir::cleanPath(root);
+    _ROOT_DIR = root;
+    _LOG_DIR = _ROOT_DIR + QStringLiteral("/Log");
+    QDir().mkpath(_ROOT_DIR);
+    QDir().mkpath(_LOG_DIR);
+
+    // An installed program's folder is not writable by the operator: keep the journal in the
+    // per-user data folder instead of losing it.
+    auto writable = [](const QString &dir) {
+        if (!QFileInfo(dir).isDir())
+            return false;
+        QTemporaryFile probe(dir + QStringLiteral("/.morvik-XXXXXX"));
+        return probe.open();
+    };
+    if (!writable(_LOG_DIR)) {
+        const QString data = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+        if (!data.isEmpty()) {
+            const QString fallback = QDir::cleanPath(data) + QStringLiteral("/Log");
+            if (QDir().mkpath(fallback))
+                _LOG_DIR = fallback;
+        }
+    }
+}
+
+void TFmMain::FormShow(QObject *) {
+    setWindowTitle(DEF_PROG_Morvik_Title + QStringLiteral("(") + DEF_PROG_Morvik_Ver + QStringLiteral(")") +
+                   kCaptionOneHand);
+    tabPages->setCurrentIndex(0);
+    Im_p000->show();
+    Im_p001->hide();
+    Sb_Bp->setChecked(true);
+    Sb_BpClick(Sb_Bp);
+    PBar_Time->hide();
+    Cb_Lv1->setCurrentIndex(0);
+    Cb_Lv2->setCurrentIndex(10);
+    CommOpenKind(1, false);
+    La_logfile->setText(_LOG_FILE + QStringLiteral(".TXT"));
+    La_logfile->setToolTip(QDir::toNativeSeparators(_LOG_DIR));
+    Tmr_Start->setInterval(200);
+    if (m_platform.autoStart)
+        Tmr_Start->setEnabled(true);
+}
+
+void TFmMain::Tmr_StartTimer(QObject *) {
+    Tmr_Start->setEnabled(false);
+    Tmr_MRun->setEnabled(true);
+    AutoCommOpen();
+}
+
+void TFmMain::FormClose(QObject *) {
+    if (VaComm1->Active())
+        VaComm1->Close();
+}
+
+void TFmMain::FormDestroy(QObject *) {
+    m_destroyed = true;
+    m_platform.screenSaver->restore();
+}
+
+void TFmMain::Bt_ExitClick(QObject *) {
+    close();
+}
+
+void TFmMain::Sb_BpClick(QObject *) {
+    QString caption = DEF_PROG_Morvik_Title + QStringLiteral("(") + DEF_PROG_Morvik_Ver + QStringLiteral(")");
+    const bool oneHand = Sb_Bp->isChecked();
+    caption += oneHand ? kCaptionOneHand : kCaptionTwoHand;
+    setWindowTitle(caption);
+    Im_p000->setVisible(oneHand);
+    Im_p001->setVisible(!oneHand);
+    Im_p003->setVisible(!oneHand);
+    for (QWidget *w : {static_cast<QWidget *>(Bt_Ctr11), static_cast<QWidget *>(Bt_Ctr12),
+                       static_cast<QWidget *>(Bt_LLoop), static_cast<QWidget *>(Bt_Mot15),
+                       static_cast<QWidget *>(Bt_Mot16), static_cast<QWidget *>(Bt_Mot17),
+                       static_cast<QWidget *>(Bt_Mot18), static_cast<QWidget *>(Bt_Mot19),
+                       static_cast<QWidget *>(Bt_Mot20)}) {
+        w->setEnabled(!oneHand);
+        w->setVisible(!oneHand);
+    }
+}
+
+void TFmMain::CommOpenKind(qint32 kind, bool flag) {
+    if (kind == 0) {
+        Cb_ComPort->setEnabled(false);
+        Bt_ComOpen->setEnabled(false);
+        Bt_ComClose->setEnabled(false);
+        Bt_ComSearch->setEnabled(false);
+    } else if (kind == 1) {
+        Cb_ComPort->setEnabled(!flag);
+        Bt_ComOpen->setEnabled(!flag);
+        Bt_ComClose->setEnabled(flag);
+        Bt_ComSearch->setEnabled(!flag);
+    }
+}
+
+void TFmMain::ButtonActive(qint32 kind, bool flag) {
+    const QList<QWidget *> controls = {
+        Bt_Org1,  Bt_Org2,   Bt_Bal,   Bt_SelfStr1, Bt_SelfStr2, Bt_SelfStop, Bt_Ver,       Bt_State,
+        Bt_Ctr01, Bt_Ctr02,  Bt_Ctr03, Bt_Ctr04,    Bt_Ctr05,    Bt_Ctr06,    Bt_Ctr07,     Bt_Ctr08,
+        Bt_Ctr09, Bt_Ctr10,  Bt_Ctr11, Bt_Ctr12,    Bt_Mot01,    Bt_Mot02,    Bt_Mot03,     Bt_Mot04,
+        Bt_Mot05, Bt_Mot06,  Bt_Mot07, Bt_Mot08,    Bt_Mot09,    Bt_Mot10,    Bt_Mot11,     Bt_Mot12,
+        Bt_Mot13, Bt_Mot14,  Bt_Mot15, Bt_Mot16,    Bt_Mot17,    Bt_Mot18,    Bt_Mot19,     Bt_Mot20,
+        Bt_OLoop, Bt_LStop,  Bt_LLoop, Bt_RLoop,    Cb_TmrOut,   Cb_SelfRunT, Cb_SelfRestT, Sb_Bp,
+        Sb_Lp,    Bt_LogFile};
+    for (QWidget *w : controls)
+        w->setEnabled(flag);
+    if (flag)
+        endProgressDisplay();
+    if (kind == 1)
+        Bt_SelfStop->setEnabled(true);
+    else if (kind == 2)
+        Bt_LStop->setEnabled(true);
+}

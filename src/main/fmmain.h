@@ -1,0 +1,205 @@
+// The main window: it owns the serial port, the six timers, every control and the whole state of
+// a run. Its handlers live in the folder of their subsystem (link/, journal/, manual/,
+// automatic/); this file declares them all.
+#pragma once
+
+#include "platform/platform.h"
+#include "platform/timer.h"
+#include "ui_fmmain.h"
+
+#include <QByteArray>
+#include <QLabel>
+#include <QMainWindow>
+#include <QString>
+
+#include <memory>
+#include <random>
+
+class TFmLogName;
+
+class TFmMain : public QMainWindow, public Ui::TFmMain {
+    Q_OBJECT
+public:
+    explicit TFmMain(platform::Platform platform, QWidget *parent = nullptr);
+    ~TFmMain() override;
+
+    // --- state of a run, in declared order -------------------------------------------------
+    QByteArray _RxBuf;       // reply bytes assembled so far
+    QByteArray _RxData;      // the last complete reply frame
+    QByteArray _TxBuf;       // the last command frame written
+    qint32 _Tick_Motion = 0; // travel-time measurement: 0 none, 1 running, 2 stopped
+    qint64 _Tick_Start = 0;
+    qint64 _Tick_Freq = 0;
+    qint64 _Tick_Stop = 0;
+    double _Tick_Time = 0.0;
+    bool _Comm_C_Flag = false; // port-search reply
+    bool _Comm_I_Flag = false; // origin 1 reached
+    bool _Comm_F_Flag = false; // overload released
+    bool _Comm_V_Flag = false; // version reply
+    bool _Comm_A_Flag = false; // state reply
+    bool _Comm_M_Flag = false; // motion complete
+    QByteArray _Comm_Motion;   // last confirmed motion code
+    qint32 _SelfTest_Mode = 0;
+    qint32 _SelfTest_Run = 0;
+    qint32 _Self_Run_Cnt = 0;
+    qint32 _Self_Rest_Cnt = 0;
+    qint32 _Self_gInx = 0;
+    qint32 _Self_gStep = 0;
+    qint32 _r_gInx = 0;
+    qint32 _r_gStep = 0;
+    qint32 _Comm_QWait = 0; // automatic tests: 0 idle, 1 waiting, 2 done
+    qint32 _Sec_cnt = 0;
+    qint32 _Loop_Cnt = 0;
+    qint32 _Loop_gInx = 0;
+    qint32 _LoopTest_Run = 0;
+    qint32 _Loop_Lv1 = 0;
+    qint32 _Loop_Lv2 = 0;
+    quint64 _Total_Run_Time = 0;
+
+    // True while the port search waits for a port's answer: the status pump then leaves the
+    // port-search reply flag to the search, so that an answer is never taken for silence.
+    bool _PortSearch_Wait = false;
+
+    // --- components ---------------------------------------------------------------------------
+    platform::SerialPort *VaComm1 = nullptr;
+    platform::Timer *Tmr_Start = nullptr;
+    platform::Timer *Tmr_MRun = nullptr;
+    platform::Timer *Tmr_Over = nullptr;
+    platform::Timer *Tmr_PBar = nullptr;
+    platform::Timer *Tmr_Self = nullptr;
+    platform::Timer *Tmr_Loop = nullptr;
+    TFmLogName *FmLogName = nullptr;
+
+    platform::Clock &clock() const { return *m_platform.clock; }
+    platform::PortList &portList() const { return *m_platform.portList; }
+
+    // Status-bar panels: 0 connection, 1 test, 2 message.
+    void SetPanel(int index, const QString &text);
+    QString Panel(int index) const;
+
+    // The random source of the self test, seeded once from the clock; tests may seed it.
+    std::mt19937 &random() { return m_random; }
+    void seedRandom(quint32 seed) { m_random.seed(seed); }
+    // A uniform draw from 0..n-1.
+    int randomBelow(int n);
+
+    // --- start-up and end (main/) ------------------------------------------------------------
+    void FormCreate(QObject *Sender);
+    void FormShow(QObject *Sender);
+    void FormClose(QObject *Sender);
+    void FormDestroy(QObject *Sender);
+    void Bt_ExitClick(QObject *Sender);
+    void Tmr_StartTimer(QObject *Sender);
+    void Sb_BpClick(QObject *Sender);
+    void MakeDirectory();
+    void CommOpenKind(qint32 kind, bool flag);
+    void ButtonActive(qint32 kind, bool flag);
+    // True once the window has begun to close; a running port search then stops asking ports.
+    bool closing() const { return m_closing; }
+
+    // --- port discovery and connection (link/portsearch.cpp) ----------------------------------
+    void CommPSearch();
+    void AutoCommOpen();
+    bool CommSend_PortSearch();
+    void Bt_ComOpenClick(QObject *Sender);
+    void Bt_ComCloseClick(QObject *Sender);
+    void Bt_ComSearchClick(QObject *Sender);
+    // The port closed itself because the device went away.
+    void VaComm1Lost();
+
+    // --- reception and decoding (link/reception.cpp) ------------------------------------------
+    void VaComm1RxChar(QObject *Sender, int Count);
+    bool _DataAnalysis();
+
+    // --- reply time-out (link/timeout.cpp) ----------------------------------------------------
+    void Tmr_OverTimer(QObject *Sender);
+    void Tmr_PBarTimer(QObject *Sender);
+    void Label18DblClick(QObject *Sender);
+    // Arming: tag, interval, enable.
+    void armReplyTimeout(qint32 tag, qint32 intervalMs);
+    // The operator's choice of time-out in ms (DEF_TimeOut by the selected item).
+    qint32 selectedTimeOutMs() const;
+    // Progress display of a move: bar from 0 to the chosen seconds in the time-out list's place.
+    void startProgressDisplay();
+    void endProgressDisplay();
+
+    // --- message ring and status pump (journal/pump.cpp) --------------------------------------
+    void Tmr_MRunTimer(QObject *Sender);
+    // Travel-time measurement: started just before a move is written, stopped by its reply.
+    void startTravelMeasurement();
+    void stopTravelMeasurement();
+
+    // --- alarms and log file (journal/) -------------------------------------------------------
+    void _Alarm_Disp(qint32 _code);
+    void _log_save(const QString &_log);
+    void Bt_LogFileClick(QObject *Sender);
+    void BitBtn1Click(QObject *Sender);
+    // The full path of the current log file.
+    QString logFilePath() const;
+    // Adds a line to a list and the same text to the log file.
+    void addStatusLine(const QString &line);
+    void addTimeLine(const QString &line);
+
+    // --- manual operation (manual/) -----------------------------------------------------------
+    void Bt_VerClick(QObject *Sender);
+    void Bt_StateClick(QObject *Sender);
+    void Bt_Org1Click(QObject *Sender);
+    void Bt_Mot01Click(QObject *Sender);
+    void Bt_Ctr01Click(QObject *Sender);
+
+    // A move command as the senders hand it over: the frame, the text after the time stamp of
+    // its journal line, the message-panel text after a good write, and the coordinate boxes.
+    struct MoveCommand {
+        QByteArray frame;
+        QString journalText;
+        QString statusText;
+        QString boxes[5];
+    };
+    // The steps shared by every move sender, manual (tag 1) or automatic (tag 2): arm the
+    // time-out with the operator's choice and show its progress, fill the coordinate boxes,
+    // start the travel-time measurement, write the frame, and journal it after a good write.
+    // Returns whether the frame was written.
+    bool sendMoveCommand(const MoveCommand &cmd, qint32 tag);
+    // Every command first checks the port: false, with " 통신 포트가 닫혀 있습니다." on the
+    // message panel, when it is closed.
+    bool requirePortOpen();
+    // The manual move sequence after its port check: sendMoveCommand with tag 1, then the
+    // device controls held until the reply or the time-out.
+    void manualMove(const MoveCommand &cmd);
+
+    // --- automatic tests (automatic/) ---------------------------------------------------------
+    void Bt_SelfStr1Click(QObject *Sender);
+    void Bt_SelfStopClick(QObject *Sender);
+    void Tmr_SelfTimer(QObject *Sender);
+    void _Self_Motion_Max();
+    void _Self_Motion_Step();
+    void _Self_Org1();
+    void _Self_Org2();
+    void _Self_balance();
+    void _Self_Motion_Move(qint32 _m, qint32 _s);
+    void _Self_Motion_Bp(qint32 _l, qint32 _v, qint32 _h);
+    void Bt_OLoopClick(QObject *Sender);
+    void Bt_LStopClick(QObject *Sender);
+    void Tmr_LoopTimer(QObject *Sender);
+    void _Loop_Motion_Func();
+    void Cb_Lv1Change(QObject *Sender);
+    void Label20Click(QObject *Sender);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void connectControls();
+    void setupStatusBar();
+    void applyFont();
+
+    platform::Platform m_platform;
+    std::unique_ptr<platform::SerialPort> m_port;
+    QLabel *m_panels[3] = {nullptr, nullptr, nullptr};
+    std::mt19937 m_random;
+    bool m_shown = false;
+    bool m_closing = false;
+    bool m_destroyed = false;
+};

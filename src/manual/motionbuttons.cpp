@@ -1,0 +1,6 @@
+// The twenty motion buttons.
+#include "main/fmmain.h"
+
+void TFmMain::Bt_Mot01Click(QObject *) {
+    // TODO(manual): arrives with manual operation.
+}

@@ -1,0 +1,76 @@
+#include "platform/screensaver.h"
+
+#if defined(Q_OS_WIN)
+#include <windows.h>
+#elif defined(MORVIK_HAVE_DBUS)
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusInterface>
+#include <QDBusReply>
+#include <QString>
+#endif
+
+namespace platform {
+
+#if defined(Q_OS_WIN)
+void SystemScreenSaverGuard::suspend() {
+    if (m_suspended)
+        return;
+    BOOL active = TRUE;
+    if (SystemParametersInfoW(SPI_GETSCREENSAVEACTIVE, 0, &active, 0))
+        m_wasActive = active != FALSE;
+    SystemParametersInfoW(SPI_SETSCREENSAVEACTIVE, FALSE, nullptr, 0);
+    m_suspended = true;
+}
+
+void SystemScreenSaverGuard::restore() {
+    if (!m_suspended)
+        return;
+    SystemParametersInfoW(SPI_SETSCREENSAVEACTIVE, m_wasActive ? TRUE : FALSE, nullptr, 0);
+    m_suspended = false;
+}
+#elif defined(MORVIK_HAVE_DBUS)
+namespace {
+const QString kService = QStringLiteral("org.freedesktop.ScreenSaver");
+const QString kPath = QStringLiteral("/org/freedesktop/ScreenSaver");
+} // namespace
+
+void SystemScreenSaverGuard::suspend() {
+    if (m_suspended)
+        return;
+    m_suspended = true;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || !bus.interface() || !bus.interface()->isServiceRegistered(kService))
+        return;
+    QDBusInterface saver(kService, kPath, kService, bus);
+    const QDBusReply<quint32> reply =
+        saver.call(QStringLiteral("Inhibit"), QStringLiteral("morvik"), QStringLiteral("bench test running"));
+    if (reply.isValid()) {
+        m_cookie = reply.value();
+        m_haveCookie = true;
+    }
+}
+
+void SystemScreenSaverGuard::restore() {
+    if (!m_suspended)
+        return;
+    m_suspended = false;
+    if (!m_haveCookie)
+        return;
+    m_haveCookie = false;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return;
+    QDBusInterface saver(kService, kPath, kService, bus);
+    saver.call(QStringLiteral("UnInhibit"), m_cookie);
+}
+#else
+void SystemScreenSaverGuard::suspend() {
+    m_suspended = true;
+}
+void SystemScreenSaverGuard::restore() {
+    m_suspended = false;
+}
+#endif
+
+} // namespace platform

@@ -1,0 +1,39 @@
+// A real main window on a fake serial port and a virtual clock, with its log folder in a
+// temporary directory. Time moves only when the test advances the clock.
+#pragma once
+
+#include "main/fmmain.h"
+#include "platform/fakeserialport.h"
+
+#include <QTemporaryDir>
+
+#include <memory>
+
+struct WindowFixture {
+    // ports: the names the port list reports; the window is shown (FormShow runs) but the
+    // start timer does not search unless autoStart is set.
+    explicit WindowFixture(const QStringList &ports = {QStringLiteral("COM1")}, bool autoStart = false,
+                           platform::PortNaming naming = platform::PortNaming::Com);
+    ~WindowFixture();
+
+    // Opens the fake port as a connected controller would leave it.
+    void connect(const QString &name = QStringLiteral("COM1"));
+    // Advances virtual time by ms (timer ticks and scheduled replies fire on the way).
+    void advance(qint64 ms) { clock->advance(ms); }
+    // Delivers bytes as received from the controller.
+    void receive(const QByteArray &bytes) { port->inject(bytes); }
+    // The log file's bytes, or its lines split at CR LF.
+    QByteArray logBytes() const;
+    QStringList logLines() const;
+    QStringList statusLines() const;
+    QStringList timeLines() const;
+
+    QTemporaryDir dir;
+    std::shared_ptr<platform::VirtualClock> clock;
+    platform::FakeSerialPort *port = nullptr;
+    platform::FixedPortList *portList = nullptr;
+    std::unique_ptr<TFmMain> w;
+};
+
+// The time stamp pattern of journal lines, "YYYY-MM-DD HH:MM:SS ".
+extern const char *const kStampPattern;

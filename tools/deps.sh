@@ -1,0 +1,21 @@
+#!/bin/sh
+# Installs what Morvik needs to build, run and test on Debian 12, if it is missing.
+# Runs apt-get as root, or through sudo.
+set -eu
+PACKAGES="build-essential cmake ninja-build pkg-config ccache
+ qt6-base-dev qt6-base-dev-tools libqt6serialport6-dev qt6-svg-dev libqt6svg6 libgl-dev
+ fonts-nanum xvfb xauth libbenchmark-dev clang libclang-rt-dev"
+
+missing=""
+for p in $PACKAGES; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+        missing="$missing $p"
+    fi
+done
+[ -z "$missing" ] && exit 0
+
+if [ "$(id -u)" -eq 0 ]; then SUDO=""; else SUDO="sudo"; fi
+echo "Installing:$missing"
+$SUDO env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+# shellcheck disable=SC2086
+$SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing >/dev/null
