@@ -106,6 +106,10 @@ public:
     void Bt_ComSearchClick(QObject *Sender);
     // The port closed itself because the device went away.
     void VaComm1Lost();
+    // The name a port-list item is opened by: a COM name by its number, a device path as it
+    // stands; empty when the item names no port.
+    QString portDeviceName(const QString &item) const;
+    bool searching() const { return m_searching; }
 
     // --- reception and decoding (link/reception.cpp) ------------------------------------------
     void VaComm1RxChar(QObject *Sender, int Count);
@@ -191,6 +195,10 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    bool openPort(const QString &device);
+    // What closing the port does to the window: port controls, both tests stopped, device
+    // controls given back.
+    void portClosedEffects();
     void connectControls();
     void setupStatusBar();
     void applyFont();
@@ -201,5 +209,6 @@ private:
     std::mt19937 m_random;
     bool m_shown = false;
     bool m_closing = false;
+    bool m_searching = false;
     bool m_destroyed = false;
 };
