@@ -1,12 +1,74 @@
 // Reassembling reply frames from the received bytes and decoding them.
+#include "journal/msgring.h"
+#include "link/decoder.h"
+#include "link/framer.h"
+#include "link/protocol.h"
 #include "main/fmmain.h"
 
+namespace {
+QLineEdit *replyBox(TFmMain &w, link::ReplyBox box) {
+    switch (box) {
+    case link::ReplyBox::SPVer:
+        return w.Ed_SPVer;
+    case link::ReplyBox::BPVer:
+        return w.Ed_BPVer;
+    case link::ReplyBox::SPState:
+        return w.Ed_SPState;
+    case link::ReplyBox::BPState:
+        return w.Ed_BPState;
+    case link::ReplyBox::LPState:
+        return w.Ed_LPState;
+    case link::ReplyBox::None:
+        break;
+    }
+    return nullptr;
+}
+
+bool *replyFlag(TFmMain &w, link::ReplyFlag flag) {
+    switch (flag) {
+    case link::ReplyFlag::PortSearch:
+        return &w._Comm_C_Flag;
+    case link::ReplyFlag::Origin1:
+        return &w._Comm_I_Flag;
+    case link::ReplyFlag::Overload:
+        return &w._Comm_F_Flag;
+    case link::ReplyFlag::Version:
+        return &w._Comm_V_Flag;
+    case link::ReplyFlag::State:
+        return &w._Comm_A_Flag;
+    case link::ReplyFlag::MotionDone:
+        return &w._Comm_M_Flag;
+    case link::ReplyFlag::None:
+        break;
+    }
+    return nullptr;
+}
+} // namespace
+
 void TFmMain::VaComm1RxChar(QObject *, int) {
-    // TODO(link): the framer arrives with reply reception.
-    VaComm1->ReadText();
+    // The framer works on _RxBuf itself, so an unfinished frame waits there for the next chunk;
+    // each frame is decoded as soon as its last byte is taken.
+    const QByteArray chunk = VaComm1->ReadText();
+    link::Framer framer(_RxBuf, chunk);
+    while (framer.next(_RxData))
+        _DataAnalysis();
 }
 
 bool TFmMain::_DataAnalysis() {
-    // TODO(link): the decoder arrives with reply reception.
-    return false;
+    const link::DecodedReply d = link::decodeReply(_RxData, link::timeStamp());
+    _RxData = d.frame;
+    if (d.stop == link::StopMeasurement::BeforePost)
+        stopTravelMeasurement();
+    if (d.setsMotion)
+        _Comm_Motion = d.motion;
+    for (const link::ReplyEffect &e : d.effects) {
+        if (QLineEdit *box = replyBox(*this, e.box))
+            box->setText(e.boxText);
+        if (bool *flag = replyFlag(*this, e.flag))
+            *flag = true;
+        _Msg_Post(e.kind, e.code, e.text);
+    }
+    if (d.stop == link::StopMeasurement::AfterPost)
+        stopTravelMeasurement();
+    return d.recognised();
 }

@@ -2,6 +2,10 @@
 #include "func/func.h"
 #include "main/fmmain.h"
 
+namespace {
+const QString kReplyTimeOut = QStringLiteral(" 통신 타임 아웃");
+} // namespace
+
 void TFmMain::armReplyTimeout(qint32 tag, qint32 intervalMs) {
     Tmr_Over->Tag = tag;
     Tmr_Over->setInterval(intervalMs);
@@ -31,13 +35,33 @@ void TFmMain::endProgressDisplay() {
 }
 
 void TFmMain::Tmr_OverTimer(QObject *) {
-    // TODO(journal/link): the expiry by tag arrives with the reply supervision.
+    Tmr_Over->setEnabled(false);
+    switch (Tmr_Over->Tag) {
+    case 1: // a manual command: the operator gets the controls back
+        ButtonActive(0, true);
+        SetPanel(2, kReplyTimeOut);
+        break;
+    case 2: // an automatic test: with alarms ignored it goes on as if the command had completed
+        endProgressDisplay();
+        SetPanel(2, kReplyTimeOut);
+        if (CBox_Ignore->isChecked() && _Comm_QWait == 1)
+            _Comm_QWait = 2;
+        break;
+    default: // the port search sees the disabled timer and moves on
+        break;
+    }
 }
 
 void TFmMain::Tmr_PBarTimer(QObject *) {
-    // TODO(link): the progress tick arrives with the reply supervision.
+    // The window may be hidden (minimised, or offscreen); the bar counts while it is not hidden.
+    if (!PBar_Time->isHidden() && PBar_Time->value() < PBar_Time->maximum())
+        PBar_Time->setValue(PBar_Time->value() + 1);
 }
 
 void TFmMain::Label18DblClick(QObject *) {
-    // TODO(link): the forced time-out arrives with the reply supervision.
+    // Only a move wait, which shows the bar, can be cut short.
+    if (!PBar_Time->isHidden() && Tmr_Over->Enabled()) {
+        PBar_Time->setValue(PBar_Time->maximum());
+        Tmr_OverTimer(Tmr_Over);
+    }
 }

@@ -1,0 +1,81 @@
+// Command frames, motion codes and the texts that name a motion.
+#include "link/protocol.h"
+
+#include <QRegularExpression>
+#include <QTest>
+
+class TestProtocol : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void commandFramesAreDollarBodyE_data();
+    void commandFramesAreDollarBodyE();
+    void motionCodeSurvivesItsBytesAndReadsMissingBytesAsZero();
+    void motionTextsShowThreeValuesAndTheFlagButNotTheSide_data();
+    void motionTextsShowThreeValuesAndTheFlagButNotTheSide();
+    void coordinateBoxesShowValuesInDecimalAndLettersAsCharacters();
+    void timeStampIsDateAndTimeEachEndingInABlank();
+};
+
+void TestProtocol::commandFramesAreDollarBodyE_data() {
+    QTest::addColumn<QByteArray>("frame");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("port search") << link::portSearchFrame() << QByteArray::fromHex("244345");
+    QTest::newRow("version read") << link::versionFrame() << QByteArray::fromHex("245645");
+    QTest::newRow("state read") << link::stateFrame() << QByteArray::fromHex("244F45");
+    QTest::newRow("origin 1") << link::origin1Frame() << QByteArray::fromHex("244445");
+    QTest::newRow("origin 2") << link::motionFrame(link::kOrigin2) << QByteArray::fromHex("24070707523045");
+    QTest::newRow("balance") << link::motionFrame(link::kBalance) << QByteArray::fromHex("2401010C523045");
+    QTest::newRow("code from bytes") << link::motionFrame(QByteArray::fromHex("0C02024C31"))
+                                     << QByteArray::fromHex("240C02024C3145");
+}
+
+void TestProtocol::commandFramesAreDollarBodyE() {
+    QFETCH(QByteArray, frame);
+    QFETCH(QByteArray, bytes);
+    QCOMPARE(frame, bytes);
+}
+
+void TestProtocol::motionCodeSurvivesItsBytesAndReadsMissingBytesAsZero() {
+    const link::MotionCode c{12, 2, 9, 'L', '1'};
+    QCOMPARE(c.bytes(), QByteArray::fromHex("0C02094C31"));
+    QVERIFY(link::MotionCode::fromBytes(c.bytes()) == c);
+    const link::MotionCode shortCode = link::MotionCode::fromBytes(QByteArray::fromHex("0809"));
+    QVERIFY(shortCode == (link::MotionCode{8, 9, 0, 0, 0}));
+}
+
+void TestProtocol::motionTextsShowThreeValuesAndTheFlagButNotTheSide_data() {
+    QTest::addColumn<QByteArray>("frame");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("done");
+    QTest::newRow("right side") << QByteArray::fromHex("240C0C07523045") << "모션(12, 12, 7, 0) 이동 명령"
+                                << "모션(12, 12, 7, 0) 이동 완료";
+    QTest::newRow("left side, flag 1")
+        << QByteArray::fromHex("5302020C4C3145") << "모션(2, 2, 12, 1) 이동 명령"
+        << "모션(2, 2, 12, 1) 이동 완료";
+}
+
+void TestProtocol::motionTextsShowThreeValuesAndTheFlagButNotTheSide() {
+    QFETCH(QByteArray, frame);
+    QFETCH(QString, command);
+    QFETCH(QString, done);
+    QCOMPARE(link::motionCommandText(frame), command);
+    QCOMPARE(link::motionDoneText(frame), done);
+}
+
+void TestProtocol::coordinateBoxesShowValuesInDecimalAndLettersAsCharacters() {
+    const link::CoordinateTexts t = link::coordinateTexts(QByteArray::fromHex("2401010C523045"));
+    QCOMPARE(QStringList({t.po[0], t.po[1], t.po[2], t.po[3], t.po[4]}),
+             QStringList({"1", "1", "12", "R", "0"}));
+    const link::CoordinateTexts o = link::origin1CoordinateTexts();
+    QCOMPARE(QStringList({o.po[0], o.po[1], o.po[2], o.po[3], o.po[4]}),
+             QStringList({"1", "1", "7", "R", "0"}));
+}
+
+void TestProtocol::timeStampIsDateAndTimeEachEndingInABlank() {
+    static const QRegularExpression pattern(
+        QStringLiteral("^\\d{4}-\\d{2}-\\d{2} [0-2]\\d:[0-5]\\d:[0-5]\\d $"));
+    QVERIFY2(pattern.match(link::timeStamp()).hasMatch(), qPrintable(link::timeStamp()));
+}
+
+QTEST_APPLESS_MAIN(TestProtocol)
+#include "tst_protocol.moc"
