@@ -20,6 +20,7 @@ void TFmMain::_log_save(const QString &_log) {
     const bool ok =
         out.open(QIODevice::WriteOnly | QIODevice::Append) && out.write(bytes) == bytes.size() && out.flush();
     out.close();
+    // The line is lost; the operator learns of it, and the next line tries again.
     if (!ok)
         SetPanel(2, QStringLiteral(" 로그 파일 저장 실패"));
 }
@@ -35,9 +36,20 @@ void TFmMain::addTimeLine(const QString &line) {
 }
 
 void TFmMain::Bt_LogFileClick(QObject *) {
-    // TODO(journal): arrives with the log-name dialog.
+    // The new name takes effect with the next line; lines written so far stay where they are.
+    if (FmLogName->exec() != QDialog::Accepted)
+        return;
+    const QString name = FmLogName->Edit1->text();
+    if (name.isEmpty())
+        return;
+    _LOG_FILE = name;
+    La_logfile->setText(_LOG_FILE + QStringLiteral(".TXT"));
 }
 
-void TFmMain::BitBtn1Click(QObject *) {
-    // TODO(journal): arrives with the log-name dialog.
+void TFmMain::BitBtn1Click(QObject *Sender) {
+    // Only the screen is cleared; the log file keeps every line.
+    if (Sender == BitBtn1)
+        Memo_Status->clear();
+    else if (Sender == BitBtn2)
+        Memo_Time->clear();
 }

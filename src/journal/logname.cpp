@@ -1,13 +1,64 @@
 #include "journal/logname.h"
 
+#include "func/func.h"
+
+#include <QKeyEvent>
+#include <QRegularExpressionValidator>
+
+namespace journal {
+
+QString autoLogName(const QDateTime &when) {
+    return QStringLiteral("M") + when.toString(QStringLiteral("yyMMdd")) + QStringLiteral("_") +
+           when.toString(QStringLiteral("HHmmss"));
+}
+
+} // namespace journal
+
 TFmLogName::TFmLogName(QWidget *parent) : QDialog(parent) {
     setupUi(this);
+    // Pasted or dropped text obeys the same rule as typed text, plus the underscore of the
+    // automatic name, so that a name can never reach outside the Log folder.
+    Edit1->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9A-Za-z_]{0,15}")), Edit1));
+    Edit1->installEventFilter(this);
+    connect(BitBtn1, &QAbstractButton::clicked, this, &QDialog::accept);
+    connect(BitBtn2, &QAbstractButton::clicked, this, &QDialog::reject);
+    connect(BitBtn3, &QAbstractButton::clicked, this, [this] { BitBtn3Click(BitBtn3); });
+}
+
+void TFmLogName::showEvent(QShowEvent *event) {
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        FormShow(this);
+}
+
+bool TFmLogName::eventFilter(QObject *watched, QEvent *event) {
+    // Keys that type no printable character (Escape, Tab, shortcuts such as Ctrl+C) keep
+    // their usual meaning.
+    if (watched == Edit1 && event->type() == QEvent::KeyPress) {
+        const QString text = static_cast<QKeyEvent *>(event)->text();
+        if (text.size() == 1 && text.at(0).isPrint()) {
+            QChar key = text.at(0);
+            Edit1KeyPress(Edit1, key);
+            if (key.isNull())
+                return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TFmLogName::FormShow(QObject *) {
-    // TODO(journal): arrives with the log-name dialog.
+    Edit1->setText(_LOG_FILE);
+}
+
+void TFmLogName::Edit1KeyPress(QObject *, QChar &Key) {
+    const char16_t c = Key.unicode();
+    const bool allowed =
+        (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == 8 || c == 13;
+    if (!allowed)
+        Key = QChar();
 }
 
 void TFmLogName::BitBtn3Click(QObject *) {
-    // TODO(journal): arrives with the log-name dialog.
+    Edit1->setText(journal::autoLogName(QDateTime::currentDateTime()));
 }

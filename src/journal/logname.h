@@ -3,7 +3,15 @@
 
 #include "ui_logname.h"
 
+#include <QDateTime>
 #include <QDialog>
+
+namespace journal {
+
+// The automatic log name of a moment: "M" + YYMMDD + "_" + HHMMSS, local time.
+QString autoLogName(const QDateTime &when);
+
+} // namespace journal
 
 class TFmLogName : public QDialog, public Ui::TFmLogName {
     Q_OBJECT
@@ -11,5 +19,12 @@ public:
     explicit TFmLogName(QWidget *parent = nullptr);
 
     void FormShow(QObject *Sender);
+    // Typed characters: only digits, Latin letters, backspace and return get through; any
+    // other Key is set to 0 and so discarded.
+    void Edit1KeyPress(QObject *Sender, QChar &Key);
     void BitBtn3Click(QObject *Sender);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 };

@@ -1,6 +1,33 @@
 // The status pump: drains the message ring to the panel, the lists and the log file, and acts
 // on the reply flags.
+#include "journal/pump.h"
+
+#include "journal/msgring.h"
 #include "main/fmmain.h"
+
+#include <cmath>
+
+namespace {
+const QString kOrigin1Done = QStringLiteral(" 1원점 이동 완료");
+const QString kOverloadReleased = QStringLiteral(" 과부하(알람) 해제");
+const QString kVersionRead = QStringLiteral(" 버전 읽기 성공");
+const QString kStateRead = QStringLiteral(" 상태 읽기 성공");
+const QString kMotionDone = QStringLiteral(" 모션 이동 성공");
+
+enum MessageKind { kPanelMessage = 0, kStatusMessage = 1, kTimeMessage = 2 };
+} // namespace
+
+namespace journal {
+
+QString secondsText(double seconds) {
+    QString text = QString::number(std::fabs(seconds), 'f', 2);
+    const qsizetype point = text.indexOf(QLatin1Char('.'));
+    if (point >= 0 && point < 2)
+        text.prepend(QString(2 - point, QLatin1Char('0')));
+    return seconds < 0 ? QLatin1Char('-') + text : text;
+}
+
+} // namespace journal
 
 void TFmMain::startTravelMeasurement() {
     _Tick_Motion = 1;
@@ -16,5 +43,81 @@ void TFmMain::stopTravelMeasurement() {
 }
 
 void TFmMain::Tmr_MRunTimer(QObject *) {
-    // TODO(journal): the status pump arrives with the message ring.
+    // 1. Every pending message, oldest first.
+    journal::RingMessage msg;
+    while (journal::takeMessage(msg)) {
+        switch (msg.kind) {
+        case kPanelMessage:
+            SetPanel(2, QStringLiteral(" ") + msg.text);
+            break;
+        case kStatusMessage:
+            addStatusLine(msg.text);
+            if (msg.code != 0) {
+                _Alarm_Disp(msg.code);
+                if (CBox_Ignore->isChecked()) {
+                    // An ignored alarm counts as the completion the test waits for.
+                    if (_Comm_QWait == 1)
+                        _Comm_QWait = 2;
+                } else {
+                    if (_Loop_gInx != 0)
+                        Bt_LStopClick(this);
+                    if (_SelfTest_Mode != 0)
+                        Bt_SelfStopClick(this);
+                }
+            }
+            break;
+        case kTimeMessage:
+            // The span as the fields stand now: a measurement started again since the reply
+            // leaves the line without a time.
+            if (_Tick_Motion == 2) {
+                _Tick_Time = static_cast<double>(_Tick_Stop - _Tick_Start) / static_cast<double>(_Tick_Freq);
+                msg.text += QStringLiteral("(") + journal::secondsText(_Tick_Time) + QStringLiteral(" sec)");
+            }
+            addTimeLine(msg.text);
+            break;
+        default:
+            break;
+        }
+    }
+
+    // 2. The reply flags, in this order; the last text set stays on the panel.
+    bool replied = false;
+    auto take = [&replied](bool &flag) {
+        if (!flag)
+            return false;
+        flag = false;
+        replied = true;
+        return true;
+    };
+    auto waitDone = [this] {
+        if (_Comm_QWait == 1)
+            _Comm_QWait = 2;
+    };
+    // While the port search waits for a port's answer it reads this flag itself; taking it
+    // here would make the search pass over a port that did answer.
+    if (!_PortSearch_Wait)
+        take(_Comm_C_Flag);
+    if (take(_Comm_I_Flag)) {
+        SetPanel(2, kOrigin1Done);
+        waitDone();
+    }
+    if (take(_Comm_F_Flag))
+        SetPanel(2, kOverloadReleased);
+    if (take(_Comm_V_Flag))
+        SetPanel(2, kVersionRead);
+    if (take(_Comm_A_Flag))
+        SetPanel(2, kStateRead);
+    if (take(_Comm_M_Flag)) {
+        SetPanel(2, kMotionDone);
+        waitDone();
+    }
+
+    // 3. A reply ends the wait of the command that is supervised, by whose wait it is.
+    if (replied && Tmr_Over->Enabled()) {
+        Tmr_Over->setEnabled(false);
+        if (Tmr_Over->Tag == 1)
+            ButtonActive(0, true);
+        else if (Tmr_Over->Tag == 2)
+            endProgressDisplay();
+    }
 }

@@ -185,9 +185,7 @@ void TFmMain::closeEvent(QCloseEvent *event) {
 void TFmMain::FormCreate(QObject *) {
     m_platform.screenSaver->suspend();
     MakeDirectory();
-    const QDateTime now = QDateTime::currentDateTime();
-    _LOG_FILE = QStringLiteral("M") + now.toString(QStringLiteral("yyMMdd")) + QStringLiteral("_") +
-                now.toString(QStringLiteral("HHmmss"));
+    _LOG_FILE = journal::autoLogName(QDateTime::currentDateTime());
 
     _RxBuf.clear();
     _RxData.clear();

@@ -1,0 +1,177 @@
+// The log file as bytes, its failures, renaming it through the dialog, and clearing the lists.
+#include "func/func.h"
+#include "journal/logname.h"
+#include "support/windowfixture.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QRegularExpression>
+#include <QTest>
+#include <QTimer>
+
+class TestLogFile : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void linesAreAppendedInOrderEachEndingInCrLf();
+    void unwritableLogShowsFailureAndTheNextLineTriesAgain();
+    void dialogRenamesTheLogOnlyWithOkAndAName_data();
+    void dialogRenamesTheLogOnlyWithOkAndAName();
+    void nameTakesOnlyLettersDigitsAndTheAutomaticUnderscore_data();
+    void nameTakesOnlyLettersDigitsAndTheAutomaticUnderscore();
+    void automaticNameIsStampedAndAccepted();
+    void clearButtonsEmptyTheirOwnListOnly();
+};
+
+namespace {
+QByteArray fileBytes(const QString &path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+void writeFile(const QString &path, const QByteArray &bytes) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+// Types text key by key as a keyboard would deliver it, Korean included.
+void typeInto(QWidget *w, const QString &text) {
+    for (QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+} // namespace
+
+void TestLogFile::linesAreAppendedInOrderEachEndingInCrLf() {
+    WindowFixture f;
+    writeFile(f.w->logFilePath(), "earlier\r\n");
+    f.w->addStatusLine(QStringLiteral("status 1"));
+    f.w->addTimeLine(QStringLiteral("time 1"));
+    f.w->addStatusLine(QString());
+    QCOMPARE(f.logBytes(), QByteArray("earlier\r\nstatus 1\r\ntime 1\r\n\r\n"));
+#ifndef Q_OS_WIN
+    // The system encoding here is UTF-8, with no byte-order mark.
+    f.w->addTimeLine(QStringLiteral("모션 이동"));
+    QVERIFY(f.logBytes().endsWith("\r\n\xeb\xaa\xa8\xec\x85\x98 \xec\x9d\xb4\xeb\x8f\x99\r\n"));
+#endif
+}
+
+void TestLogFile::unwritableLogShowsFailureAndTheNextLineTriesAgain() {
+    WindowFixture f;
+    const QString goodDir = _LOG_DIR;
+    const QString blocker = f.dir.filePath(QStringLiteral("blocker"));
+    writeFile(blocker, "a regular file");
+    _LOG_DIR = blocker + QStringLiteral("/Log");
+    f.w->addStatusLine(QStringLiteral("lost"));
+    QCOMPARE(f.w->Panel(2), QStringLiteral(" 로그 파일 저장 실패"));
+    QCOMPARE(f.statusLines(), QStringList({"lost"}));
+
+    _LOG_DIR = goodDir;
+    f.w->SetPanel(2, QString());
+    f.w->addStatusLine(QStringLiteral("kept"));
+    QCOMPARE(f.logLines(), QStringList({"kept"}));
+    QCOMPARE(f.w->Panel(2), QString());
+}
+
+void TestLogFile::dialogRenamesTheLogOnlyWithOkAndAName_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<bool>("renamed");
+    QTest::newRow("OK with Run01") << "Run01" << true << true;
+    QTest::newRow("OK with an empty name") << "" << true << false;
+    QTest::newRow("Cancel with Run01") << "Run01" << false << false;
+}
+
+void TestLogFile::dialogRenamesTheLogOnlyWithOkAndAName() {
+    QFETCH(QString, typed);
+    QFETCH(bool, ok);
+    QFETCH(bool, renamed);
+    WindowFixture f;
+    TFmLogName *dlg = f.w->FmLogName;
+    const QString oldName = _LOG_FILE;
+    const QString newPath = QDir(_LOG_DIR).filePath(QStringLiteral("Run01.TXT"));
+    writeFile(newPath, "before\r\n");
+
+    QString shownAtOpen;
+    QTimer::singleShot(0, dlg, [&] {
+        shownAtOpen = dlg->Edit1->text();
+        dlg->Edit1->clear();
+        typeInto(dlg->Edit1, typed);
+        (ok ? dlg->BitBtn1 : dlg->BitBtn2)->click();
+    });
+    f.w->Bt_LogFileClick(f.w->Bt_LogFile);
+    QCOMPARE(shownAtOpen, oldName);
+
+    f.w->addStatusLine(QStringLiteral("next"));
+    QCOMPARE(_LOG_FILE, renamed ? QStringLiteral("Run01") : oldName);
+    QCOMPARE(f.w->La_logfile->text(), _LOG_FILE + QStringLiteral(".TXT"));
+    QCOMPARE(fileBytes(newPath), renamed ? QByteArray("before\r\nnext\r\n") : QByteArray("before\r\n"));
+}
+
+void TestLogFile::nameTakesOnlyLettersDigitsAndTheAutomaticUnderscore_data() {
+    QTest::addColumn<bool>("pasted");
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("result");
+    QTest::newRow("typed letters and digits") << false << "Run01"
+                                              << "LogRun01";
+    QTest::newRow("typed underscore, dash, dot, blank, slash") << false << "_-. /\\x"
+                                                               << "Logx";
+    QTest::newRow("typed Korean") << false << "가나"
+                                  << "Log";
+    QTest::newRow("pasted name with underscore") << true << "_01"
+                                                 << "Log_01";
+    QTest::newRow("pasted parent folder") << true << "../x"
+                                          << "Log";
+    QTest::newRow("pasted backslash") << true << "a\\b"
+                                      << "Log";
+    QTest::newRow("pasted Korean") << true << "가나"
+                                   << "Log";
+}
+
+void TestLogFile::nameTakesOnlyLettersDigitsAndTheAutomaticUnderscore() {
+    QFETCH(bool, pasted);
+    QFETCH(QString, input);
+    QFETCH(QString, result);
+    WindowFixture f;
+    TFmLogName *dlg = f.w->FmLogName;
+    _LOG_FILE = QStringLiteral("Log");
+    dlg->show();
+    if (pasted) {
+        QGuiApplication::clipboard()->setText(input);
+        if (QGuiApplication::clipboard()->text() != input)
+            QSKIP("this platform has no clipboard");
+        dlg->Edit1->end(false);
+        dlg->Edit1->paste();
+    } else {
+        typeInto(dlg->Edit1, input);
+    }
+    QCOMPARE(dlg->Edit1->text(), result);
+    dlg->reject();
+}
+
+void TestLogFile::automaticNameIsStampedAndAccepted() {
+    WindowFixture f;
+    TFmLogName *dlg = f.w->FmLogName;
+    dlg->show();
+    dlg->BitBtn3->click();
+    QVERIFY(QRegularExpression(QStringLiteral("^M\\d{6}_\\d{6}$")).match(dlg->Edit1->text()).hasMatch());
+    QVERIFY(dlg->Edit1->hasAcceptableInput());
+    dlg->reject();
+}
+
+void TestLogFile::clearButtonsEmptyTheirOwnListOnly() {
+    WindowFixture f;
+    f.w->addStatusLine(QStringLiteral("status"));
+    f.w->addTimeLine(QStringLiteral("time"));
+    const QByteArray logged = f.logBytes();
+
+    f.w->BitBtn1->click();
+    QCOMPARE(f.statusLines(), QStringList());
+    QCOMPARE(f.timeLines(), QStringList({"time"}));
+
+    f.w->BitBtn2->click();
+    QCOMPARE(f.timeLines(), QStringList());
+    QCOMPARE(f.logBytes(), logged);
+}
+
+QTEST_MAIN(TestLogFile)
+#include "tst_logfile.moc"
