@@ -1,14 +1,69 @@
 // Version, state, origin and balance commands.
+#include "link/protocol.h"
 #include "main/fmmain.h"
+#include "manual/movecommand.h"
+
+#include <initializer_list>
+
+namespace {
+
+// A version or state read waits this long for its replies, whatever the operator chose for moves.
+constexpr qint32 kReadTimeOutMs = 5000;
+
+const QString kVersionSent = QStringLiteral(" 버전 읽기 전송");
+const QString kVersionFailed = QStringLiteral(" 버전 읽기 전송 실패");
+const QString kStateSent = QStringLiteral(" 상태 읽기 전송");
+const QString kStateFailed = QStringLiteral(" 상태 읽기 전송 실패");
+
+const QString kOrigin1Journal = QStringLiteral("1원점 이동 명령");
+const QString kOrigin1Sent = QStringLiteral(" 1원점 이동 전송");
+const QString kOrigin2Sent = QStringLiteral(" 2원점 이동 전송");
+const QString kBalanceJournal = QStringLiteral("1원점 발란스 명령");
+const QString kBalanceSent = QStringLiteral(" 1원점 발란스 전송");
+
+// A read: the boxes its replies fill are emptied first; it is supervised like a manual command
+// but shows no progress, starts no travel-time measurement and writes no journal line.
+void sendRead(TFmMain &w, const QByteArray &frame, std::initializer_list<QLineEdit *> replyBoxes,
+              const QString &sentText, const QString &failedText) {
+    if (!w.requirePortOpen())
+        return;
+    for (QLineEdit *box : replyBoxes)
+        box->clear();
+    w._TxBuf = frame;
+    w.armReplyTimeout(1, kReadTimeOutMs);
+    const bool written = w.VaComm1->WriteText(w._TxBuf);
+    w.SetPanel(2, written ? sentText : failedText);
+    w.ButtonActive(0, !written);
+}
+
+} // namespace
 
 void TFmMain::Bt_VerClick(QObject *) {
-    // TODO(manual): arrives with manual operation.
+    sendRead(*this, link::versionFrame(), {Ed_SPVer, Ed_BPVer}, kVersionSent, kVersionFailed);
 }
 
 void TFmMain::Bt_StateClick(QObject *) {
-    // TODO(manual): arrives with manual operation.
+    sendRead(*this, link::stateFrame(), {Ed_SPState, Ed_BPState, Ed_LPState}, kStateSent, kStateFailed);
 }
 
-void TFmMain::Bt_Org1Click(QObject *) {
-    // TODO(manual): arrives with manual operation.
+void TFmMain::Bt_Org1Click(QObject *Sender) {
+    MoveCommand cmd;
+    if (Sender == Bt_Org1) {
+        // The origin-1 frame carries no code; the boxes show the position it stands for.
+        cmd.frame = link::origin1Frame();
+        cmd.journalText = kOrigin1Journal;
+        cmd.statusText = kOrigin1Sent;
+        const link::CoordinateTexts boxes = link::origin1CoordinateTexts();
+        for (int i = 0; i < 5; ++i)
+            cmd.boxes[i] = boxes.po[i];
+    } else if (Sender == Bt_Org2) {
+        cmd = manual::motionMove(link::kOrigin2, kOrigin2Sent);
+    } else if (Sender == Bt_Bal) {
+        cmd = manual::motionMove(link::kBalance, kBalanceSent);
+        cmd.journalText = kBalanceJournal;
+    } else {
+        return;
+    }
+    if (requirePortOpen())
+        manualMove(cmd);
 }

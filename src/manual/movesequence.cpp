@@ -1,6 +1,18 @@
 // The steps every move command shares, whoever sends it.
 #include "link/protocol.h"
 #include "main/fmmain.h"
+#include "manual/movecommand.h"
+
+TFmMain::MoveCommand manual::motionMove(const link::MotionCode &code, const QString &statusText) {
+    TFmMain::MoveCommand cmd;
+    cmd.frame = link::motionFrame(code);
+    cmd.journalText = link::motionCommandText(cmd.frame);
+    cmd.statusText = statusText;
+    const link::CoordinateTexts boxes = link::coordinateTexts(cmd.frame);
+    for (int i = 0; i < 5; ++i)
+        cmd.boxes[i] = boxes.po[i];
+    return cmd;
+}
 
 bool TFmMain::requirePortOpen() {
     if (VaComm1->Active())
