@@ -5,27 +5,11 @@
 #include "func/func.h"
 #include "link/protocol.h"
 #include "main/fmmain.h"
+#include "manual/movecommand.h"
 
 namespace {
 
-const QString kOrigin1Journal = QStringLiteral("1원점 이동 명령");
-const QString kOrigin1Sent = QStringLiteral(" 1원점 이동 전송");
-const QString kOrigin2Sent = QStringLiteral(" 2원점 이동 전송");
-const QString kBalanceJournal = QStringLiteral("1원점 발란스 명령");
-const QString kBalanceSent = QStringLiteral(" 1원점 발란스 전송");
 const QString kStrikeSent = QStringLiteral(" 타격 이동 전송");
-
-// A motion frame journaled with its motion text, the code shown in the coordinate boxes.
-TFmMain::MoveCommand motionCommand(const QByteArray &code, const QString &statusText) {
-    TFmMain::MoveCommand cmd;
-    cmd.frame = link::motionFrame(code);
-    cmd.journalText = link::motionCommandText(cmd.frame);
-    cmd.statusText = statusText;
-    const link::CoordinateTexts boxes = link::coordinateTexts(cmd.frame);
-    for (int i = 0; i < 5; ++i)
-        cmd.boxes[i] = boxes.po[i];
-    return cmd;
-}
 
 // The common start of every automatic-test command: the port check, then the count, which
 // rises also when the write fails. False when the port is closed: nothing is sent.
@@ -44,34 +28,24 @@ bool countTestCommand(TFmMain &w) {
 void TFmMain::_Self_Org1() {
     if (!countTestCommand(*this))
         return;
-    MoveCommand cmd;
-    cmd.frame = link::origin1Frame();
-    cmd.journalText = kOrigin1Journal;
-    cmd.statusText = kOrigin1Sent;
-    const link::CoordinateTexts boxes = link::origin1CoordinateTexts();
-    for (int i = 0; i < 5; ++i)
-        cmd.boxes[i] = boxes.po[i];
-    sendMoveCommand(cmd, 2);
+    sendMoveCommand(manual::origin1Move(), 2);
 }
 
 void TFmMain::_Self_Org2() {
     if (countTestCommand(*this))
-        sendMoveCommand(motionCommand(link::kOrigin2.bytes(), kOrigin2Sent), 2);
+        sendMoveCommand(manual::origin2Move(), 2);
 }
 
 void TFmMain::_Self_balance() {
-    if (!countTestCommand(*this))
-        return;
-    MoveCommand cmd = motionCommand(link::kBalance.bytes(), kBalanceSent);
-    cmd.journalText = kBalanceJournal;
-    sendMoveCommand(cmd, 2);
+    if (countTestCommand(*this))
+        sendMoveCommand(manual::balanceMove(), 2);
 }
 
 void TFmMain::_Self_Motion_Move(qint32 _m, qint32 _s) {
     if (!countTestCommand(*this))
         return;
     const QString status = QStringLiteral(" 모션-(%1, %2) 이동 전송").arg(_m).arg(_s);
-    sendMoveCommand(motionCommand(DEF_PTC_Table[_m][_s], status), 2);
+    sendMoveCommand(manual::motionMove(DEF_PTC_Table[_m][_s], status), 2);
 }
 
 void TFmMain::_Self_Motion_Bp(qint32 _l, qint32 _v, qint32 _h) {
@@ -80,5 +54,5 @@ void TFmMain::_Self_Motion_Bp(qint32 _l, qint32 _v, qint32 _h) {
     // The strike keeps the first two coordinates of the position last confirmed; a short code
     // is lengthened in place so that it reads as five bytes from now on.
     _Comm_Motion = automatic::lengthenedMotion(_Comm_Motion);
-    sendMoveCommand(motionCommand(automatic::strikeCode(_Comm_Motion, _l, _v, _h), kStrikeSent), 2);
+    sendMoveCommand(manual::motionMove(automatic::strikeCode(_Comm_Motion, _l, _v, _h), kStrikeSent), 2);
 }

@@ -15,12 +15,6 @@ const QString kVersionFailed = QStringLiteral(" 버전 읽기 전송 실패");
 const QString kStateSent = QStringLiteral(" 상태 읽기 전송");
 const QString kStateFailed = QStringLiteral(" 상태 읽기 전송 실패");
 
-const QString kOrigin1Journal = QStringLiteral("1원점 이동 명령");
-const QString kOrigin1Sent = QStringLiteral(" 1원점 이동 전송");
-const QString kOrigin2Sent = QStringLiteral(" 2원점 이동 전송");
-const QString kBalanceJournal = QStringLiteral("1원점 발란스 명령");
-const QString kBalanceSent = QStringLiteral(" 1원점 발란스 전송");
-
 // A read: the boxes its replies fill are emptied first; it is supervised like a manual command
 // but shows no progress, starts no travel-time measurement and writes no journal line.
 void sendRead(TFmMain &w, const QByteArray &frame, std::initializer_list<QLineEdit *> replyBoxes,
@@ -49,18 +43,11 @@ void TFmMain::Bt_StateClick(QObject *) {
 void TFmMain::Bt_Org1Click(QObject *Sender) {
     MoveCommand cmd;
     if (Sender == Bt_Org1) {
-        // The origin-1 frame carries no code; the boxes show the position it stands for.
-        cmd.frame = link::origin1Frame();
-        cmd.journalText = kOrigin1Journal;
-        cmd.statusText = kOrigin1Sent;
-        const link::CoordinateTexts boxes = link::origin1CoordinateTexts();
-        for (int i = 0; i < 5; ++i)
-            cmd.boxes[i] = boxes.po[i];
+        cmd = manual::origin1Move();
     } else if (Sender == Bt_Org2) {
-        cmd = manual::motionMove(link::kOrigin2, kOrigin2Sent);
+        cmd = manual::origin2Move();
     } else if (Sender == Bt_Bal) {
-        cmd = manual::motionMove(link::kBalance, kBalanceSent);
-        cmd.journalText = kBalanceJournal;
+        cmd = manual::balanceMove();
     } else {
         return;
     }

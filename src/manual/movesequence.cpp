@@ -3,7 +3,19 @@
 #include "main/fmmain.h"
 #include "manual/movecommand.h"
 
+namespace {
+const QString kOrigin1Journal = QStringLiteral("1원점 이동 명령");
+const QString kOrigin1Sent = QStringLiteral(" 1원점 이동 전송");
+const QString kOrigin2Sent = QStringLiteral(" 2원점 이동 전송");
+const QString kBalanceJournal = QStringLiteral("1원점 발란스 명령");
+const QString kBalanceSent = QStringLiteral(" 1원점 발란스 전송");
+} // namespace
+
 TFmMain::MoveCommand manual::motionMove(const link::MotionCode &code, const QString &statusText) {
+    return motionMove(code.bytes(), statusText);
+}
+
+TFmMain::MoveCommand manual::motionMove(const QByteArray &code, const QString &statusText) {
     TFmMain::MoveCommand cmd;
     cmd.frame = link::motionFrame(code);
     cmd.journalText = link::motionCommandText(cmd.frame);
@@ -11,6 +23,27 @@ TFmMain::MoveCommand manual::motionMove(const link::MotionCode &code, const QStr
     const link::CoordinateTexts boxes = link::coordinateTexts(cmd.frame);
     for (int i = 0; i < 5; ++i)
         cmd.boxes[i] = boxes.po[i];
+    return cmd;
+}
+
+TFmMain::MoveCommand manual::origin1Move() {
+    TFmMain::MoveCommand cmd;
+    cmd.frame = link::origin1Frame();
+    cmd.journalText = kOrigin1Journal;
+    cmd.statusText = kOrigin1Sent;
+    const link::CoordinateTexts boxes = link::origin1CoordinateTexts();
+    for (int i = 0; i < 5; ++i)
+        cmd.boxes[i] = boxes.po[i];
+    return cmd;
+}
+
+TFmMain::MoveCommand manual::origin2Move() {
+    return motionMove(link::kOrigin2, kOrigin2Sent);
+}
+
+TFmMain::MoveCommand manual::balanceMove() {
+    TFmMain::MoveCommand cmd = motionMove(link::kBalance, kBalanceSent);
+    cmd.journalText = kBalanceJournal;
     return cmd;
 }
 
