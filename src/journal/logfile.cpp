@@ -3,8 +3,13 @@
 #include "journal/logname.h"
 #include "main/fmmain.h"
 
+#include <QDir>
 #include <QFile>
 #include <QStringEncoder>
+
+namespace {
+const QString kLogFailed = QStringLiteral(" 로그 파일 저장 실패");
+} // namespace
 
 QString TFmMain::logFilePath() const {
     return _LOG_DIR + QStringLiteral("/") + _LOG_FILE + QStringLiteral(".TXT");
@@ -20,9 +25,23 @@ void TFmMain::_log_save(const QString &_log) {
     const bool ok =
         out.open(QIODevice::WriteOnly | QIODevice::Append) && out.write(bytes) == bytes.size() && out.flush();
     out.close();
-    // The line is lost; the operator learns of it, and the next line tries again.
-    if (!ok)
-        SetPanel(2, QStringLiteral(" 로그 파일 저장 실패"));
+    // The line is lost; the operator learns of it on the message panel and by the file name
+    // turning red until a line is written again, and the next line tries again.
+    if (!ok) {
+        ++m_logFailures;
+        showLogFailure();
+        La_logfile->setStyleSheet(QStringLiteral("color: #c00000;"));
+        La_logfile->setToolTip(kLogFailed.trimmed() + QStringLiteral(": ") +
+                               QDir::toNativeSeparators(logFilePath()));
+    } else if (m_logFailing) {
+        La_logfile->setStyleSheet(QString());
+        La_logfile->setToolTip(QDir::toNativeSeparators(_LOG_DIR));
+    }
+    m_logFailing = !ok;
+}
+
+void TFmMain::showLogFailure() {
+    SetPanel(2, kLogFailed);
 }
 
 void TFmMain::addStatusLine(const QString &line) {

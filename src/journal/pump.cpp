@@ -43,6 +43,7 @@ void TFmMain::stopTravelMeasurement() {
 }
 
 void TFmMain::Tmr_MRunTimer(QObject *) {
+    const quint64 logFailuresBefore = m_logFailures;
     // 1. Every pending message, oldest first.
     journal::RingMessage msg;
     while (journal::takeMessage(msg)) {
@@ -111,6 +112,10 @@ void TFmMain::Tmr_MRunTimer(QObject *) {
         SetPanel(2, kMotionDone);
         waitDone();
     }
+
+    // A line lost from the log in this pass stays the message, over the reply texts.
+    if (m_logFailures != logFailuresBefore)
+        showLogFailure();
 
     // 3. A reply ends the wait of the command that is supervised, by whose wait it is.
     if (replied && Tmr_Over->Enabled()) {

@@ -140,6 +140,9 @@ public:
     void BitBtn1Click(QObject *Sender);
     // The full path of the current log file.
     QString logFilePath() const;
+    // Log lines that could not be written since the start.
+    quint64 logFailures() const { return m_logFailures; }
+    void showLogFailure();
     // Adds a line to a list and the same text to the log file.
     void addStatusLine(const QString &line);
     void addTimeLine(const QString &line);
@@ -210,5 +213,7 @@ private:
     bool m_shown = false;
     bool m_closing = false;
     bool m_searching = false;
+    quint64 m_logFailures = 0;
+    bool m_logFailing = false;
     bool m_destroyed = false;
 };

@@ -64,12 +64,20 @@ void TestLogFile::unwritableLogShowsFailureAndTheNextLineTriesAgain() {
     f.w->addStatusLine(QStringLiteral("lost"));
     QCOMPARE(f.w->Panel(2), QStringLiteral(" 로그 파일 저장 실패"));
     QCOMPARE(f.statusLines(), QStringList({"lost"}));
+    QVERIFY(f.w->La_logfile->styleSheet().contains(QStringLiteral("color")));
+
+    // A reply drained in the same pass does not hide the loss behind its success text.
+    f.connect();
+    f.receive(QByteArray("SRO\x00BE", 6));
+    f.w->Tmr_MRunTimer(nullptr);
+    QCOMPARE(f.w->Panel(2), QStringLiteral(" 로그 파일 저장 실패"));
 
     _LOG_DIR = goodDir;
     f.w->SetPanel(2, QString());
     f.w->addStatusLine(QStringLiteral("kept"));
     QCOMPARE(f.logLines(), QStringList({"kept"}));
     QCOMPARE(f.w->Panel(2), QString());
+    QVERIFY(f.w->La_logfile->styleSheet().isEmpty());
 }
 
 void TestLogFile::dialogRenamesTheLogOnlyWithOkAndAName_data() {
