@@ -6,10 +6,9 @@
 #include "platform/qtserialport.h"
 #include "sim/ptycontroller.h"
 #include "support/bytes.h"
+#include "support/realtime.h"
 
 #include <QDir>
-#include <QEventLoop>
-#include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
@@ -18,7 +17,6 @@
 #include <poll.h>
 
 #include <atomic>
-#include <functional>
 #include <memory>
 #include <thread>
 
@@ -33,35 +31,8 @@ QString connectedText(const QString &path) {
     return QStringLiteral(" 통신 : ") + path + QStringLiteral("에 연결 되었습니다.");
 }
 
-// Resident memory of this process, from /proc.
-qint64 residentKiB() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    return 0;
-}
-
 int openDescriptors() {
     return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::System).size());
-}
-
-// Runs the event loop until done() holds or ms pass, as the program's own loop runs: blocked in
-// the system's wait, not sleeping between checks (a sleeping loop would throttle the line).
-bool runUntil(const std::function<bool()> &done, int ms) {
-    QEventLoop loop;
-    QTimer check;
-    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-        if (done())
-            loop.quit();
-    });
-    check.start(5);
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    if (!done())
-        loop.exec();
-    return done();
 }
 
 // Writes into the master side from a thread of its own, as fast as the terminal takes the bytes:

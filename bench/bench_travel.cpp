@@ -1,0 +1,150 @@
+// Accuracy of the travel time the window shows, over a pseudo-terminal: the simulated controller
+// holds each motion reply for a known time, the window measures from writing the command to
+// decoding the reply. What the window adds is the shown time minus the hold, per move; median
+// and 99th percentile over many moves at each hold. Also: whether the driver's low-latency mode
+// that the serial port asks for after opening takes effect on a pseudo-terminal.
+//
+// --quick: fewer moves and only the short holds.
+#include "benchutil.h"
+
+#include "platform/pty.h"
+#include "sim/ptycontroller.h"
+
+#include <QApplication>
+#include <QRegularExpression>
+#include <QTextBlock>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#if defined(Q_OS_LINUX)
+#include <fcntl.h>
+#include <linux/serial.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+struct Hold {
+    int ms;
+    int moves;
+};
+
+// The low-latency request of the serial port, made on a pseudo-terminal's slave.
+QString lowLatencyOnPty() {
+#if defined(Q_OS_LINUX)
+    platform::PtyMaster pty;
+    if (!pty.open())
+        return QStringLiteral("no pseudo-terminal");
+    const int fd = ::open(QFile::encodeName(pty.slavePath()).constData(), O_RDWR | O_NOCTTY);
+    if (fd < 0)
+        return QStringLiteral("cannot open the slave");
+    serial_struct ss{};
+    QString result;
+    if (::ioctl(fd, TIOCGSERIAL, &ss) != 0) {
+        result = QStringLiteral("refused (TIOCGSERIAL: %1): no effect")
+                     .arg(QString::fromLocal8Bit(std::strerror(errno)));
+    } else {
+        ss.flags |= ASYNC_LOW_LATENCY;
+        result = ::ioctl(fd, TIOCSSERIAL, &ss) == 0 ? QStringLiteral("accepted")
+                                                    : QStringLiteral("refused (TIOCSSERIAL: %1)")
+                                                          .arg(QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    ::close(fd);
+    return result;
+#else
+    return QStringLiteral("not Linux");
+#endif
+}
+
+// The seconds a completion line shows: "...이동 완료(01.23 sec)".
+double shownSeconds(const QString &line) {
+    static const QRegularExpression re(QStringLiteral("\\((\\d+\\.\\d+) sec\\)$"));
+    const QRegularExpressionMatch m = re.match(line);
+    return m.hasMatch() ? m.captured(1).toDouble() : -1;
+}
+
+int lines(const QPlainTextEdit *list) {
+    return list->document()->isEmpty() ? 0 : list->blockCount();
+}
+
+bool measure(const Hold &hold) {
+    sim::DeviceConfig config;
+    config.baseMs = hold.ms; // every move takes exactly the hold, however far it goes
+    config.stepMs = 0;
+    config.latencyMs = 1;
+    sim::PtyController plate(config);
+    QString error;
+    if (!plate.start(&error)) {
+        std::fprintf(stderr, "no pseudo-terminal: %s\n", qPrintable(error));
+        return false;
+    }
+    bench::LiveWindow lw({plate.path()}, false);
+    TFmMain *w = lw.w.get();
+    w->show();
+    w->CommPSearch();
+    w->Bt_ComOpenClick(w->Bt_ComOpen);
+    w->Tmr_MRun->setEnabled(true);
+    if (!w->VaComm1->Active()) {
+        std::fprintf(stderr, "cannot open %s\n", qPrintable(plate.path()));
+        return false;
+    }
+
+    // When the controller takes each command, on the window's own counter (steady clock, ns).
+    qint64 commandAt = 0;
+    plate.device().onCommand = [&](const QByteArray &) {
+        commandAt =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(bench::Clock::now().time_since_epoch())
+                .count();
+    };
+    std::vector<double> measured, shown, outbound, inbound;
+    QPushButton *buttons[2] = {w->Bt_Mot05, w->Bt_Mot12};
+    for (int i = 0; i < hold.moves; ++i) {
+        const int linesBefore = lines(w->Memo_Time);
+        w->Bt_Mot01Click(buttons[i % 2]);
+        const bool done =
+            runUntil([&] { return lines(w->Memo_Time) >= linesBefore + 2 && w->Bt_Mot05->isEnabled(); },
+                     hold.ms + 5000);
+        if (!done) {
+            std::fprintf(stderr, "move %d at %d ms: no completion (%s | %s | enabled %d)\n", i, hold.ms,
+                         qUtf8Printable(w->Panel(2)), qUtf8Printable(w->Memo_Time->toPlainText()),
+                         int(w->Bt_Mot05->isEnabled()));
+            return false;
+        }
+        measured.push_back(w->_Tick_Time * 1000.0 - hold.ms);
+        outbound.push_back(double(commandAt - w->_Tick_Start) / 1e6);
+        inbound.push_back(double(w->_Tick_Stop - commandAt) / 1e6 - hold.ms);
+        shown.push_back(shownSeconds(w->Memo_Time->document()->lastBlock().text()) * 1000.0 - hold.ms);
+    }
+    const QByteArray name = QStringLiteral("hold %1 ms (%2 moves)").arg(hold.ms).arg(hold.moves).toUtf8();
+    std::printf("  %s\n", name.constData());
+    bench::figure(
+        "    measured minus hold, median", bench::quantile(measured, 0.5), "ms",
+        QStringLiteral("%1 % of the hold").arg(100 * bench::quantile(measured, 0.5) / hold.ms, 0, 'f', 2));
+    bench::figure("    measured minus hold, p99", bench::quantile(measured, 0.99), "ms");
+    bench::figure("    of it: click to command received, median", bench::quantile(outbound, 0.5), "ms");
+    bench::figure("    of it: hold end to reply decoded, median", bench::quantile(inbound, 0.5), "ms");
+    bench::figure("    shown (00.00 sec) minus hold, median", bench::quantile(shown, 0.5), "ms");
+    bench::figure("    shown (00.00 sec) minus hold, p99", bench::quantile(shown, 0.99), "ms");
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    bench::prepareApplication();
+    QApplication app(argc, argv);
+    const bool quick = bench::hasFlag(argc, argv, "--quick");
+    const std::vector<Hold> holds =
+        quick ? std::vector<Hold>{{10, 20}, {50, 20}, {200, 10}}
+              : std::vector<Hold>{{10, 100}, {50, 100}, {200, 50}, {1000, 20}, {2000, 15}};
+
+    bench::heading("Travel time over a pseudo-terminal (simulated controller holding each reply)");
+    for (const Hold &h : holds)
+        if (!measure(h))
+            return 1;
+    std::printf("  low-latency mode requested on a pseudo-terminal: %s\n", qPrintable(lowLatencyOnPty()));
+    return 0;
+}

@@ -1,0 +1,53 @@
+// Small helpers shared by the benchmark programs: clocks, order statistics, the process's
+// CPU time, the figure lines they print, and a real window on given ports.
+#pragma once
+
+#include "main/fmmain.h"
+#include "platform/qtserialport.h"
+#include "support/realtime.h"
+
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace bench {
+
+using Clock = std::chrono::steady_clock;
+
+inline double secondsSince(Clock::time_point t0) {
+    return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+// The q-quantile (0..1) of the values, nearest rank; 0 for none.
+double quantile(std::vector<double> values, double q);
+
+// User plus system CPU time this process has used, in seconds.
+double cpuSeconds();
+
+// True when the program was started with this flag (e.g. "--quick").
+bool hasFlag(int argc, char **argv, const char *flag);
+
+// One figure: "  name ........ value unit   note".
+void figure(const char *name, double value, const char *unit, const QString &note = QString());
+void heading(const char *title);
+
+// Starts the application for a benchmark: the offscreen platform unless another is set, and
+// without the offscreen platform's warnings about window hints it cannot honour.
+void prepareApplication();
+
+// Runs the event loop for ms, with nothing of its own to do.
+void runFor(int ms);
+
+// A main window as the program builds it (real clock, QSerialPort, no screen-saver change), its
+// log folder in a temporary directory, the given paths as its port list.
+struct LiveWindow {
+    QTemporaryDir dir;
+    std::unique_ptr<TFmMain> w;
+    LiveWindow(const QStringList &ports, bool autoStart);
+};
+
+} // namespace bench

@@ -1,0 +1,27 @@
+#!/bin/sh
+# Builds and runs every benchmark, printing the machine it ran on and each figure.
+#   bench/run-all.sh          the full set (about six minutes)
+#   bench/run-all.sh --quick  shorter runs of each (about one minute)
+# BUILD names the build directory (default: build, configured with the README's command).
+# The fuzzer is separate: bench/fuzz.sh SECONDS.
+set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${BUILD:-$root/build}
+quick=""
+[ "${1:-}" = "--quick" ] && quick="--quick"
+
+if [ ! -f "$build/CMakeCache.txt" ]; then
+    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+fi
+cmake --build "$build" --target bench_framer bench_travel bench_journal bench_window >/dev/null
+
+echo "Machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), \
+$(free -g | awk '/Mem:/ {print $2}') GiB"
+echo "Qt: $(qtpaths6 --qt-version 2>/dev/null || qmake6 -query QT_VERSION 2>/dev/null || echo unknown)"
+echo "Build: $(grep -m1 CMAKE_BUILD_TYPE: "$build/CMakeCache.txt" | cut -d= -f2)"
+
+export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+export QT_LOGGING_RULES="qt.qpa.*=false"
+for b in bench_framer bench_travel bench_journal bench_window; do
+    "$build/bench/$b" $quick
+done
