@@ -1,6 +1,7 @@
 // Morvik: the bench-test tool for the plate controller.
 #include "main/fmmain.h"
 #include "main/resources.h"
+#include "platform/console.h"
 #include "sim/demo.h"
 
 #include <QApplication>
@@ -101,6 +102,7 @@ void usageError(const QString &error) {
 } // namespace
 
 int main(int argc, char *argv[]) {
+    platform::attachParentConsole();
     QCoreApplication::setApplicationName(QStringLiteral("morvik"));
     QCoreApplication::setApplicationVersion(QStringLiteral(MORVIK_VERSION));
 
