@@ -47,6 +47,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${MORVIK_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The device pictures and the icon are SVG, drawn by Qt's SVG plugin at run time: no library
+# the program links to names it.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6")
 # The window's texts are Korean: without a Korean font they show as empty boxes.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-nanum")
 # CPack puts the summary first and indents these lines as Debian wants; an empty line

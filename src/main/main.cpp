@@ -1,5 +1,6 @@
 // Morvik: the bench-test tool for the plate controller.
 #include "main/fmmain.h"
+#include "main/journalwidth.h"
 #include "main/resources.h"
 #include "platform/console.h"
 #include "sim/demo.h"
@@ -158,5 +159,6 @@ int main(int argc, char *argv[]) {
 
     TFmMain window(platform::Platform::system(ports));
     window.show();
+    fitJournalWidth(window);
     return QApplication::exec();
 }

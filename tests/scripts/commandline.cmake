@@ -30,7 +30,10 @@ expect(0 "^morvik [0-9]+\\.[0-9]+\\.[0-9]+\n$" "^$" --version)
 expect(0 "^Usage: morvik .*--port <PATH>.*--simulate" "^$" --help)
 expect(2 "^$" "^morvik: [^\n]*'bogus'[^\n]*\n$" --bogus)
 expect(2 "^$" "^morvik: [^\n]*'bogus'[^\n]*\n$" --version --bogus)
-expect(2 "^$" "^morvik: [^\n]*/no/such/port\n$" --port /no/such/port)
 expect(2 "^$" "${one_line}" --port)
-# Nothing wrong with the arguments: only the missing display stops it.
-expect(1 "^$" "^morvik: [^\n]*display[^\n]*\n$")
+# Windows has a display always, and port names (COM7) that are not files.
+if(NOT CMAKE_HOST_WIN32)
+    expect(2 "^$" "^morvik: [^\n]*/no/such/port\n$" --port /no/such/port)
+    # Nothing wrong with the arguments: only the missing display stops it.
+    expect(1 "^$" "^morvik: [^\n]*display[^\n]*\n$")
+endif()
