@@ -1,0 +1,103 @@
+// The morvik program itself on a pseudo-terminal: it finds a controller it has never seen and
+// journals what the controller sends into the log file beside it, byte for byte.
+#include "sim/ptycontroller.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+QString programPath() {
+    return qEnvironmentVariable("MORVIK_BINARY_DIR") + QStringLiteral("/morvik");
+}
+
+QByteArray frame(std::initializer_list<int> bytes) {
+    QByteArray f;
+    for (int b : bytes)
+        f.append(char(b));
+    return f;
+}
+
+// The lines of the one log file in dir/Log, split at CR LF.
+QStringList logLines(const QString &dir) {
+    const QStringList files =
+        QDir(dir + QStringLiteral("/Log")).entryList({QStringLiteral("*.TXT")}, QDir::Files);
+    if (files.size() != 1)
+        return {};
+    QFile f(dir + QStringLiteral("/Log/") + files.first());
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = f.readAll();
+    if (!bytes.endsWith("\r\n"))
+        return {};
+    QStringList lines = QString::fromUtf8(bytes).split(QStringLiteral("\r\n"));
+    lines.removeLast();
+    return lines;
+}
+} // namespace
+
+class TestBinary : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void programJournalsWhatTheControllerSends();
+};
+
+void TestBinary::programJournalsWhatTheControllerSends() {
+    if (!QFile::exists(programPath()))
+        QSKIP("the morvik program is not built");
+    sim::PtyController plate;
+    QString error;
+    if (!plate.start(&error))
+        QSKIP(qPrintable(QStringLiteral("no pseudo-terminals here: ") + error));
+    // The log goes beside the program: run a copy from a folder of our own.
+    QTemporaryDir dir;
+    const QString program = dir.filePath(QStringLiteral("morvik"));
+    QVERIFY(QFile::copy(programPath(), program));
+    QFile::setPermissions(program, QFile::permissions(program) | QFileDevice::ExeOwner);
+
+    QProcess morvik;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    morvik.setProcessEnvironment(env);
+    morvik.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    morvik.start(program, {QStringLiteral("--port"), plate.path()});
+    QVERIFY(morvik.waitForStarted());
+
+    // The start-up search asks the port and gets its answer.
+    QTRY_VERIFY_WITH_TIMEOUT(logLines(dir.path()).size() == 1, 10000);
+    // Then the controller speaks on its own: versions, states with an alarm, a motion reached,
+    // origin 1 reached, an overload released.
+    plate.device().garbage(frame({'S', 'V', 23, 5, 7, 12, 'B', 'E'}) +
+                           frame({'S', 'V', 24, 11, 30, 7, 'P', 'E'}));
+    plate.device().garbage(frame({'S', 'R', 'O', 0, 'B', 'E'}) + frame({'S', 'L', 'O', 14, 'L', 'E'}));
+    plate.device().garbage(frame({'S', 12, 2, 12, 'L', 'x', 'E'}) + QByteArray("SIE") + QByteArray("SFE"));
+    QTRY_VERIFY_WITH_TIMEOUT(logLines(dir.path()).size() == 9, 10000);
+    morvik.terminate();
+    morvik.waitForFinished(5000);
+
+    const QStringList lines = logLines(dir.path());
+    const QString stamp = QStringLiteral("\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2} ");
+    const QStringList expected = {
+        stamp + QStringLiteral("통신포트 응답"),
+        QStringLiteral("BP 빌드날짜 2023-5-7 버전 1\\.2"),
+        QStringLiteral("SP 빌드날짜 2024-11-30 버전 7"),
+        stamp + QStringLiteral("BP State: 정상"),
+        stamp + QStringLiteral("LP State: 14"),
+        QStringLiteral("    \\(14 = 3번 모터 위치 Low Limit센서이상\\)"),
+        stamp + QStringLiteral("모션\\(12, 2, 12, 0\\) 이동 완료"),
+        stamp + QStringLiteral("1원점 완료"),
+        stamp + QStringLiteral("과부하 해제"),
+    };
+    QCOMPARE(lines.size(), expected.size());
+    for (int i = 0; i < lines.size(); ++i)
+        QVERIFY2(QRegularExpression(QStringLiteral("^") + expected.at(i) + QStringLiteral("$"))
+                     .match(lines.at(i))
+                     .hasMatch(),
+                 qPrintable(lines.at(i)));
+}
+
+QTEST_MAIN(TestBinary)
+#include "tst_binary.moc"
