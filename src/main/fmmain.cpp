@@ -56,6 +56,10 @@ TFmMain::TFmMain(platform::Platform platform, QWidget *parent)
 TFmMain::~TFmMain() {
     if (!m_destroyed)
         FormDestroy(this);
+    // The timers are children of the window, which QWidget deletes only after the members, the
+    // clock they are attached to among them; they go first.
+    for (platform::Timer *t : {Tmr_Start, Tmr_MRun, Tmr_Over, Tmr_PBar, Tmr_Self, Tmr_Loop})
+        delete t;
 }
 
 void TFmMain::applyFont() {

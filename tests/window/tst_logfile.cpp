@@ -1,6 +1,7 @@
 // The log file as bytes, its failures, renaming it through the dialog, and clearing the lists.
 #include "func/func.h"
 #include "journal/logname.h"
+#include "support/bytes.h"
 #include "support/windowfixture.h"
 
 #include <QClipboard>
@@ -68,7 +69,7 @@ void TestLogFile::unwritableLogShowsFailureAndTheNextLineTriesAgain() {
 
     // A reply drained in the same pass does not hide the loss behind its success text.
     f.connect();
-    f.receive(QByteArray("SRO\x00BE", 6));
+    f.receive(bytes({'S', 'R', 'O', 0, 'B', 'E'}));
     f.w->Tmr_MRunTimer(nullptr);
     QCOMPARE(f.w->Panel(2), QStringLiteral(" 로그 파일 저장 실패"));
 
