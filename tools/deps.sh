@@ -4,7 +4,7 @@
 set -eu
 PACKAGES="build-essential cmake ninja-build pkg-config ccache
  qt6-base-dev qt6-base-dev-tools libqt6serialport6-dev qt6-svg-dev libqt6svg6 libgl-dev
- fonts-nanum xvfb xauth libbenchmark-dev clang libclang-rt-dev"
+ fonts-nanum xvfb xauth libbenchmark-dev clang libclang-rt-dev dpkg-dev"
 
 missing=""
 for p in $PACKAGES; do

@@ -1,38 +1,150 @@
-// Renders the main window offscreen to a PNG, for the README and the technicians' guide.
-//   morvik_screenshot OUT.png
+// Renders the main window offscreen to PNG files, for the README and the technicians' guide. The
+// window is driven as an operator would drive it, against the in-process simulated controller
+// on virtual time, so that a scene of minutes takes no wall time.
+//   morvik_screenshot SCENE OUT.png     SCENE: connected, selftest, alarm
 #include "main/fmmain.h"
-#include "platform/fakeserialport.h"
+#include "main/journalwidth.h"
+#include "sim/fakeportcontroller.h"
+#include "support/windowfixture.h"
 
 #include <QApplication>
-#include <QFontDatabase>
+#include <QDir>
 #include <QPixmap>
-#include <QTemporaryDir>
+#include <QTemporaryFile>
 
 #include <cstdio>
+#include <functional>
+#include <map>
+
+namespace {
+
+const QString kPortName = QStringLiteral("/dev/ttyUSB0");
+
+// The window of the window tests, on the fake port with the simulated controller behind it.
+struct Bench {
+    explicit Bench(sim::DeviceConfig config)
+        : f({kPortName}, true, platform::PortNaming::Path), w(f.w),
+          controller(*f.port, *f.clock, kPortName, config) {
+        w->resize(979, 701);
+        fitJournalWidth(*w);
+        // The start timer's tick searches the ports and finds the controller.
+        advance(2000);
+    }
+
+    // Lets ms of virtual time pass, painting on the way as the real event loop would.
+    void advance(qint64 ms) {
+        for (qint64 done = 0; done < ms; done += 100) {
+            f.advance(100);
+            QApplication::processEvents();
+        }
+    }
+    // On to a moment between two commands of a test: the last one done, the next not yet sent.
+    void betweenCommands() {
+        for (int i = 0; i < 600 && w->Tmr_Over->Enabled(); ++i)
+            advance(100);
+    }
+    // A click and the time the reply takes.
+    void click(void (TFmMain::*handler)(QObject *), QObject *button, qint64 ms = 3000) {
+        (w.get()->*handler)(button);
+        advance(ms);
+    }
+
+    WindowFixture f;
+    std::unique_ptr<TFmMain> &w;
+    sim::FakePortController controller;
+};
+
+// Each scene drives the window and says whether it shows what the picture is meant to show, so
+// that a change elsewhere cannot quietly turn a picture of the guide into a wrong one.
+
+// Versions and states read, a few moves by hand: what a technician sees after the first checks.
+bool connected(Bench &b) {
+    TFmMain &w = *b.w;
+    b.click(&TFmMain::Bt_VerClick, w.Bt_Ver);
+    b.click(&TFmMain::Bt_StateClick, w.Bt_State);
+    b.click(&TFmMain::Bt_Org1Click, w.Bt_Org1);
+    b.click(&TFmMain::Bt_Mot01Click, w.Bt_Mot05);
+    b.click(&TFmMain::Bt_Mot01Click, w.Bt_Mot12);
+    b.click(&TFmMain::Bt_Ctr01Click, w.Bt_Ctr02);
+    b.click(&TFmMain::Bt_Org1Click, w.Bt_Bal);
+    return w.Memo_Time->blockCount() >= 10 && !w.Ed_BPState->text().isEmpty();
+}
+
+// The two-hand device in a split-pattern self test, a few minutes in.
+bool selftest(Bench &b) {
+    TFmMain &w = *b.w;
+    w.Sb_Lp->setChecked(true);
+    w.Sb_BpClick(w.Sb_Lp);
+    b.click(&TFmMain::Bt_VerClick, w.Bt_Ver);
+    b.click(&TFmMain::Bt_StateClick, w.Bt_State);
+    w.Cb_SelfRunT->setCurrentIndex(4); // 60 minutes
+    w.Cb_SelfRestT->setCurrentIndex(1);
+    w.Bt_SelfStr1Click(w.Bt_SelfStr2);
+    b.advance(3 * 60 * 1000 + 37 * 1000);
+    b.betweenCommands();
+    return w._SelfTest_Mode == 4 && !w.Ed_LPState->text().isEmpty() && w.Ed_SelfCnt->text().toInt() > 50;
+}
+
+// An alarm during a self test with "알람 무시" ticked: the state line and its explanation in the
+// status list, and the test going on.
+bool alarm(Bench &b) {
+    TFmMain &w = *b.w;
+    b.click(&TFmMain::Bt_VerClick, w.Bt_Ver);
+    b.click(&TFmMain::Bt_StateClick, w.Bt_State);
+    w.Bt_SelfStr1Click(w.Bt_SelfStr1);
+    b.advance(40 * 1000);
+    b.controller.device().alarm(23);
+    b.advance(20 * 1000);
+    b.controller.device().alarm(205);
+    b.advance(25 * 1000);
+    b.betweenCommands();
+    return w._SelfTest_Mode != 0 && w.Memo_Status->toPlainText().contains(QStringLiteral("(205 = "));
+}
+
+} // namespace
 
 int main(int argc, char *argv[]) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Offscreen, on a screen of a common bench PC's size (the plugin's own is 800 x 600, smaller
+    // than the window).
+    QTemporaryFile screens;
+    if (!screens.open())
+        return 1;
+    screens.write(R"({"screens": [{"name": "bench", "x": 0, "y": 0, "width": 1920, "height": 1080,
+                      "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+    screens.close();
+    // The platform's options are separated by colons: a path with a drive letter cannot be one,
+    // and the window then keeps its first size.
+    const QString config = QDir().relativeFilePath(screens.fileName());
+    qputenv("QT_QPA_PLATFORM", config.contains(QLatin1Char(':'))
+                                   ? QByteArray("offscreen")
+                                   : "offscreen:configfile=" + QFile::encodeName(config));
     QApplication app(argc, argv);
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: morvik_screenshot OUT.png\n");
+    struct Scene {
+        bool twoHand;
+        std::function<bool(Bench &)> play;
+    };
+    const std::map<QString, Scene> scenes{
+        {QStringLiteral("connected"), {false, connected}},
+        {QStringLiteral("selftest"), {true, selftest}},
+        {QStringLiteral("alarm"), {false, alarm}},
+    };
+    const QStringList args = QApplication::arguments();
+    const auto scene = args.size() == 3 ? scenes.find(args.at(1)) : scenes.end();
+    if (scene == scenes.end()) {
+        std::fprintf(stderr, "usage: morvik_screenshot connected|selftest|alarm OUT.png\n");
         return 2;
     }
-    QTemporaryDir dir;
-    platform::Platform p;
-    auto clock = std::make_shared<platform::VirtualClock>();
-    p.clock = clock;
-    p.port = std::make_unique<platform::FakeSerialPort>();
-    p.portList = std::make_unique<platform::FixedPortList>(QStringList{QStringLiteral("/dev/ttyUSB0")});
-    p.screenSaver = std::make_unique<platform::NullScreenSaverGuard>();
-    p.rootDir = dir.path();
-    p.autoStart = false;
-    TFmMain w(std::move(p));
-    w.resize(979, 701 + 0);
-    w.show();
-    QApplication::processEvents();
-    const QPixmap shot = w.grab();
-    if (!shot.save(QString::fromLocal8Bit(argv[1]))) {
-        std::fprintf(stderr, "cannot write %s\n", argv[1]);
+    sim::DeviceConfig device;
+    device.twoHand = scene->second.twoHand;
+    Bench bench{device};
+    if (!bench.w->VaComm1->Active() || !scene->second.play(bench)) {
+        std::fprintf(stderr, "morvik_screenshot: the window did not reach the scene %s\n",
+                     qUtf8Printable(args.at(1)));
+        return 1;
+    }
+    const QPixmap shot = bench.w->grab();
+    if (!shot.save(args.at(2))) {
+        std::fprintf(stderr, "cannot write %s\n", qUtf8Printable(args.at(2)));
         return 1;
     }
     return 0;

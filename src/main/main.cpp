@@ -1,6 +1,8 @@
 // Morvik: the bench-test tool for the plate controller.
 #include "main/fmmain.h"
+#include "main/journalwidth.h"
 #include "main/resources.h"
+#include "platform/console.h"
 #include "sim/demo.h"
 
 #include <QApplication>
@@ -12,12 +14,13 @@
 
 namespace {
 // Qt aborts with a long message when it finds no display; say it in one line instead.
-bool displayAvailable() {
+bool displayAvailable(const QStringList &args) {
 #if defined(Q_OS_LINUX)
-    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || args.contains(QStringLiteral("-platform")))
         return true;
     return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 #else
+    Q_UNUSED(args);
     return true;
 #endif
 }
@@ -25,54 +28,126 @@ bool displayAvailable() {
 void fail(const QString &message) {
     std::fprintf(stderr, "morvik: %s\n", qUtf8Printable(message));
 }
+
+void print(const QString &text) {
+    std::fputs(qUtf8Printable(text), stdout);
+    std::fflush(stdout);
+}
+
+// The command line, read before any window exists so that help, version and mistakes are
+// answered on the terminal, with or without a display.
+class CommandLine {
+public:
+    CommandLine()
+        : m_port(QStringLiteral("port"), QStringLiteral("Use exactly this serial port (repeatable)."),
+                 QStringLiteral("PATH")),
+          m_simulate(QStringLiteral("simulate"),
+                     QStringLiteral("Start a simulated plate controller and connect to it.")) {
+        m_parser.setApplicationDescription(QStringLiteral("Bench-test tool for the plate controller."));
+        m_parser.addHelpOption();
+        m_parser.addVersionOption();
+        m_parser.addOption(m_port);
+        m_parser.addOption(m_simulate);
+    }
+
+    bool parse(const QStringList &args) { return m_parser.parse(args); }
+    QString errorText() const { return m_parser.errorText(); }
+
+    // --help-all adds Qt's own options, which only QApplication knows.
+    bool wantsQtHelp() const { return m_parser.isSet(QStringLiteral("help-all")); }
+    void showQtHelp(QApplication &app) { m_parser.process(app); }
+
+    // Answers --help and --version and checks the values; returns the exit status when the
+    // program ends here, or -1 when the window is to open.
+    int finish(bool display) {
+        if (m_parser.isSet(QStringLiteral("help")) || (wantsQtHelp() && !display)) {
+            // Without an application object the parser cannot know the program's name.
+            print(m_parser.helpText().replace(QStringLiteral("<executable_name>"), QStringLiteral("morvik")));
+            return 0;
+        }
+        if (wantsQtHelp())
+            return -1;
+        if (m_parser.isSet(QStringLiteral("version"))) {
+            print(QStringLiteral("morvik %1\n").arg(QStringLiteral(MORVIK_VERSION)));
+            return 0;
+        }
+#if !defined(Q_OS_WIN)
+        // Windows port names (COM7) are not files; elsewhere a mistyped path is caught here
+        // rather than by a search that finds nothing.
+        for (const QString &p : m_parser.values(m_port)) {
+            if (!QFileInfo::exists(p)) {
+                fail(QStringLiteral("no such port: %1").arg(p));
+                return 2;
+            }
+        }
+#endif
+        return -1;
+    }
+
+    QStringList ports() const {
+        return m_parser.values(m_port);
+    }
+    bool simulate() const {
+        return m_parser.isSet(m_simulate);
+    }
+
+private:
+    QCommandLineParser m_parser;
+    QCommandLineOption m_port;
+    QCommandLineOption m_simulate;
+};
+
+void usageError(const QString &error) {
+    fail(error + QStringLiteral(" See: morvik --help"));
+}
 } // namespace
 
 int main(int argc, char *argv[]) {
-    if (!displayAvailable()) {
+    platform::attachParentConsole();
+    QCoreApplication::setApplicationName(QStringLiteral("morvik"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(MORVIK_VERSION));
+
+    QStringList args;
+    for (int i = 0; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+
+    // Qt's own window options (-platform, -style …) are only taken out of the arguments by
+    // QApplication; with a display, a first reading that fails is repeated after that.
+    const bool display = displayAvailable(args);
+    CommandLine cl;
+    const bool parsed = cl.parse(args);
+    if (!parsed && !display) {
+        usageError(cl.errorText());
+        return 2;
+    }
+    if (parsed) {
+        if (const int rc = cl.finish(display); rc >= 0)
+            return rc;
+    }
+    if (!display) {
         fail(QStringLiteral("no display found (DISPLAY is not set); run it under a desktop session "
                             "or with: xvfb-run -a morvik"));
         return 1;
     }
+
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("morvik"));
-    QApplication::setOrganizationName(QStringLiteral("morvik"));
-    QApplication::setApplicationVersion(QStringLiteral(MORVIK_VERSION));
+    if (!parsed) {
+        if (!cl.parse(QApplication::arguments())) {
+            usageError(cl.errorText());
+            return 2;
+        }
+        if (const int rc = cl.finish(display); rc >= 0)
+            return rc;
+    }
+    if (cl.wantsQtHelp())
+        cl.showQtHelp(app);
     QGuiApplication::setDesktopFileName(QStringLiteral("morvik"));
     initMorvikResources();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/morvik.svg")));
 
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Bench-test tool for the plate controller."));
-    parser.addHelpOption();
-    parser.addVersionOption();
-    const QCommandLineOption portOption(QStringLiteral("port"),
-                                        QStringLiteral("Use exactly this serial port (repeatable)."),
-                                        QStringLiteral("PATH"));
-    const QCommandLineOption simulateOption(
-        QStringLiteral("simulate"), QStringLiteral("Start a simulated plate controller and connect to it."));
-    parser.addOption(portOption);
-    parser.addOption(simulateOption);
-    if (!parser.parse(QApplication::arguments())) {
-        fail(parser.errorText());
-        return 2;
-    }
-    if (parser.isSet(QStringLiteral("help")))
-        parser.showHelp(0);
-    if (parser.isSet(QStringLiteral("version")))
-        parser.showVersion();
-
-    QStringList ports = parser.values(portOption);
-    for (const QString &p : ports) {
-#if !defined(Q_OS_WIN)
-        if (!QFileInfo::exists(p)) {
-            fail(QStringLiteral("no such port: %1").arg(p));
-            return 2;
-        }
-#endif
-    }
-
+    QStringList ports = cl.ports();
     std::unique_ptr<QObject> demo;
-    if (parser.isSet(simulateOption)) {
+    if (cl.simulate()) {
         QString path, error;
         demo = sim::startDemoController(&path, &error);
         if (!demo) {
@@ -84,6 +159,6 @@ int main(int argc, char *argv[]) {
 
     TFmMain window(platform::Platform::system(ports));
     window.show();
-    const int rc = QApplication::exec();
-    return rc;
+    fitJournalWidth(window);
+    return QApplication::exec();
 }

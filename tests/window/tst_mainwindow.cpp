@@ -183,6 +183,8 @@ void TestMainWindow::unwritableProgramFolderKeepsTheJournalInTheUserDataFolder()
     TFmMain w(std::move(p));
     const QString data = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
     QCOMPARE(_LOG_DIR, QDir::cleanPath(data) + QStringLiteral("/Log"));
+    w.show();
+    QCOMPARE(w.La_logfile->toolTip(), QDir::toNativeSeparators(_LOG_DIR));
     w._log_save(QStringLiteral("line"));
     QFile log(w.logFilePath());
     QVERIFY(log.open(QIODevice::ReadOnly));

@@ -1,0 +1,30 @@
+#include "main/journalwidth.h"
+
+#include "journal/pump.h"
+#include "link/protocol.h"
+#include "main/fmmain.h"
+
+#include <QFontMetrics>
+#include <QLayout>
+#include <QScreen>
+#include <QScrollBar>
+
+void fitJournalWidth(TFmMain &w) {
+    if (w.layout())
+        w.layout()->activate();
+    const QByteArray widestReply("S\x0c\x0c\x0cR1E", 7);
+    const QString line = link::timeStamp() + link::motionDoneText(widestReply) + QStringLiteral("(") +
+                         journal::secondsText(10.0) + QStringLiteral(" sec)");
+    QPlainTextEdit *list = w.Memo_Time;
+    const int margins = 2 * int(list->document()->documentMargin()) + 2 * list->frameWidth() +
+                        list->verticalScrollBar()->sizeHint().width() + 4;
+    const int need = QFontMetrics(list->font()).horizontalAdvance(line) + margins;
+    const int missing = need - list->width();
+    if (missing <= 0)
+        return;
+    int width = w.width() + missing;
+    if (const QScreen *screen = w.screen())
+        width = qMin(width, screen->availableGeometry().width() - (w.frameGeometry().width() - w.width()));
+    if (width > w.width())
+        w.resize(width, w.height());
+}

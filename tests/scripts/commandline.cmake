@@ -1,0 +1,39 @@
+# Runs morvik with no display and checks its exit status and what it prints.
+#   cmake -DMORVIK=path/to/morvik -P commandline.cmake
+set(failures 0)
+
+# expect(<status> <stdout regex> <stderr regex> args...)
+function(expect status out_re err_re)
+    execute_process(
+        COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY --unset=QT_QPA_PLATFORM
+                "${MORVIK}" ${ARGN}
+        RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 20)
+    set(problems "")
+    if(NOT rc STREQUAL status)
+        string(APPEND problems " exit status ${rc}, wanted ${status};")
+    endif()
+    if(NOT out MATCHES "${out_re}")
+        string(APPEND problems " stdout does not match '${out_re}';")
+    endif()
+    if(NOT err MATCHES "${err_re}")
+        string(APPEND problems " stderr does not match '${err_re}';")
+    endif()
+    if(problems)
+        string(JOIN " " shown ${ARGN})
+        message(SEND_ERROR "morvik ${shown}:${problems}\n--- stdout:\n${out}--- stderr:\n${err}")
+    endif()
+endfunction()
+
+set(one_line "^morvik: [^\n]+\n$")
+
+expect(0 "^morvik [0-9]+\\.[0-9]+\\.[0-9]+\n$" "^$" --version)
+expect(0 "^Usage: morvik .*--port <PATH>.*--simulate" "^$" --help)
+expect(2 "^$" "^morvik: [^\n]*'bogus'[^\n]*\n$" --bogus)
+expect(2 "^$" "^morvik: [^\n]*'bogus'[^\n]*\n$" --version --bogus)
+expect(2 "^$" "${one_line}" --port)
+# Windows has a display always, and port names (COM7) that are not files.
+if(NOT CMAKE_HOST_WIN32)
+    expect(2 "^$" "^morvik: [^\n]*/no/such/port\n$" --port /no/such/port)
+    # Nothing wrong with the arguments: only the missing display stops it.
+    expect(1 "^$" "^morvik: [^\n]*display[^\n]*\n$")
+endif()

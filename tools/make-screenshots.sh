@@ -1,0 +1,21 @@
+#!/bin/sh
+# Writes the pictures of the README and of the technicians' guide from the real window, driven
+# by the in-process simulated controller:
+#   tools/make-screenshots.sh [BUILD_DIR]      (default build/, built beforehand)
+set -eu
+cd "$(dirname "$0")/.."
+tool="${1:-build}/morvik_screenshot"
+if [ ! -x "$tool" ]; then
+    echo "make-screenshots: $tool is missing; build first (cmake --build ${1:-build})" >&2
+    exit 1
+fi
+if ! fc-list :lang=ko family | grep -q .; then
+    echo "make-screenshots: no Korean font installed (tools/deps.sh installs fonts-nanum)" >&2
+    exit 1
+fi
+mkdir -p docs/images
+for scene in connected selftest alarm; do
+    "$tool" "$scene" "docs/images/$scene.png"
+done
+cp docs/images/connected.png docs/screenshot.png
+echo "wrote docs/screenshot.png and docs/images/{connected,selftest,alarm}.png"
