@@ -1,6 +1,6 @@
 #!/bin/sh
 # Builds and runs every benchmark, printing the machine it ran on and each figure.
-#   bench/run-all.sh          the full set (about six minutes)
+#   bench/run-all.sh          the full set (about eight minutes)
 #   bench/run-all.sh --quick  shorter runs of each (about one minute)
 # BUILD names the build directory (default: build, configured with the README's command).
 # The fuzzer is separate: bench/fuzz.sh SECONDS.
