@@ -78,7 +78,12 @@ void QtSerialPort::Close() {
 bool QtSerialPort::WriteText(const QByteArray &bytes) {
     if (!m_port->isOpen())
         return false;
-    return m_port->write(bytes) == bytes.size();
+    if (m_port->write(bytes) != bytes.size())
+        return false;
+    // Hand the frame to the driver now rather than when the event loop next turns: the travel
+    // time is measured from just before this write.
+    m_port->flush();
+    return true;
 }
 
 QByteArray QtSerialPort::ReadText() {
