@@ -11,6 +11,7 @@
 #include "sim/ptycontroller.h"
 
 #include <QApplication>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTextBlock>
 
@@ -70,25 +71,42 @@ int lines(const QPlainTextEdit *list) {
     return list->document()->isEmpty() ? 0 : list->blockCount();
 }
 
-bool measure(const Hold &hold) {
+// The controller holding each reply for the hold: in this process (its command time is known), or
+// platesim in a process of its own, which starts each move as soon as the bytes arrive.
+bool measure(const Hold &hold, bool separate) {
     sim::DeviceConfig config;
     config.baseMs = hold.ms; // every move takes exactly the hold, however far it goes
     config.stepMs = 0;
     config.latencyMs = 1;
     sim::PtyController plate(config);
+    QProcess platesim;
+    QString path;
     QString error;
-    if (!plate.start(&error)) {
-        std::fprintf(stderr, "no pseudo-terminal: %s\n", qPrintable(error));
-        return false;
+    if (separate) {
+        platesim.start(QCoreApplication::applicationDirPath() + QStringLiteral("/../platesim"),
+                       {QStringLiteral("--pty"), QStringLiteral("--base-ms"), QString::number(hold.ms),
+                        QStringLiteral("--step-ms"), QStringLiteral("0"), QStringLiteral("--latency-ms"),
+                        QStringLiteral("1")});
+        if (!platesim.waitForStarted() || !platesim.waitForReadyRead(5000)) {
+            std::fprintf(stderr, "cannot start platesim\n");
+            return false;
+        }
+        path = QString::fromLocal8Bit(platesim.readLine()).trimmed();
+    } else {
+        if (!plate.start(&error)) {
+            std::fprintf(stderr, "no pseudo-terminal: %s\n", qPrintable(error));
+            return false;
+        }
+        path = plate.path();
     }
-    bench::LiveWindow lw({plate.path()}, false);
+    bench::LiveWindow lw({path}, false);
     TFmMain *w = lw.w.get();
     w->show();
     w->CommPSearch();
     w->Bt_ComOpenClick(w->Bt_ComOpen);
     w->Tmr_MRun->setEnabled(true);
     if (!w->VaComm1->Active()) {
-        std::fprintf(stderr, "cannot open %s\n", qPrintable(plate.path()));
+        std::fprintf(stderr, "cannot open %s\n", qPrintable(path));
         return false;
     }
 
@@ -118,14 +136,20 @@ bool measure(const Hold &hold) {
         inbound.push_back(double(w->_Tick_Stop - commandAt) / 1e6 - hold.ms);
         shown.push_back(shownSeconds(w->Memo_Time->document()->lastBlock().text()) * 1000.0 - hold.ms);
     }
+    if (separate) {
+        platesim.terminate();
+        platesim.waitForFinished(2000);
+    }
     const QByteArray name = QStringLiteral("hold %1 ms (%2 moves)").arg(hold.ms).arg(hold.moves).toUtf8();
-    std::printf("  %s\n", name.constData());
+    std::printf("  %s%s\n", name.constData(), separate ? " — platesim in its own process" : "");
     bench::figure(
         "    measured minus hold, median", bench::quantile(measured, 0.5), "ms",
         QStringLiteral("%1 % of the hold").arg(100 * bench::quantile(measured, 0.5) / hold.ms, 0, 'f', 2));
     bench::figure("    measured minus hold, p99", bench::quantile(measured, 0.99), "ms");
-    bench::figure("    of it: click to command received, median", bench::quantile(outbound, 0.5), "ms");
-    bench::figure("    of it: hold end to reply decoded, median", bench::quantile(inbound, 0.5), "ms");
+    if (!separate) {
+        bench::figure("    of it: click to command received, median", bench::quantile(outbound, 0.5), "ms");
+        bench::figure("    of it: hold end to reply decoded, median", bench::quantile(inbound, 0.5), "ms");
+    }
     bench::figure("    shown (00.00 sec) minus hold, median", bench::quantile(shown, 0.5), "ms");
     bench::figure("    shown (00.00 sec) minus hold, p99", bench::quantile(shown, 0.99), "ms");
     return true;
@@ -143,7 +167,10 @@ int main(int argc, char **argv) {
 
     bench::heading("Travel time over a pseudo-terminal (simulated controller holding each reply)");
     for (const Hold &h : holds)
-        if (!measure(h))
+        if (!measure(h, false))
+            return 1;
+    for (const Hold &h : holds)
+        if (!measure(h, true))
             return 1;
     std::printf("  low-latency mode requested on a pseudo-terminal: %s\n", qPrintable(lowLatencyOnPty()));
     return 0;
