@@ -1,5 +1,6 @@
-// Accuracy of the travel time the window shows, over a pseudo-terminal: the simulated controller
-// holds each motion reply for a known time, the window measures from writing the command to
+// Accuracy of the travel time the window shows, over a pseudo-terminal: the simulated controller,
+// on a thread of its own, holds each motion reply for a known time; the window measures from
+// writing the command to decoding the reply.
 // decoding the reply. What the window adds is the shown time minus the hold, per move; median
 // and 99th percentile over many moves at each hold. Also: whether the driver's low-latency mode
 // that the serial port asks for after opening takes effect on a pseudo-terminal.
@@ -13,7 +14,9 @@
 #include <QApplication>
 #include <QRegularExpression>
 #include <QTextBlock>
+#include <QThread>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -70,15 +73,55 @@ int lines(const QPlainTextEdit *list) {
     return list->document()->isEmpty() ? 0 : list->blockCount();
 }
 
+// The simulated controller on a thread of its own, as a real controller runs beside the
+// program: the window's work after a click does not delay it.
+class ControllerThread {
+public:
+    explicit ControllerThread(const sim::DeviceConfig &config) {
+        m_thread.start();
+        m_context.moveToThread(&m_thread);
+        QMetaObject::invokeMethod(
+            &m_context,
+            [&] {
+                m_plate = std::make_unique<sim::PtyController>(config);
+                m_ok = m_plate->start(&m_error);
+                // When the controller takes each command, on the window's counter (steady clock).
+                m_plate->device().onCommand = [this](const QByteArray &) {
+                    m_commandAt = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                      bench::Clock::now().time_since_epoch())
+                                      .count();
+                };
+            },
+            Qt::BlockingQueuedConnection);
+    }
+    ~ControllerThread() {
+        QMetaObject::invokeMethod(
+            &m_context, [&] { m_plate.reset(); }, Qt::BlockingQueuedConnection);
+        m_thread.quit();
+        m_thread.wait();
+    }
+    bool ok() const { return m_ok; }
+    QString error() const { return m_error; }
+    QString path() const { return m_plate->path(); }
+    qint64 commandAt() const { return m_commandAt; }
+
+private:
+    QThread m_thread;
+    QObject m_context;
+    std::unique_ptr<sim::PtyController> m_plate;
+    bool m_ok = false;
+    QString m_error;
+    std::atomic<qint64> m_commandAt{0};
+};
+
 bool measure(const Hold &hold) {
     sim::DeviceConfig config;
     config.baseMs = hold.ms; // every move takes exactly the hold, however far it goes
     config.stepMs = 0;
     config.latencyMs = 1;
-    sim::PtyController plate(config);
-    QString error;
-    if (!plate.start(&error)) {
-        std::fprintf(stderr, "no pseudo-terminal: %s\n", qPrintable(error));
+    ControllerThread plate(config);
+    if (!plate.ok()) {
+        std::fprintf(stderr, "no pseudo-terminal: %s\n", qPrintable(plate.error()));
         return false;
     }
     bench::LiveWindow lw({plate.path()}, false);
@@ -92,13 +135,6 @@ bool measure(const Hold &hold) {
         return false;
     }
 
-    // When the controller takes each command, on the window's own counter (steady clock, ns).
-    qint64 commandAt = 0;
-    plate.device().onCommand = [&](const QByteArray &) {
-        commandAt =
-            std::chrono::duration_cast<std::chrono::nanoseconds>(bench::Clock::now().time_since_epoch())
-                .count();
-    };
     std::vector<double> measured, shown, outbound, inbound;
     QPushButton *buttons[2] = {w->Bt_Mot05, w->Bt_Mot12};
     for (int i = 0; i < hold.moves; ++i) {
@@ -114,8 +150,8 @@ bool measure(const Hold &hold) {
             return false;
         }
         measured.push_back(w->_Tick_Time * 1000.0 - hold.ms);
-        outbound.push_back(double(commandAt - w->_Tick_Start) / 1e6);
-        inbound.push_back(double(w->_Tick_Stop - commandAt) / 1e6 - hold.ms);
+        outbound.push_back(double(plate.commandAt() - w->_Tick_Start) / 1e6);
+        inbound.push_back(double(w->_Tick_Stop - plate.commandAt()) / 1e6 - hold.ms);
         shown.push_back(shownSeconds(w->Memo_Time->document()->lastBlock().text()) * 1000.0 - hold.ms);
     }
     const QByteArray name = QStringLiteral("hold %1 ms (%2 moves)").arg(hold.ms).arg(hold.moves).toUtf8();
