@@ -1,9 +1,9 @@
 // Accuracy of the travel time the window shows, over a pseudo-terminal: the simulated controller,
 // on a thread of its own, holds each motion reply for a known time; the window measures from
-// writing the command to decoding the reply.
-// decoding the reply. What the window adds is the shown time minus the hold, per move; median
-// and 99th percentile over many moves at each hold. Also: whether the driver's low-latency mode
-// that the serial port asks for after opening takes effect on a pseudo-terminal.
+// writing the command to decoding the reply. What the window adds is the shown time minus the
+// hold, per move; median and 99th percentile over many moves at each hold, split into the
+// command's way out and the reply's way in. Also: whether the driver's low-latency mode that the
+// serial port asks for after opening takes effect on a pseudo-terminal.
 //
 // --quick: fewer moves and only the short holds.
 #include "benchutil.h"
