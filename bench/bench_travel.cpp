@@ -1,8 +1,9 @@
-// Accuracy of the travel time the window shows, over a pseudo-terminal: the simulated controller
-// holds each motion reply for a known time, the window measures from writing the command to
-// decoding the reply. What the window adds is the shown time minus the hold, per move; median
-// and 99th percentile over many moves at each hold. Also: whether the driver's low-latency mode
-// that the serial port asks for after opening takes effect on a pseudo-terminal.
+// Accuracy of the travel time the window shows, over a pseudo-terminal: the simulated controller,
+// on a thread of its own, holds each motion reply for a known time; the window measures from
+// writing the command to decoding the reply. What the window adds is the shown time minus the
+// hold, per move; median and 99th percentile over many moves at each hold, split into the
+// command's way out and the reply's way in. Also: whether the driver's low-latency mode that the
+// serial port asks for after opening takes effect on a pseudo-terminal.
 //
 // --quick: fewer moves and only the short holds.
 #include "benchutil.h"
@@ -11,10 +12,11 @@
 #include "sim/ptycontroller.h"
 
 #include <QApplication>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTextBlock>
+#include <QThread>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -71,52 +73,68 @@ int lines(const QPlainTextEdit *list) {
     return list->document()->isEmpty() ? 0 : list->blockCount();
 }
 
-// The controller holding each reply for the hold: in this process (its command time is known), or
-// platesim in a process of its own, which starts each move as soon as the bytes arrive.
-bool measure(const Hold &hold, bool separate) {
+// The simulated controller on a thread of its own, as a real controller runs beside the
+// program: the window's work after a click does not delay it.
+class ControllerThread {
+public:
+    explicit ControllerThread(const sim::DeviceConfig &config) {
+        m_thread.start();
+        m_context.moveToThread(&m_thread);
+        QMetaObject::invokeMethod(
+            &m_context,
+            [&] {
+                m_plate = std::make_unique<sim::PtyController>(config);
+                m_ok = m_plate->start(&m_error);
+                // When the controller takes each command, on the window's counter (steady clock).
+                m_plate->device().onCommand = [this](const QByteArray &) {
+                    m_commandAt = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                      bench::Clock::now().time_since_epoch())
+                                      .count();
+                };
+            },
+            Qt::BlockingQueuedConnection);
+    }
+    ~ControllerThread() {
+        QMetaObject::invokeMethod(
+            &m_context, [&] { m_plate.reset(); }, Qt::BlockingQueuedConnection);
+        m_thread.quit();
+        m_thread.wait();
+    }
+    bool ok() const { return m_ok; }
+    QString error() const { return m_error; }
+    QString path() const { return m_plate->path(); }
+    qint64 commandAt() const { return m_commandAt; }
+
+private:
+    QThread m_thread;
+    QObject m_context;
+    std::unique_ptr<sim::PtyController> m_plate;
+    bool m_ok = false;
+    QString m_error;
+    std::atomic<qint64> m_commandAt{0};
+};
+
+bool measure(const Hold &hold) {
     sim::DeviceConfig config;
     config.baseMs = hold.ms; // every move takes exactly the hold, however far it goes
     config.stepMs = 0;
     config.latencyMs = 1;
-    sim::PtyController plate(config);
-    QProcess platesim;
-    QString path;
-    QString error;
-    if (separate) {
-        platesim.start(QCoreApplication::applicationDirPath() + QStringLiteral("/../platesim"),
-                       {QStringLiteral("--pty"), QStringLiteral("--base-ms"), QString::number(hold.ms),
-                        QStringLiteral("--step-ms"), QStringLiteral("0"), QStringLiteral("--latency-ms"),
-                        QStringLiteral("1")});
-        if (!platesim.waitForStarted() || !platesim.waitForReadyRead(5000)) {
-            std::fprintf(stderr, "cannot start platesim\n");
-            return false;
-        }
-        path = QString::fromLocal8Bit(platesim.readLine()).trimmed();
-    } else {
-        if (!plate.start(&error)) {
-            std::fprintf(stderr, "no pseudo-terminal: %s\n", qPrintable(error));
-            return false;
-        }
-        path = plate.path();
+    ControllerThread plate(config);
+    if (!plate.ok()) {
+        std::fprintf(stderr, "no pseudo-terminal: %s\n", qPrintable(plate.error()));
+        return false;
     }
-    bench::LiveWindow lw({path}, false);
+    bench::LiveWindow lw({plate.path()}, false);
     TFmMain *w = lw.w.get();
     w->show();
     w->CommPSearch();
     w->Bt_ComOpenClick(w->Bt_ComOpen);
     w->Tmr_MRun->setEnabled(true);
     if (!w->VaComm1->Active()) {
-        std::fprintf(stderr, "cannot open %s\n", qPrintable(path));
+        std::fprintf(stderr, "cannot open %s\n", qPrintable(plate.path()));
         return false;
     }
 
-    // When the controller takes each command, on the window's own counter (steady clock, ns).
-    qint64 commandAt = 0;
-    plate.device().onCommand = [&](const QByteArray &) {
-        commandAt =
-            std::chrono::duration_cast<std::chrono::nanoseconds>(bench::Clock::now().time_since_epoch())
-                .count();
-    };
     std::vector<double> measured, shown, outbound, inbound;
     QPushButton *buttons[2] = {w->Bt_Mot05, w->Bt_Mot12};
     for (int i = 0; i < hold.moves; ++i) {
@@ -132,24 +150,18 @@ bool measure(const Hold &hold, bool separate) {
             return false;
         }
         measured.push_back(w->_Tick_Time * 1000.0 - hold.ms);
-        outbound.push_back(double(commandAt - w->_Tick_Start) / 1e6);
-        inbound.push_back(double(w->_Tick_Stop - commandAt) / 1e6 - hold.ms);
+        outbound.push_back(double(plate.commandAt() - w->_Tick_Start) / 1e6);
+        inbound.push_back(double(w->_Tick_Stop - plate.commandAt()) / 1e6 - hold.ms);
         shown.push_back(shownSeconds(w->Memo_Time->document()->lastBlock().text()) * 1000.0 - hold.ms);
     }
-    if (separate) {
-        platesim.terminate();
-        platesim.waitForFinished(2000);
-    }
     const QByteArray name = QStringLiteral("hold %1 ms (%2 moves)").arg(hold.ms).arg(hold.moves).toUtf8();
-    std::printf("  %s%s\n", name.constData(), separate ? " — platesim in its own process" : "");
+    std::printf("  %s\n", name.constData());
     bench::figure(
         "    measured minus hold, median", bench::quantile(measured, 0.5), "ms",
         QStringLiteral("%1 % of the hold").arg(100 * bench::quantile(measured, 0.5) / hold.ms, 0, 'f', 2));
     bench::figure("    measured minus hold, p99", bench::quantile(measured, 0.99), "ms");
-    if (!separate) {
-        bench::figure("    of it: click to command received, median", bench::quantile(outbound, 0.5), "ms");
-        bench::figure("    of it: hold end to reply decoded, median", bench::quantile(inbound, 0.5), "ms");
-    }
+    bench::figure("    of it: click to command received, median", bench::quantile(outbound, 0.5), "ms");
+    bench::figure("    of it: hold end to reply decoded, median", bench::quantile(inbound, 0.5), "ms");
     bench::figure("    shown (00.00 sec) minus hold, median", bench::quantile(shown, 0.5), "ms");
     bench::figure("    shown (00.00 sec) minus hold, p99", bench::quantile(shown, 0.99), "ms");
     return true;
@@ -167,10 +179,7 @@ int main(int argc, char **argv) {
 
     bench::heading("Travel time over a pseudo-terminal (simulated controller holding each reply)");
     for (const Hold &h : holds)
-        if (!measure(h, false))
-            return 1;
-    for (const Hold &h : holds)
-        if (!measure(h, true))
+        if (!measure(h))
             return 1;
     std::printf("  low-latency mode requested on a pseudo-terminal: %s\n", qPrintable(lowLatencyOnPty()));
     return 0;
