@@ -21,17 +21,20 @@ void TestPortList::portsAreOrderedByTheirNumber_data() {
     QTest::newRow("name without number first")
         << QStringList{"COM3", "COMX", "COM1"} << int(PortNaming::Com) << QStringList{"COMX", "COM1", "COM3"};
     QTest::newRow("only COM names, case-sensitive")
-        << QStringList{"LPT1", "com4", "COM2", "\\Device\\Serial0"} << int(PortNaming::Com) << QStringList{"COM2"};
+        << QStringList{"LPT1", "com4", "COM2", "\\Device\\Serial0"} << int(PortNaming::Com)
+        << QStringList{"COM2"};
     // The exchange sort never swaps equal numbers with each other, but a swap with a smaller one
     // can carry one past its equal.
     QTest::newRow("exchange sort with equal numbers")
-        << QStringList{"COM07", "COM7", "COM1"} << int(PortNaming::Com) << QStringList{"COM1", "COM7", "COM07"};
+        << QStringList{"COM07", "COM7", "COM1"} << int(PortNaming::Com)
+        << QStringList{"COM1", "COM7", "COM07"};
     QTest::newRow("none") << QStringList{} << int(PortNaming::Com) << QStringList{};
     QTest::newRow("device paths by trailing number")
         << QStringList{"/dev/ttyUSB10", "/dev/ttyS1", "/dev/ttyUSB2", "/dev/ttyACM0"} << int(PortNaming::Path)
         << QStringList{"/dev/ttyACM0", "/dev/ttyS1", "/dev/ttyUSB2", "/dev/ttyUSB10"};
-    QTest::newRow("path without number first") << QStringList{"/dev/pts/3", "/tmp/plate"} << int(PortNaming::Path)
-                                               << QStringList{"/tmp/plate", "/dev/pts/3"};
+    QTest::newRow("path without number first")
+        << QStringList{"/dev/pts/3", "/tmp/plate"} << int(PortNaming::Path)
+        << QStringList{"/tmp/plate", "/dev/pts/3"};
 }
 
 void TestPortList::portsAreOrderedByTheirNumber() {
