@@ -18,6 +18,13 @@ const QString kOpenFailed = QStringLiteral(" 통신 : 열기 실패");
 const QString kInUse = QStringLiteral(" 통신 포트를 다른 프로그램에서 사용중 입니다.");
 const QString kSelfIdle = QStringLiteral("(00:00)");
 
+// The panels of a closed port: no test runs, no message stands.
+void showPortClosed(TFmMain &w) {
+    w.SetPanel(0, kClosed);
+    w.SetPanel(1, QString());
+    w.SetPanel(2, QString());
+}
+
 QString connectedText(const QString &name) {
     return QStringLiteral(" 통신 : ") + name + QStringLiteral("에 연결 되었습니다.");
 }
@@ -170,9 +177,7 @@ void TFmMain::Bt_ComCloseClick(QObject *) {
         VaComm1->Close();
         portClosedEffects();
     }
-    SetPanel(0, kClosed);
-    SetPanel(1, QString());
-    SetPanel(2, QString());
+    showPortClosed(*this);
 }
 
 void TFmMain::Bt_ComSearchClick(QObject *) {
@@ -184,7 +189,5 @@ void TFmMain::VaComm1Lost() {
     if (m_searching)
         return;
     portClosedEffects();
-    SetPanel(0, kClosed);
-    SetPanel(1, QString());
-    SetPanel(2, QString());
+    showPortClosed(*this);
 }

@@ -18,7 +18,6 @@
 namespace {
 const QString kCaptionOneHand = QStringLiteral(" - 한손형");
 const QString kCaptionTwoHand = QStringLiteral(" - 양손형");
-const QString kPortClosed = QStringLiteral(" 통신 : 닫혀 있습니다.");
 } // namespace
 
 TFmMain::TFmMain(platform::Platform platform, QWidget *parent)
