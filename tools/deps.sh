@@ -1,10 +1,13 @@
 #!/bin/sh
-# Installs what Morvik needs to build, run and test on Debian 12, if it is missing.
+# Installs what Morvik needs to build, run, test and package on Debian 12, if it is missing.
+# Every name below is a real package (not a name another package only provides), so that a
+# second run finds everything installed and does nothing: no apt-get update, no sudo prompt.
 # Runs apt-get as root, or through sudo.
 set -eu
-PACKAGES="build-essential cmake ninja-build pkg-config ccache
- qt6-base-dev qt6-base-dev-tools libqt6serialport6-dev qt6-svg-dev libqt6svg6 libgl-dev
- fonts-nanum xvfb xauth libbenchmark-dev clang libclang-rt-dev dpkg-dev"
+PACKAGES="build-essential cmake ninja-build pkg-config ccache git ca-certificates file
+ qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-svg-dev libqt6svg6 qt6-charts-dev
+ libgl-dev fonts-nanum xvfb xauth libbenchmark-dev clang libclang-rt-dev dpkg-dev
+ g++-mingw-w64-x86-64-posix wine64"
 
 missing=""
 for p in $PACKAGES; do
