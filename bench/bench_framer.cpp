@@ -7,6 +7,7 @@
 #include "link/decoder.h"
 #include "link/framer.h"
 #include "link/protocol.h"
+#include "platform/clock.h"
 
 #include <QCoreApplication>
 #include <QRandomGenerator>
@@ -63,7 +64,7 @@ double throughput(const QByteArray &data, qsizetype chunkSize, Decode decode) {
         chunks.push_back(data.mid(at, chunkSize));
     QByteArray buffer;
     QByteArray frame;
-    const QString fixedStamp = link::timeStamp();
+    const QString fixedStamp = platform::timeStamp();
     qint64 bytes = 0;
     qint64 recognised = 0;
     const auto t0 = bench::Clock::now();
@@ -74,7 +75,7 @@ double throughput(const QByteArray &data, qsizetype chunkSize, Decode decode) {
             while (framer.next(frame)) {
                 if (decode == Decode::No)
                     continue;
-                const QString stamp = decode == Decode::FixedStamp ? fixedStamp : link::timeStamp();
+                const QString stamp = decode == Decode::FixedStamp ? fixedStamp : platform::timeStamp();
                 recognised += link::decodeReply(frame, stamp).recognised() ? 1 : 0;
             }
         }

@@ -20,15 +20,8 @@ StrikeLevel strikeLevel(qint32 level) {
     return {kCentre + level, 0};
 }
 
-QByteArray lengthenedMotion(const QByteArray &confirmed) {
-    QByteArray code = confirmed;
-    if (code.size() < 5)
-        code.append(5 - code.size(), '\0');
-    return code;
-}
-
 QByteArray strikeCode(const QByteArray &confirmed, qint32 l, qint32 v, qint32 h) {
-    const QByteArray last = lengthenedMotion(confirmed);
+    const QByteArray last = link::lengthenedMotion(confirmed);
     const qint32 po1 = quint8(last.at(0));
     const qint32 po2 = quint8(last.at(1));
     link::MotionCode c;

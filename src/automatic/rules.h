@@ -16,8 +16,6 @@ struct StrikeLevel {
 };
 StrikeLevel strikeLevel(qint32 level);
 
-// The last confirmed motion code lengthened to five bytes with zero bytes.
-QByteArray lengthenedMotion(const QByteArray &confirmed);
 // The five-byte code of a strike: Po1 and Po2 of the last confirmed motion (7 where out of
 // 2..12), Po3 = v (7 where out of 2..12), side 'L' for l == 1 else 'R', flag '1' for h == 1 else '0'.
 QByteArray strikeCode(const QByteArray &confirmed, qint32 l, qint32 v, qint32 h);

@@ -128,3 +128,7 @@ qint32 _StrToPortNum(const QString &name) {
     const qint32 n = rest.toInt(&ok, 10);
     return ok ? n : -1;
 }
+
+QString timeStampText(const QDateTime &when) {
+    return when.toString(QStringLiteral("yyyy-MM-dd ")) + when.toString(QStringLiteral("HH:mm:ss "));
+}

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 #include <QtGlobal>
 
@@ -54,3 +55,7 @@ extern QString _LOG_FILE; // base name of the log file, without folder and ".TXT
 // The number in a port name such as "COM7": everything after the first three characters,
 // read as a whole as a decimal integer; -1 when that fails or the name is too short.
 qint32 _StrToPortNum(const QString &name);
+
+// The journal time stamp of a moment: "YYYY-MM-DD HH:MM:SS " (local date and time, each part
+// ending in one blank).
+QString timeStampText(const QDateTime &when);

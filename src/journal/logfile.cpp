@@ -47,11 +47,13 @@ void TFmMain::showLogFailure() {
 void TFmMain::addStatusLine(const QString &line) {
     Memo_Status->appendPlainText(line);
     _log_save(line);
+    emit journalLine(0, line);
 }
 
 void TFmMain::addTimeLine(const QString &line) {
     Memo_Time->appendPlainText(line);
     _log_save(line);
+    emit journalLine(1, line);
 }
 
 void TFmMain::Bt_LogFileClick(QObject *) {

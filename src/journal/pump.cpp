@@ -55,11 +55,17 @@ void TFmMain::Tmr_MRunTimer(QObject *) {
             addStatusLine(msg.text);
             if (msg.code != 0) {
                 _Alarm_Disp(msg.code);
+                noteMoveAlarm(msg.code);
                 if (CBox_Ignore->isChecked()) {
                     // An ignored alarm counts as the completion the test waits for.
-                    if (_Comm_QWait == 1)
+                    if (_Comm_QWait == 1) {
                         _Comm_QWait = 2;
+                        if (pendingMoveIsAutomatic())
+                            finishMove(MoveRecord::Outcome::Alarm);
+                    }
                 } else {
+                    if (pendingMoveIsAutomatic() && (_Loop_gInx != 0 || _SelfTest_Mode != 0))
+                        finishMove(MoveRecord::Outcome::Alarm);
                     if (_Loop_gInx != 0)
                         Bt_LStopClick(this);
                     if (_SelfTest_Mode != 0)
@@ -101,6 +107,7 @@ void TFmMain::Tmr_MRunTimer(QObject *) {
     if (take(_Comm_I_Flag)) {
         SetPanel(2, kOrigin1Done);
         waitDone();
+        finishMove(MoveRecord::Outcome::Done);
     }
     if (take(_Comm_F_Flag))
         SetPanel(2, kOverloadReleased);
@@ -111,6 +118,7 @@ void TFmMain::Tmr_MRunTimer(QObject *) {
     if (take(_Comm_M_Flag)) {
         SetPanel(2, kMotionDone);
         waitDone();
+        finishMove(MoveRecord::Outcome::Done);
     }
 
     // A line lost from the log in this pass stays the message, over the reply texts.

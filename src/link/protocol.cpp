@@ -1,9 +1,5 @@
 #include "link/protocol.h"
 
-#include <QDateTime>
-
-#include <limits>
-
 namespace link {
 
 namespace {
@@ -86,20 +82,11 @@ CoordinateTexts origin1CoordinateTexts() {
     return t;
 }
 
-QString timeStamp() {
-    // Turning the clock into local date and time is most of what decoding a reply costs, and the
-    // text changes once a second: keep the text of the current second. Local time (daylight
-    // saving included) only ever changes on a whole second, so the kept text is always exact.
-    static qint64 keptSecond = std::numeric_limits<qint64>::min();
-    static QString kept;
-    const qint64 ms = QDateTime::currentMSecsSinceEpoch();
-    const qint64 second = ms >= 0 ? ms / 1000 : (ms - 999) / 1000;
-    if (second != keptSecond) {
-        const QDateTime now = QDateTime::fromMSecsSinceEpoch(second * 1000);
-        kept = now.toString(QStringLiteral("yyyy-MM-dd ")) + now.toString(QStringLiteral("HH:mm:ss "));
-        keptSecond = second;
-    }
-    return kept;
+QByteArray lengthenedMotion(const QByteArray &confirmed) {
+    QByteArray code = confirmed;
+    if (code.size() < 5)
+        code.append(5 - code.size(), '\0');
+    return code;
 }
 
 } // namespace link

@@ -35,6 +35,10 @@ struct MotionCode {
     }
 };
 
+// A motion code as the controller last confirmed it, lengthened to five bytes with zero bytes
+// when it is shorter (nothing confirmed yet, or a short reply).
+QByteArray lengthenedMotion(const QByteArray &confirmed);
+
 // '$', the five bytes of the code, 'E'.
 QByteArray motionFrame(const QByteArray &code);
 inline QByteArray motionFrame(const MotionCode &c) {
@@ -58,7 +62,5 @@ CoordinateTexts coordinateTexts(const QByteArray &frame);
 // The fixed box texts of origin 1, whose frame carries no code.
 CoordinateTexts origin1CoordinateTexts();
 
-// The journal time stamp of now: "YYYY-MM-DD HH:MM:SS " (local time, each part ending in a blank).
-QString timeStamp();
 
 } // namespace link

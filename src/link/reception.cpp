@@ -4,6 +4,7 @@
 #include "link/framer.h"
 #include "link/protocol.h"
 #include "main/fmmain.h"
+#include "platform/clock.h"
 
 namespace {
 QLineEdit *replyBox(TFmMain &w, link::ReplyBox box) {
@@ -55,7 +56,7 @@ void TFmMain::VaComm1RxChar(QObject *, int) {
 }
 
 bool TFmMain::_DataAnalysis() {
-    const link::DecodedReply d = link::decodeReply(_RxData, link::timeStamp());
+    const link::DecodedReply d = link::decodeReply(_RxData, platform::timeStamp());
     _RxData = d.frame;
     if (d.stop == link::StopMeasurement::BeforePost)
         stopTravelMeasurement();

@@ -36,6 +36,8 @@ void TFmMain::endProgressDisplay() {
 
 void TFmMain::Tmr_OverTimer(QObject *) {
     Tmr_Over->setEnabled(false);
+    if (Tmr_Over->Tag == 1 || Tmr_Over->Tag == 2)
+        finishMoveUnanswered();
     switch (Tmr_Over->Tag) {
     case 1: // a manual command: the operator gets the controls back
         ButtonActive(0, true);

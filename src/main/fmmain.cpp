@@ -27,6 +27,8 @@ TFmMain::TFmMain(platform::Platform platform, QWidget *parent)
     if (!m_platform.screenSaver)
         m_platform.screenSaver = std::make_unique<platform::NullScreenSaverGuard>();
     m_port = std::move(m_platform.port);
+    m_startCounter = m_platform.clock->counter();
+    qRegisterMetaType<MoveRecord>();
     VaComm1 = m_port.get();
 
     initMorvikResources();

@@ -3,6 +3,7 @@
 // automatic/); this file declares them all.
 #pragma once
 
+#include "manual/moverecord.h"
 #include "platform/platform.h"
 #include "platform/timer.h"
 #include "ui_fmmain.h"
@@ -13,9 +14,13 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <random>
 
 class TFmLogName;
+namespace manual {
+struct MoveCommand;
+}
 
 class TFmMain : public QMainWindow, public Ui::TFmMain {
     Q_OBJECT
@@ -154,14 +159,7 @@ public:
     void Bt_Mot01Click(QObject *Sender);
     void Bt_Ctr01Click(QObject *Sender);
 
-    // A move command as the senders hand it over: the frame, the text after the time stamp of
-    // its journal line, the message-panel text after a good write, and the coordinate boxes.
-    struct MoveCommand {
-        QByteArray frame;
-        QString journalText;
-        QString statusText;
-        QString boxes[5];
-    };
+    using MoveCommand = manual::MoveCommand;
     // The steps shared by every move sender, manual (tag 1) or automatic (tag 2): arm the
     // time-out with the operator's choice and show its progress, fill the coordinate boxes,
     // start the travel-time measurement, write the frame, and journal it after a good write.
@@ -192,6 +190,13 @@ public:
     void Cb_Lv1Change(QObject *Sender);
     void Label20Click(QObject *Sender);
 
+signals:
+    // Every line added to Memo_Status (list 0) or Memo_Time (list 1), after its log write.
+    void journalLine(int list, const QString &line);
+    // Every move command (origin 1, origin 2, balance, motion; by hand or by a test) once,
+    // when its outcome is known.
+    void moveFinished(const MoveRecord &record);
+
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -205,6 +210,16 @@ private:
     void connectControls();
     void setupStatusBar();
     void applyFont();
+    // The record of the move just written, kept until its outcome is known.
+    void beginMove(const MoveCommand &cmd, qint32 tag);
+    // An alarm state seen while a move waits is kept on its record.
+    void noteMoveAlarm(qint32 code);
+    // Hands the waiting move's record on with its outcome; nothing when no move waits.
+    void finishMove(MoveRecord::Outcome outcome);
+    // A waiting move that ends without its completion reply: Alarm when an alarm state came
+    // while it waited, else Timeout.
+    void finishMoveUnanswered();
+    bool pendingMoveIsAutomatic() const;
 
     platform::Platform m_platform;
     std::unique_ptr<platform::SerialPort> m_port;
@@ -216,4 +231,7 @@ private:
     quint64 m_logFailures = 0;
     bool m_logFailing = false;
     bool m_destroyed = false;
+    // The performance counter at start, from which a move's time in the run is counted.
+    qint64 m_startCounter = 0;
+    std::optional<MoveRecord> m_pendingMove;
 };

@@ -3,6 +3,7 @@
 #include "journal/pump.h"
 #include "link/protocol.h"
 #include "main/fmmain.h"
+#include "platform/clock.h"
 
 #include <QFontMetrics>
 #include <QLayout>
@@ -13,7 +14,7 @@ void fitJournalWidth(TFmMain &w) {
     if (w.layout())
         w.layout()->activate();
     const QByteArray widestReply("S\x0c\x0c\x0cR1E", 7);
-    const QString line = link::timeStamp() + link::motionDoneText(widestReply) + QStringLiteral("(") +
+    const QString line = platform::timeStamp() + link::motionDoneText(widestReply) + QStringLiteral("(") +
                          journal::secondsText(10.0) + QStringLiteral(" sec)");
     QPlainTextEdit *list = w.Memo_Time;
     const int margins = 2 * int(list->document()->documentMargin()) + 2 * list->frameWidth() +

@@ -36,7 +36,7 @@ void TFmMain::Bt_Ctr01Click(QObject *Sender) {
             return;
         // Each jog steps from the motion the controller last confirmed; a short value is
         // lengthened for good, its added bytes taking their defaults.
-        _Comm_Motion = manual::lengthenedMotion(_Comm_Motion);
+        _Comm_Motion = link::lengthenedMotion(_Comm_Motion);
         const link::MotionCode next = manual::jogMotion(manual::baseMotion(_Comm_Motion), b.jog);
         manualMove(manual::motionMove(next, QString::fromUtf16(b.statusText)));
         return;

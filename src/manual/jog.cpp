@@ -60,13 +60,6 @@ void strikeDown(link::MotionCode &m) {
 
 } // namespace
 
-QByteArray lengthenedMotion(const QByteArray &commMotion) {
-    QByteArray m = commMotion;
-    if (m.size() < 5)
-        m.append(5 - m.size(), '\0');
-    return m;
-}
-
 link::MotionCode baseMotion(const QByteArray &commMotion) {
     link::MotionCode b = link::MotionCode::fromBytes(commMotion);
     b.po1 = coordinate(b.po1);

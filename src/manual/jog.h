@@ -24,9 +24,6 @@ enum class Jog {
     LeftStrikeDown,  // 타격 Down on the left side
 };
 
-// The last confirmed motion lengthened to five bytes with zero bytes, when it is shorter.
-QByteArray lengthenedMotion(const QByteArray &commMotion);
-
 // The base motion of a jog from the first five bytes of the last confirmed motion: a coordinate
 // outside 2..12 becomes 7, a side other than 'L'/'R' becomes 'R', a flag other than '0'/'1'
 // becomes '0'. Missing bytes count as zero bytes.

@@ -3,15 +3,32 @@
 #pragma once
 
 #include "link/protocol.h"
-#include "main/fmmain.h"
+#include "manual/moverecord.h"
+
+#include <QByteArray>
+#include <QString>
 
 namespace manual {
 
-TFmMain::MoveCommand motionMove(const link::MotionCode &code, const QString &statusText);
-TFmMain::MoveCommand motionMove(const QByteArray &code, const QString &statusText);
+// A move command as the senders hand it over: the frame, the text after the time stamp of its
+// journal line, the message-panel text after a good write, and the coordinate boxes.
+struct MoveCommand {
+    MoveKind kind = MoveKind::Motion;
+    QByteArray frame;
+    QString journalText;
+    QString statusText;
+    QString boxes[5];
+};
+
+MoveCommand motionMove(const link::MotionCode &code, const QString &statusText);
+MoveCommand motionMove(const QByteArray &code, const QString &statusText);
 // "$DE": its frame carries no code, so the boxes show the position it stands for.
-TFmMain::MoveCommand origin1Move();
-TFmMain::MoveCommand origin2Move();
-TFmMain::MoveCommand balanceMove();
+MoveCommand origin1Move();
+MoveCommand origin2Move();
+MoveCommand balanceMove();
+
+// What the journal line of a move names it by: its journal text without the closing
+// " 이동 명령" or " 명령" ("1원점", "1원점 발란스", "모션(7, 7, 7, 0)").
+QString moveName(const MoveCommand &cmd);
 
 } // namespace manual

@@ -2,50 +2,7 @@
 #include "link/protocol.h"
 #include "main/fmmain.h"
 #include "manual/movecommand.h"
-
-namespace {
-const QString kOrigin1Journal = QStringLiteral("1원점 이동 명령");
-const QString kOrigin1Sent = QStringLiteral(" 1원점 이동 전송");
-const QString kOrigin2Sent = QStringLiteral(" 2원점 이동 전송");
-const QString kBalanceJournal = QStringLiteral("1원점 발란스 명령");
-const QString kBalanceSent = QStringLiteral(" 1원점 발란스 전송");
-} // namespace
-
-TFmMain::MoveCommand manual::motionMove(const link::MotionCode &code, const QString &statusText) {
-    return motionMove(code.bytes(), statusText);
-}
-
-TFmMain::MoveCommand manual::motionMove(const QByteArray &code, const QString &statusText) {
-    TFmMain::MoveCommand cmd;
-    cmd.frame = link::motionFrame(code);
-    cmd.journalText = link::motionCommandText(cmd.frame);
-    cmd.statusText = statusText;
-    const link::CoordinateTexts boxes = link::coordinateTexts(cmd.frame);
-    for (int i = 0; i < 5; ++i)
-        cmd.boxes[i] = boxes.po[i];
-    return cmd;
-}
-
-TFmMain::MoveCommand manual::origin1Move() {
-    TFmMain::MoveCommand cmd;
-    cmd.frame = link::origin1Frame();
-    cmd.journalText = kOrigin1Journal;
-    cmd.statusText = kOrigin1Sent;
-    const link::CoordinateTexts boxes = link::origin1CoordinateTexts();
-    for (int i = 0; i < 5; ++i)
-        cmd.boxes[i] = boxes.po[i];
-    return cmd;
-}
-
-TFmMain::MoveCommand manual::origin2Move() {
-    return motionMove(link::kOrigin2, kOrigin2Sent);
-}
-
-TFmMain::MoveCommand manual::balanceMove() {
-    TFmMain::MoveCommand cmd = motionMove(link::kBalance, kBalanceSent);
-    cmd.journalText = kBalanceJournal;
-    return cmd;
-}
+#include "platform/clock.h"
 
 bool TFmMain::requirePortOpen() {
     if (VaComm1->Active())
@@ -55,9 +12,11 @@ bool TFmMain::requirePortOpen() {
 }
 
 bool TFmMain::sendMoveCommand(const MoveCommand &cmd, qint32 tag) {
+    // A move still waiting for its outcome when the next one goes out will never be measured.
+    finishMoveUnanswered();
     armReplyTimeout(tag, selectedTimeOutMs());
     startProgressDisplay();
-    const QString journalLine = link::timeStamp() + cmd.journalText;
+    const QString journalLine = platform::timeStamp() + cmd.journalText;
     _TxBuf = cmd.frame;
     QLineEdit *boxes[5] = {Ed_Po1, Ed_Po2, Ed_Po3, Ed_Po4, Ed_Po5};
     for (int i = 0; i < 5; ++i)
@@ -65,12 +24,13 @@ bool TFmMain::sendMoveCommand(const MoveCommand &cmd, qint32 tag) {
     // Taken before the write, so the travel time includes it.
     startTravelMeasurement();
     const bool written = VaComm1->WriteText(_TxBuf);
+    beginMove(cmd, tag);
     if (written) {
-        Memo_Time->appendPlainText(journalLine);
         SetPanel(2, cmd.statusText);
-        _log_save(journalLine);
+        addTimeLine(journalLine);
     } else {
         SetPanel(2, QStringLiteral(" 이동 명령 전송 실패"));
+        finishMove(MoveRecord::Outcome::NotSent);
     }
     return written;
 }
@@ -78,4 +38,44 @@ bool TFmMain::sendMoveCommand(const MoveCommand &cmd, qint32 tag) {
 void TFmMain::manualMove(const MoveCommand &cmd) {
     const bool written = sendMoveCommand(cmd, 1);
     ButtonActive(0, !written);
+}
+
+void TFmMain::beginMove(const MoveCommand &cmd, qint32 tag) {
+    MoveRecord r;
+    r.kind = cmd.kind;
+    if (tag == 1)
+        r.source = MoveRecord::Source::Manual;
+    else
+        r.source = _Loop_gInx != 0 ? MoveRecord::Source::Repeat : MoveRecord::Source::Self;
+    r.name = manual::moveName(cmd);
+    for (int i = 0; i < 5; ++i)
+        r.boxes[i] = cmd.boxes[i];
+    r.writtenMs = platform::wallClockMs();
+    r.sinceStartSeconds = double(_Tick_Start - m_startCounter) / double(clock().frequency());
+    m_pendingMove = r;
+}
+
+void TFmMain::noteMoveAlarm(qint32 code) {
+    if (m_pendingMove && m_pendingMove->alarmCode == 0)
+        m_pendingMove->alarmCode = code;
+}
+
+void TFmMain::finishMove(MoveRecord::Outcome outcome) {
+    if (!m_pendingMove)
+        return;
+    MoveRecord r = *m_pendingMove;
+    m_pendingMove.reset();
+    r.outcome = outcome;
+    if (outcome == MoveRecord::Outcome::Done && _Tick_Motion == 2)
+        r.travelSeconds = double(_Tick_Stop - _Tick_Start) / double(_Tick_Freq);
+    emit moveFinished(r);
+}
+
+void TFmMain::finishMoveUnanswered() {
+    if (m_pendingMove)
+        finishMove(m_pendingMove->alarmCode != 0 ? MoveRecord::Outcome::Alarm : MoveRecord::Outcome::Timeout);
+}
+
+bool TFmMain::pendingMoveIsAutomatic() const {
+    return m_pendingMove && m_pendingMove->source != MoveRecord::Source::Manual;
 }

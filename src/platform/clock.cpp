@@ -1,14 +1,36 @@
 #include "platform/clock.h"
 
+#include "func/func.h"
 #include "platform/timer.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QThread>
 
 #include <algorithm>
 #include <chrono>
+#include <limits>
 
 namespace platform {
+
+qint64 wallClockMs() {
+    return QDateTime::currentMSecsSinceEpoch();
+}
+
+QString timeStamp() {
+    // Turning the clock into local date and time is most of what decoding a reply costs, and the
+    // text changes once a second: keep the text of the current second. Local time (daylight
+    // saving included) only ever changes on a whole second, so the kept text is always exact.
+    static qint64 keptSecond = std::numeric_limits<qint64>::min();
+    static QString kept;
+    const qint64 ms = wallClockMs();
+    const qint64 second = ms >= 0 ? ms / 1000 : (ms - 999) / 1000;
+    if (second != keptSecond) {
+        kept = timeStampText(QDateTime::fromMSecsSinceEpoch(second * 1000));
+        keptSecond = second;
+    }
+    return kept;
+}
 
 void Clock::processEvents() {
     if (QCoreApplication::instance())

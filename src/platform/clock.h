@@ -3,6 +3,7 @@
 // that they advance by hand, so that hours of a run take no wall time.
 #pragma once
 
+#include <QString>
 #include <QtGlobal>
 
 #include <functional>
@@ -12,6 +13,11 @@
 namespace platform {
 
 class Timer;
+
+// The wall clock in ms since the epoch.
+qint64 wallClockMs();
+// The journal time stamp of now (timeStampText of the local date and time).
+QString timeStamp();
 
 class Clock {
 public:

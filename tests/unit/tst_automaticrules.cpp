@@ -1,5 +1,6 @@
 // The pure rules of the automatic tests: strike levels, strike codes and the elapsed-time texts.
 #include "automatic/rules.h"
+#include "link/protocol.h"
 
 #include <QTest>
 
@@ -73,10 +74,9 @@ void TestAutomaticRules::strikeCodeKeepsTheConfirmedPositionAndReplacesTheThirdC
 }
 
 void TestAutomaticRules::shortConfirmedMotionIsLengthenedWithZeroBytes() {
-    QCOMPARE(automatic::lengthenedMotion(QByteArray()), QByteArray(5, '\0'));
-    QCOMPARE(automatic::lengthenedMotion(QByteArray::fromHex("0808")), QByteArray::fromHex("0808000000"));
-    QCOMPARE(automatic::lengthenedMotion(QByteArray::fromHex("0808075230")),
-             QByteArray::fromHex("0808075230"));
+    QCOMPARE(link::lengthenedMotion(QByteArray()), QByteArray(5, '\0'));
+    QCOMPARE(link::lengthenedMotion(QByteArray::fromHex("0808")), QByteArray::fromHex("0808000000"));
+    QCOMPARE(link::lengthenedMotion(QByteArray::fromHex("0808075230")), QByteArray::fromHex("0808075230"));
 }
 
 void TestAutomaticRules::phaseTextShowsMinutesAndSeconds_data() {

@@ -105,7 +105,7 @@ void TestJog::jogStepsFromTheLastConfirmedMotion() {
     QFETCH(QByteArray, last);
     QFETCH(int, button);
     QFETCH(QByteArray, frame);
-    const link::MotionCode base = manual::baseMotion(manual::lengthenedMotion(last));
+    const link::MotionCode base = manual::baseMotion(link::lengthenedMotion(last));
     QCOMPARE(link::motionFrame(manual::jogMotion(base, Jog(button))), frame);
 }
 

@@ -1,7 +1,7 @@
 // Command frames, motion codes and the texts that name a motion.
+#include "func/func.h"
 #include "link/protocol.h"
 
-#include <QRegularExpression>
 #include <QTest>
 
 class TestProtocol : public QObject {
@@ -72,9 +72,11 @@ void TestProtocol::coordinateBoxesShowValuesInDecimalAndLettersAsCharacters() {
 }
 
 void TestProtocol::timeStampIsDateAndTimeEachEndingInABlank() {
-    static const QRegularExpression pattern(
-        QStringLiteral("^\\d{4}-\\d{2}-\\d{2} [0-2]\\d:[0-5]\\d:[0-5]\\d $"));
-    QVERIFY2(pattern.match(link::timeStamp()).hasMatch(), qPrintable(link::timeStamp()));
+    // Two digits each, a 24-hour clock, one blank after the date and one after the time.
+    QCOMPARE(timeStampText(QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5))),
+             QStringLiteral("2026-01-02 03:04:05 "));
+    QCOMPARE(timeStampText(QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59))),
+             QStringLiteral("2026-12-31 23:59:59 "));
 }
 
 QTEST_APPLESS_MAIN(TestProtocol)

@@ -1,0 +1,64 @@
+#include "manual/movecommand.h"
+
+namespace {
+const QString kOrigin1Journal = QStringLiteral("1원점 이동 명령");
+const QString kOrigin1Sent = QStringLiteral(" 1원점 이동 전송");
+const QString kOrigin2Sent = QStringLiteral(" 2원점 이동 전송");
+const QString kBalanceJournal = QStringLiteral("1원점 발란스 명령");
+const QString kBalanceSent = QStringLiteral(" 1원점 발란스 전송");
+const QString kMoveSuffix = QStringLiteral(" 이동 명령");
+const QString kCommandSuffix = QStringLiteral(" 명령");
+} // namespace
+
+namespace manual {
+
+MoveCommand motionMove(const link::MotionCode &code, const QString &statusText) {
+    return motionMove(code.bytes(), statusText);
+}
+
+MoveCommand motionMove(const QByteArray &code, const QString &statusText) {
+    MoveCommand cmd;
+    cmd.kind = MoveKind::Motion;
+    cmd.frame = link::motionFrame(code);
+    cmd.journalText = link::motionCommandText(cmd.frame);
+    cmd.statusText = statusText;
+    const link::CoordinateTexts boxes = link::coordinateTexts(cmd.frame);
+    for (int i = 0; i < 5; ++i)
+        cmd.boxes[i] = boxes.po[i];
+    return cmd;
+}
+
+MoveCommand origin1Move() {
+    MoveCommand cmd;
+    cmd.kind = MoveKind::Origin1;
+    cmd.frame = link::origin1Frame();
+    cmd.journalText = kOrigin1Journal;
+    cmd.statusText = kOrigin1Sent;
+    const link::CoordinateTexts boxes = link::origin1CoordinateTexts();
+    for (int i = 0; i < 5; ++i)
+        cmd.boxes[i] = boxes.po[i];
+    return cmd;
+}
+
+MoveCommand origin2Move() {
+    MoveCommand cmd = motionMove(link::kOrigin2, kOrigin2Sent);
+    cmd.kind = MoveKind::Origin2;
+    return cmd;
+}
+
+MoveCommand balanceMove() {
+    MoveCommand cmd = motionMove(link::kBalance, kBalanceSent);
+    cmd.kind = MoveKind::Balance;
+    cmd.journalText = kBalanceJournal;
+    return cmd;
+}
+
+QString moveName(const MoveCommand &cmd) {
+    for (const QString &suffix : {kMoveSuffix, kCommandSuffix}) {
+        if (cmd.journalText.endsWith(suffix))
+            return cmd.journalText.left(cmd.journalText.size() - suffix.size());
+    }
+    return cmd.journalText;
+}
+
+} // namespace manual
