@@ -59,3 +59,6 @@ qint32 _StrToPortNum(const QString &name);
 // The journal time stamp of a moment: "YYYY-MM-DD HH:MM:SS " (local date and time, each part
 // ending in one blank).
 QString timeStampText(const QDateTime &when);
+
+// How port names read: COM names ("COM7") on Windows, device paths ("/dev/ttyUSB0") elsewhere.
+enum class PortNaming { Com, Path };

@@ -1,58 +1,6 @@
-// Alarm codes of the controller's state replies as explanatory lines.
-#include "journal/alarm.h"
-
-#include "func/func.h"
+// Alarm codes of a state reply go to the status list as explanatory lines.
+#include "journal/alarmline.h"
 #include "main/fmmain.h"
-
-namespace journal {
-namespace {
-
-const QString kPlateRestart = QStringLiteral("플레이트 재시작 이상 ");
-const QString kBadCommand = QStringLiteral("잘못된 명령 수신 ");
-const QString kDriveComm = QStringLiteral("모터 구동 내부 통신 이상");
-const QString kBallPlate = QStringLiteral("Ball Plate 제어이상 ");
-const QString kUndefined = QStringLiteral("정의되지 않은 코드");
-
-// Motor faults: base + k for k = 1..15 names the motors of bit set k and the fault of the
-// group's name row.
-struct MotorGroup {
-    qint32 base;
-    int nameRow;
-};
-constexpr MotorGroup kMotorGroups[] = {
-    {10, 1}, {30, 2}, {50, 4}, {70, 6}, {90, 8}, {110, 3}, {130, 5}, {150, 9}, {170, 7}, {200, 10},
-};
-
-QString alarmText(qint32 code) {
-    switch (code) {
-    case 3:
-        return kPlateRestart;
-    case 4:
-        return kBadCommand;
-    case 5:
-        return kDriveComm;
-    case 6:
-    case 7:
-        return kBallPlate;
-    default:
-        break;
-    }
-    for (const MotorGroup &g : kMotorGroups) {
-        const qint64 motors = qint64(code) - g.base;
-        if (motors >= 1 && motors <= 15)
-            return DEF_Alarm_Motor[motors] + DEF_Alarm_Name[g.nameRow];
-    }
-    return kUndefined;
-}
-
-} // namespace
-
-QString alarmLine(qint32 code) {
-    return QStringLiteral("    (") + QString::number(code) + QStringLiteral(" = ") + alarmText(code) +
-           QStringLiteral(")");
-}
-
-} // namespace journal
 
 void TFmMain::_Alarm_Disp(qint32 _code) {
     addStatusLine(journal::alarmLine(_code));

@@ -1,25 +1,17 @@
 #include "journal/logname.h"
 
 #include "func/func.h"
+#include "journal/lognamerules.h"
 
+#include <QDateTime>
 #include <QKeyEvent>
 #include <QRegularExpressionValidator>
 
-namespace journal {
-
-QString autoLogName(const QDateTime &when) {
-    return QStringLiteral("M") + when.toString(QStringLiteral("yyMMdd")) + QStringLiteral("_") +
-           when.toString(QStringLiteral("HHmmss"));
-}
-
-} // namespace journal
-
 TFmLogName::TFmLogName(QWidget *parent) : QDialog(parent) {
     setupUi(this);
-    // Pasted or dropped text obeys the same rule as typed text, plus the underscore of the
-    // automatic name, so that a name can never reach outside the Log folder.
+    // Pasted or dropped text obeys the same rule as typed text.
     Edit1->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9A-Za-z_]{0,15}")), Edit1));
+        new QRegularExpressionValidator(QRegularExpression(journal::logNamePattern()), Edit1));
     Edit1->installEventFilter(this);
     connect(BitBtn1, &QAbstractButton::clicked, this, &QDialog::accept);
     connect(BitBtn2, &QAbstractButton::clicked, this, &QDialog::reject);
@@ -52,10 +44,7 @@ void TFmLogName::FormShow(QObject *) {
 }
 
 void TFmLogName::Edit1KeyPress(QObject *, QChar &Key) {
-    const char16_t c = Key.unicode();
-    const bool allowed =
-        (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == 8 || c == 13;
-    if (!allowed)
+    if (!journal::isLogNameKey(Key.unicode()))
         Key = QChar();
 }
 

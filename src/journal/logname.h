@@ -3,15 +3,7 @@
 
 #include "ui_logname.h"
 
-#include <QDateTime>
 #include <QDialog>
-
-namespace journal {
-
-// The automatic log name of a moment: "M" + YYMMDD + "_" + HHMMSS, local time.
-QString autoLogName(const QDateTime &when);
-
-} // namespace journal
 
 class TFmLogName : public QDialog, public Ui::TFmLogName {
     Q_OBJECT

@@ -1,11 +1,8 @@
 // The status pump: drains the message ring to the panel, the lists and the log file, and acts
 // on the reply flags.
-#include "journal/pump.h"
-
 #include "journal/msgring.h"
+#include "journal/timetext.h"
 #include "main/fmmain.h"
-
-#include <cmath>
 
 namespace {
 const QString kOrigin1Done = QStringLiteral(" 1원점 이동 완료");
@@ -16,18 +13,6 @@ const QString kMotionDone = QStringLiteral(" 모션 이동 성공");
 
 enum MessageKind { kPanelMessage = 0, kStatusMessage = 1, kTimeMessage = 2 };
 } // namespace
-
-namespace journal {
-
-QString secondsText(double seconds) {
-    QString text = QString::number(std::fabs(seconds), 'f', 2);
-    const qsizetype point = text.indexOf(QLatin1Char('.'));
-    if (point >= 0 && point < 2)
-        text.prepend(QString(2 - point, QLatin1Char('0')));
-    return seconds < 0 ? QLatin1Char('-') + text : text;
-}
-
-} // namespace journal
 
 void TFmMain::startTravelMeasurement() {
     _Tick_Motion = 1;
@@ -128,6 +113,10 @@ void TFmMain::Tmr_MRunTimer(QObject *) {
     // 3. A reply ends the wait of the command that is supervised, by whose wait it is.
     if (replied && Tmr_Over->Enabled()) {
         Tmr_Over->setEnabled(false);
+        // A move whose wait ends on an alarm state rather than on its completion has ended by
+        // the alarm; one that completed in this pass is already on record.
+        if (m_pendingMove && m_pendingMove->alarmCode != 0)
+            finishMove(MoveRecord::Outcome::Alarm);
         if (Tmr_Over->Tag == 1)
             ButtonActive(0, true);
         else if (Tmr_Over->Tag == 2)

@@ -32,8 +32,8 @@ qint64 trailingNumber(const QString &path) {
 }
 } // namespace
 
-QStringList orderPortNames(const QStringList &reported, platform::PortNaming naming) {
-    if (naming == platform::PortNaming::Com)
+QStringList orderPortNames(const QStringList &reported, PortNaming naming) {
+    if (naming == PortNaming::Com)
         return comNames(reported);
     QStringList paths = reported;
     std::stable_sort(paths.begin(), paths.end(), [](const QString &a, const QString &b) {

@@ -2,6 +2,7 @@
 
 #include "func/func.h"
 #include "journal/logname.h"
+#include "journal/lognamerules.h"
 #include "main/resources.h"
 
 #include <QCloseEvent>

@@ -29,37 +29,37 @@ public:
     ~TFmMain() override;
 
     // --- state of a run, in declared order -------------------------------------------------
-    QByteArray _RxBuf;       // reply bytes assembled so far
-    QByteArray _RxData;      // the last complete reply frame
-    QByteArray _TxBuf;       // the last command frame written
-    qint32 _Tick_Motion = 0; // travel-time measurement: 0 none, 1 running, 2 stopped
-    qint64 _Tick_Start = 0;
-    qint64 _Tick_Freq = 0;
-    qint64 _Tick_Stop = 0;
-    double _Tick_Time = 0.0;
-    bool _Comm_C_Flag = false; // port-search reply
-    bool _Comm_I_Flag = false; // origin 1 reached
-    bool _Comm_F_Flag = false; // overload released
-    bool _Comm_V_Flag = false; // version reply
-    bool _Comm_A_Flag = false; // state reply
-    bool _Comm_M_Flag = false; // motion complete
-    QByteArray _Comm_Motion;   // last confirmed motion code
-    qint32 _SelfTest_Mode = 0;
-    qint32 _SelfTest_Run = 0;
-    qint32 _Self_Run_Cnt = 0;
-    qint32 _Self_Rest_Cnt = 0;
-    qint32 _Self_gInx = 0;
-    qint32 _Self_gStep = 0;
-    qint32 _r_gInx = 0;
-    qint32 _r_gStep = 0;
-    qint32 _Comm_QWait = 0; // automatic tests: 0 idle, 1 waiting, 2 done
-    qint32 _Sec_cnt = 0;
-    qint32 _Loop_Cnt = 0;
-    qint32 _Loop_gInx = 0;
-    qint32 _LoopTest_Run = 0;
-    qint32 _Loop_Lv1 = 0;
-    qint32 _Loop_Lv2 = 0;
-    quint64 _Total_Run_Time = 0;
+    QByteArray _RxBuf;           // reply bytes assembled so far
+    QByteArray _RxData;          // the last complete reply frame
+    QByteArray _TxBuf;           // the last command frame written
+    qint32 _Tick_Motion = 0;     // travel-time measurement: 0 none, 1 running, 2 stopped
+    qint64 _Tick_Start = 0;      // performance counter just before the move was written
+    qint64 _Tick_Freq = 0;       // counts per second of the performance counter, read with it
+    qint64 _Tick_Stop = 0;       // performance counter when the move's reply came
+    double _Tick_Time = 0.0;     // the last travel time shown, in seconds
+    bool _Comm_C_Flag = false;   // port-search reply
+    bool _Comm_I_Flag = false;   // origin 1 reached
+    bool _Comm_F_Flag = false;   // overload released
+    bool _Comm_V_Flag = false;   // version reply
+    bool _Comm_A_Flag = false;   // state reply
+    bool _Comm_M_Flag = false;   // motion complete
+    QByteArray _Comm_Motion;     // last confirmed motion code
+    qint32 _SelfTest_Mode = 0;   // 0 none; 1/2 maximum/split one-hand; 3/4 maximum/split two-hand
+    qint32 _SelfTest_Run = 0;    // self-test phase: 1 run, 2 rest, 0 stopped
+    qint32 _Self_Run_Cnt = 0;    // run phase length in seconds
+    qint32 _Self_Rest_Cnt = 0;   // rest phase length in seconds
+    qint32 _Self_gInx = 0;       // self-test position: 0 origin 1, 1..20 a motion
+    qint32 _Self_gStep = 0;      // step within the motion, 1..5 (split pattern)
+    qint32 _r_gInx = 0;          // motion of the previous random draw, -1 none yet
+    qint32 _r_gStep = 0;         // step of the previous random draw, -1 none yet
+    qint32 _Comm_QWait = 0;      // automatic tests: 0 idle, 1 waiting, 2 done
+    qint32 _Sec_cnt = 0;         // seconds in the running test's current phase or pause
+    qint32 _Loop_Cnt = 0;        // commands sent by the automatic tests, shown in Ed_SelfCnt
+    qint32 _Loop_gInx = 0;       // repeat-test step, 0 when no repeat test runs
+    qint32 _LoopTest_Run = 0;    // repeat-test phase: 1 moving, 2 pausing
+    qint32 _Loop_Lv1 = 0;        // repeat-test upper strike level
+    qint32 _Loop_Lv2 = 0;        // repeat-test lower strike level
+    quint64 _Total_Run_Time = 0; // seconds of self-test run time since the program started
 
     // True while the port search waits for a port's answer: the status pump then leaves the
     // port-search reply flag to the search, so that an answer is never taken for silence.

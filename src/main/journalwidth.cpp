@@ -1,6 +1,6 @@
 #include "main/journalwidth.h"
 
-#include "journal/pump.h"
+#include "journal/timetext.h"
 #include "link/protocol.h"
 #include "main/fmmain.h"
 #include "platform/clock.h"

@@ -1,13 +1,14 @@
 // The serial ports the system knows, as names the port can be opened by.
 #pragma once
 
+#include "func/func.h"
+
 #include <QString>
 #include <QStringList>
 
 namespace platform {
 
-// How port names read: COM names ("COM7") on Windows, device paths ("/dev/ttyUSB0") elsewhere.
-enum class PortNaming { Com, Path };
+using ::PortNaming;
 
 class PortList {
 public:

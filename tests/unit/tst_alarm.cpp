@@ -1,6 +1,6 @@
 // Alarm lines for every range of codes, and the seconds text of travel times.
-#include "journal/alarm.h"
-#include "journal/pump.h"
+#include "journal/alarmline.h"
+#include "journal/timetext.h"
 
 #include <QTest>
 

@@ -3,7 +3,6 @@
 
 #include <QTest>
 
-using platform::PortNaming;
 
 class TestPortList : public QObject {
     Q_OBJECT

@@ -1,4 +1,4 @@
-// Texts of the status pump that do not need the window.
+// The travel time as the journal shows it.
 #pragma once
 
 #include <QString>

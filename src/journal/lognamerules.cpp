@@ -1,0 +1,19 @@
+#include "journal/lognamerules.h"
+
+namespace journal {
+
+QString autoLogName(const QDateTime &when) {
+    return QStringLiteral("M") + when.toString(QStringLiteral("yyMMdd")) + QStringLiteral("_") +
+           when.toString(QStringLiteral("HHmmss"));
+}
+
+bool isLogNameKey(char16_t c) {
+    return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == 8 ||
+           c == 13;
+}
+
+QString logNamePattern() {
+    return QStringLiteral("[0-9A-Za-z_]{0,15}");
+}
+
+} // namespace journal

@@ -1,0 +1,21 @@
+// The rules of the log file's name: the automatic name of a moment, and what a typed name may
+// hold.
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+namespace journal {
+
+// The automatic log name of a moment: "M" + YYMMDD + "_" + HHMMSS, local time.
+QString autoLogName(const QDateTime &when);
+
+// A typed character that may go into a name: digits, Latin letters, and backspace and return,
+// which edit the box.
+bool isLogNameKey(char16_t c);
+
+// Any text that may stand as a name, pasted as well as typed: the typed characters plus the
+// underscore of the automatic name, at most 15 of them. It can never reach outside the Log folder.
+QString logNamePattern();
+
+} // namespace journal
