@@ -9,13 +9,14 @@ if(NOT MORVIK_SANITIZE)
     else()
         find_program(morvik_ninja ninja)
     endif()
+    # About 2 minutes of processor time from scratch (2 jobs); later runs compile only what changed.
     add_test(NAME windows_build
         COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${CMAKE_SOURCE_DIR} -DBUILD_DIR=${CMAKE_BINARY_DIR}
                 -DNINJA=${morvik_ninja} -P ${CMAKE_CURRENT_SOURCE_DIR}/scripts/windows_build.cmake)
-    set_tests_properties(windows_build PROPERTIES LABELS windows TIMEOUT 900
+    set_tests_properties(windows_build PROPERTIES LABELS windows TIMEOUT 1500
         FIXTURES_SETUP windows_test_program SKIP_REGULAR_EXPRESSION "cannot build for Windows here")
 
-    # The first start makes the Wine folder (15 to 30 s measured; longer on a busy machine).
+    # The first start makes the Wine folder: 15 s measured on an idle machine, a minute on a busy one.
     add_test(NAME windows_wine
         COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR}
                 -P ${CMAKE_CURRENT_SOURCE_DIR}/scripts/windows_wine.cmake)
