@@ -16,16 +16,31 @@ if(UNIX AND NOT APPLE)
 endif()
 
 if(WIN32)
-    # Qt's deployment (windeployqt underneath) copies the Qt libraries and plugins that
-    # morvik.exe needs into the binary folder at install time.
-    if(Qt6_VERSION VERSION_GREATER_EQUAL 6.5)
-        qt_generate_deploy_app_script(TARGET morvik OUTPUT_SCRIPT morvik_deploy_script
-                                      NO_UNSUPPORTED_PLATFORM_ERROR)
-    else()
-        qt_generate_deploy_app_script(TARGET morvik FILENAME_VARIABLE morvik_deploy_script
-                                      NO_UNSUPPORTED_PLATFORM_ERROR)
+    # Qt's deployment (windeployqt underneath) copies the Qt libraries and plugins that morvik.exe
+    # needs into the binary folder at install time: what the program calls, and every module of
+    # the list in windows-runtime.cmake with its plugins.
+    include(${CMAKE_CURRENT_LIST_DIR}/windows-runtime.cmake)
+    morvik_windows_deploy_options(morvik_deploy_options)
+    set(morvik_deploy_args "")
+    if(Qt6_VERSION VERSION_GREATER_EQUAL 6.8)
+        set(morvik_deploy_args "DEPLOY_TOOL_OPTIONS ${morvik_deploy_options}")
+        set(morvik_deploy_options "")
     endif()
-    install(SCRIPT ${morvik_deploy_script})
+    if(TARGET platesim)
+        string(APPEND morvik_deploy_args " ADDITIONAL_EXECUTABLES \"\${QT_DEPLOY_BIN_DIR}/$<TARGET_FILE_NAME:platesim>\"")
+    endif()
+    if(QT6_IS_SHARED_LIBS_BUILD)
+        # Before 6.8, Qt passes options to its deployment tool only through this variable.
+        set(morvik_deploy_script ${CMAKE_BINARY_DIR}/deploy_morvik.cmake)
+        file(GENERATE OUTPUT ${morvik_deploy_script} CONTENT "include(\"${QT_DEPLOY_SUPPORT}\")
+set(__qt_deploy_tool_extra_options ${morvik_deploy_options})
+qt_deploy_runtime_dependencies(EXECUTABLE \"\${QT_DEPLOY_BIN_DIR}/$<TARGET_FILE_NAME:morvik>\"
+    GENERATE_QT_CONF ${morvik_deploy_args})
+")
+        install(SCRIPT ${morvik_deploy_script})
+    else()
+        message(STATUS "A static Qt: no Qt libraries to put beside the program")
+    endif()
 endif()
 
 set(MORVIK_MAINTAINER "Morvik developers <morvik@example.com>"

@@ -1,7 +1,7 @@
 #include "platform/screensaver.h"
 
 #if defined(Q_OS_WIN)
-#include <windows.h>
+#include "platform/win32/screensaver_win32.h"
 #elif defined(MORVIK_HAVE_DBUS)
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -16,17 +16,14 @@ namespace platform {
 void SystemScreenSaverGuard::suspend() {
     if (m_suspended)
         return;
-    BOOL active = TRUE;
-    if (SystemParametersInfoW(SPI_GETSCREENSAVEACTIVE, 0, &active, 0))
-        m_wasActive = active != FALSE;
-    SystemParametersInfoW(SPI_SETSCREENSAVEACTIVE, FALSE, nullptr, 0);
+    m_wasActive = win32::switchOffScreenSaver();
     m_suspended = true;
 }
 
 void SystemScreenSaverGuard::restore() {
     if (!m_suspended)
         return;
-    SystemParametersInfoW(SPI_SETSCREENSAVEACTIVE, m_wasActive ? TRUE : FALSE, nullptr, 0);
+    win32::restoreScreenSaver(m_wasActive);
     m_suspended = false;
 }
 #elif defined(MORVIK_HAVE_DBUS)
