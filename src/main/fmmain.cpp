@@ -3,6 +3,7 @@
 #include "func/func.h"
 #include "journal/logname.h"
 #include "main/resources.h"
+#include "stats/statswindow.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -52,6 +53,7 @@ TFmMain::TFmMain(platform::Platform platform, QWidget *parent)
     connectControls();
     FormCreate(this);
     FmLogName = new TFmLogName(this);
+    stats::attach(this);
 }
 
 TFmMain::~TFmMain() {
