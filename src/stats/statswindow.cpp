@@ -382,6 +382,8 @@ void StatsWindow::followData() {
     m_settingRange = true;
     m_axisX->setRange(0, xMax > 0 ? double(xMax) * 1.02 : 60.0);
     m_axisY->setRange(0, yMax > 0 ? double(yMax) * 1.15 : 1.0);
+    m_axisX->applyNiceNumbers();
+    m_axisY->applyNiceNumbers();
     m_settingRange = false;
 }
 
@@ -435,10 +437,11 @@ void StatsWindow::replot() {
                 if (c.yMax != c.yMin)
                     pts.append(QPointF(c.x, c.yMax));
             }
-            // A median a few pixel columns wide: smooth enough to show a trend, fine enough to
-            // show where it starts.
-            runningMedian(row.at.data(), row.travel.data(), row.at.size(), x0, x1, std::max(1, columns / 8),
-                          m_median, m_scratch);
+            // A median over slices a few pixel columns wide and of a couple of dozen moves at
+            // least: smooth enough to show a trend, fine enough to show where it starts.
+            const int buckets = std::clamp(int(row.at.size() / 25), 1, std::max(1, columns / 8));
+            runningMedian(row.at.data(), row.travel.data(), row.at.size(), x0, x1, buckets, m_median,
+                          m_scratch);
             line.reserve(qsizetype(m_median.size()));
             for (const MedianPoint &m : m_median)
                 line.append(QPointF(m.x, m.y));
