@@ -3,6 +3,7 @@
 #include "main/fmmain.h"
 #include "stats/csvwriter.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -37,6 +38,7 @@ const QString kReset = QStringLiteral("초기화");
 const QString kAxisX = QStringLiteral("실행 시간 (초)");
 const QString kAxisY = QStringLiteral("이동 시간 (초)");
 const QString kMovesCounted = QStringLiteral("이동 %1회, 완료 %2회");
+const QString kSaveFailed = QStringLiteral("저장 실패: %1");
 const QString kHint = QStringLiteral("표에서 행을 고르면 그림에 나옵니다. 끌어서 확대, 휠로 확대·축소, "
                                      "가운데 단추로 끌어 이동, 오른쪽 클릭으로 축소.");
 const char *const kHeaders[ColumnCount] = {"명령", "횟수",     "최소",     "중앙값", "p99",     "최대",
@@ -335,10 +337,7 @@ void StatsWindow::showEvent(QShowEvent *event) {
 
 void StatsWindow::refresh() {
     m_model->refresh();
-    quint64 done = 0;
-    for (int i = 0; i < m_table.rowCount(); ++i)
-        done += m_table.row(i).travel.size();
-    m_summary->setText(kMovesCounted.arg(m_table.moves()).arg(done));
+    showSummary();
     // The first row to appear is plotted until the operator chooses.
     if (m_view->selectionModel()->selectedRows().isEmpty() && m_table.rowCount() > 0)
         m_view->selectRow(m_proxy->mapFromSource(m_model->index(0, 0)).row());
@@ -492,14 +491,30 @@ void StatsWindow::chooseSaveTable() {
     const QString path =
         QFileDialog::getSaveFileName(this, kSaveTable, QString(), QStringLiteral("CSV (*.csv)"));
     if (!path.isEmpty())
-        saveTable(path);
+        noteSave(saveTable(path), path);
 }
 
 void StatsWindow::chooseSavePlot() {
     const QString path =
         QFileDialog::getSaveFileName(this, kSavePlot, QString(), QStringLiteral("PNG (*.png)"));
     if (!path.isEmpty())
-        savePlot(path);
+        noteSave(savePlot(path), path);
+}
+
+void StatsWindow::noteSave(bool ok, const QString &path) {
+    // A failed save stays beside the counts until a save succeeds.
+    m_saveNotice = ok ? QString() : kSaveFailed.arg(QDir::toNativeSeparators(path));
+    showSummary();
+}
+
+void StatsWindow::showSummary() {
+    quint64 done = 0;
+    for (int i = 0; i < m_table.rowCount(); ++i)
+        done += m_table.row(i).travel.size();
+    QString text = kMovesCounted.arg(m_table.moves()).arg(done);
+    if (!m_saveNotice.isEmpty())
+        text += QStringLiteral("   ") + m_saveNotice;
+    m_summary->setText(text);
 }
 
 void StatsWindow::resetCounts() {

@@ -101,6 +101,8 @@ private:
     void onRangeChanged();
     void chooseSaveTable();
     void chooseSavePlot();
+    void noteSave(bool ok, const QString &path);
+    void showSummary();
 
     MoveTable m_table;
     MoveTableModel *m_model = nullptr;
@@ -112,6 +114,7 @@ private:
     QValueAxis *m_axisY = nullptr;
     QLabel *m_summary = nullptr;
     QTimer m_refreshTimer;
+    QString m_saveNotice;
     std::vector<QScatterSeries *> m_points;
     std::vector<QLineSeries *> m_medians;
     // The axes follow the data until the operator zooms or pans; "전체 보기" follows again.
