@@ -2,11 +2,18 @@
 
 #include "sim/ptycontroller.h"
 
+#include <random>
+
 namespace sim {
 
 std::unique_ptr<QObject> startDemoController(QString *path, QString *error) {
-    // The one-hand device with the model's default timing: answers in 10 ms, moves in 0.3 to 2 s.
-    auto controller = std::make_unique<PtyController>();
+    // The one-hand device with the model's default timing: answers in 10 ms, moves in 0.3 to 2 s,
+    // with a little noise and a slow drift so that the statistics window has something to show.
+    DeviceConfig config;
+    config.jitterMs = kDemoJitterMs;
+    config.driftPercentPerHour = kDemoDriftPercentPerHour;
+    config.jitterSeed = std::random_device()();
+    auto controller = std::make_unique<PtyController>(config);
     if (!controller->start(error))
         return nullptr;
     if (path)

@@ -43,7 +43,8 @@ bool every(int n, int count) {
 }
 } // namespace
 
-Device::Device(Host &host, DeviceConfig config) : m_host(host), m_config(config) {}
+Device::Device(Host &host, DeviceConfig config)
+    : m_host(host), m_config(config), m_random(config.jitterSeed) {}
 
 void Device::receive(const QByteArray &bytes) {
     for (const char b : bytes) {
@@ -70,6 +71,15 @@ qint64 Device::travelMs(Position from, Position to) const {
         std::max({std::abs(from.po1 - to.po1), std::abs(from.po2 - to.po2), std::abs(from.po3 - to.po3)});
     const double speed = m_config.speed > 0 ? m_config.speed : 1.0;
     return std::llround(double(m_config.baseMs + m_config.stepMs * steps) / speed);
+}
+
+qint64 Device::worn(qint64 travelMs) {
+    double ms = double(travelMs);
+    if (m_config.driftPercentPerHour != 0.0)
+        ms *= 1.0 + m_config.driftPercentPerHour / 100.0 * double(m_host.elapsedMs()) / 3600000.0;
+    if (m_config.jitterMs > 0.0)
+        ms += std::normal_distribution<double>(0.0, m_config.jitterMs)(m_random);
+    return std::max<qint64>(1, std::llround(ms));
 }
 
 void Device::command(const QByteArray &frame) {
@@ -100,12 +110,12 @@ void Device::command(const QByteArray &frame) {
     QByteArray answer;
     if (motion) {
         const Position to{quint8(frame[1]), quint8(frame[2]), quint8(frame[3])};
-        delay = travelMs(m_position, to);
+        delay = worn(travelMs(m_position, to));
         m_position = to;
         answer = frame;
         answer[0] = link::kRepStart;
     } else if (letter == 'D') {
-        delay = travelMs(m_position, kOrigin1);
+        delay = worn(travelMs(m_position, kOrigin1));
         m_position = kOrigin1;
         answer = reply({'I'});
     } else if (letter == 'C') {

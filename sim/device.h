@@ -7,6 +7,7 @@
 #include <QtGlobal>
 
 #include <functional>
+#include <random>
 
 namespace sim {
 
@@ -19,6 +20,9 @@ public:
     virtual void sendAfter(qint64 delayMs, const QByteArray &bytes) = 0;
     // The device disappears: the transport closes its end and drops every pending send.
     virtual void hangUp() = 0;
+    // Milliseconds since the transport started, for travel times that drift over a run; a host
+    // without a clock stays at 0.
+    virtual qint64 elapsedMs() const { return 0; }
 };
 
 // The firmware version a board reports: build date (two-digit year), version byte (12 reads as
@@ -46,6 +50,11 @@ struct DeviceConfig {
     qint64 baseMs = 300;
     qint64 stepMs = 150;
     double speed = 1.0;
+    // Wear of a worn device: every travel time has normal noise of this standard deviation (ms)
+    // and grows by this many percent an hour of running. 0 (the default) keeps the model exact.
+    double jitterMs = 0.0;
+    double driftPercentPerHour = 0.0;
+    quint32 jitterSeed = 1;
     // Faults that recur on every Nth command (0: never). An alarm answers the command with an
     // alarm state frame instead of its reply; a dropped command is carried out but not answered;
     // noise is sent on its own, right after the command arrives.
@@ -107,6 +116,8 @@ private:
     void command(const QByteArray &frame);
     QByteArray stateFrames() const;
     void send(qint64 delayMs, const QByteArray &bytes);
+    // A move's travel time with the configured drift and noise, never below 1 ms.
+    qint64 worn(qint64 travelMs);
 
     Host &m_host;
     DeviceConfig m_config;
@@ -117,6 +128,7 @@ private:
     int m_alarmCode = -1;
     bool m_dropNext = false;
     qint64 m_extraDelay = 0;
+    std::mt19937 m_random;
 };
 
 } // namespace sim

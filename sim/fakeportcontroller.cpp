@@ -12,6 +12,7 @@ FakePortController::FakePortController(platform::FakeSerialPort &port, platform:
                                        QString portName, DeviceConfig config)
     : m_port(port), m_clock(clock), m_name(std::move(portName)), m_device(*this, config),
       m_prevOnWrite(port.onWrite), m_prevOnOpenChanged(port.onOpenChanged) {
+    m_startCounter = m_clock.counter();
     m_port.onWrite = [this](const QString &name, const QByteArray &bytes) {
         if (m_prevOnWrite)
             m_prevOnWrite(name, bytes);
@@ -71,6 +72,10 @@ void FakePortController::dropPending() {
     for (quint64 id : m_pending)
         m_clock.cancel(id);
     m_pending.clear();
+}
+
+qint64 FakePortController::elapsedMs() const {
+    return (m_clock.counter() - m_startCounter) * 1000 / m_clock.frequency();
 }
 
 } // namespace sim

@@ -38,6 +38,7 @@ public:
 private:
     void sendAfter(qint64 delayMs, const QByteArray &bytes) override;
     void hangUp() override;
+    qint64 elapsedMs() const override;
     bool servesOpenPort() const;
     void dropPending();
 
@@ -46,6 +47,7 @@ private:
     QString m_name;
     Device m_device;
     bool m_vanished = false;
+    qint64 m_startCounter = 0;
     std::set<quint64> m_pending;
     std::function<void(const QString &, const QByteArray &)> m_prevOnWrite;
     std::function<void(const QString &, bool)> m_prevOnOpenChanged;

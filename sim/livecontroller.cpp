@@ -8,7 +8,9 @@
 namespace sim {
 
 LiveController::LiveController(const DeviceConfig &config, QObject *parent)
-    : QObject(parent), m_device(*this, config) {}
+    : QObject(parent), m_device(*this, config) {
+    m_started.start();
+}
 
 void LiveController::sendAfter(qint64 delayMs, const QByteArray &bytes) {
     if (!isServing())

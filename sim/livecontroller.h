@@ -4,6 +4,7 @@
 
 #include "sim/device.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 
 namespace sim {
@@ -30,10 +31,12 @@ protected:
 
     void sendAfter(qint64 delayMs, const QByteArray &bytes) override;
     void hangUp() override;
+    qint64 elapsedMs() const override { return m_started.elapsed(); }
 
 private:
     Device m_device;
     quint64 m_generation = 0;
+    QElapsedTimer m_started;
 };
 
 } // namespace sim

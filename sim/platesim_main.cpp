@@ -72,14 +72,23 @@ bool configure(const QCommandLineParser &p, sim::DeviceConfig *c, QString *error
     c->dropEvery = int(dropEvery);
     c->garbageEvery = int(garbageEvery);
     c->chunkSize = int(chunk);
-    if (p.isSet(QStringLiteral("speed"))) {
+    const auto real = [&p, error](const char *name, bool positive, double *out) {
+        const QString option = QString::fromLatin1(name);
+        if (!p.isSet(option))
+            return true;
         bool ok = false;
-        c->speed = p.value(QStringLiteral("speed")).toDouble(&ok);
-        if (!ok || c->speed <= 0) {
-            *error = QStringLiteral("--speed needs a number above 0");
+        const double v = p.value(option).toDouble(&ok);
+        if (!ok || (positive ? v <= 0 : v < 0)) {
+            *error = QStringLiteral("--%1 needs a number %2")
+                         .arg(option, positive ? QStringLiteral("above 0") : QStringLiteral("of 0 or more"));
             return false;
         }
-    }
+        *out = v;
+        return true;
+    };
+    if (!real("speed", true, &c->speed) || !real("jitter-ms", false, &c->jitterMs) ||
+        !real("drift", false, &c->driftPercentPerHour))
+        return false;
     if (p.isSet(QStringLiteral("alarm-every"))) {
         const QStringList parts = p.value(QStringLiteral("alarm-every")).split(QLatin1Char(':'));
         bool okN = false, okCode = false;
@@ -120,6 +129,10 @@ int main(int argc, char *argv[]) {
     opt("base-ms", "Every move takes at least MS milliseconds (300).", "MS");
     opt("step-ms", "A move takes MS more per step of its largest coordinate change (150).", "MS");
     opt("speed", "Divide every travel time by F (1).", "F");
+    opt("jitter-ms", "Add normal noise of standard deviation SIGMA milliseconds to every travel time (0).",
+        "SIGMA");
+    opt("drift", "Make travel times grow by PERCENT per hour of running, as a wearing device's do (0).",
+        "PERCENT");
     opt("latency-ms", "Answer commands that move nothing after MS milliseconds (10).", "MS");
     opt("alarm-every", "Answer every Nth command with an alarm state frame of code CODE instead.", "N:CODE");
     opt("drop-every", "Carry out but do not answer every Nth command.", "N");

@@ -5,7 +5,7 @@
 # Runs apt-get as root, or through sudo.
 set -eu
 PACKAGES="build-essential cmake ninja-build pkg-config ccache git ca-certificates file
- qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-svg-dev libqt6svg6 qt6-charts-dev
+ qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-svg-dev libqt6svg6 qt6-charts-dev libqt6opengl6-dev
  libgl-dev fonts-nanum xvfb xauth libbenchmark-dev clang libclang-rt-dev dpkg-dev
  g++-mingw-w64-x86-64-posix wine64"
 

@@ -14,8 +14,8 @@ if ! fc-list :lang=ko family | grep -q .; then
     exit 1
 fi
 mkdir -p docs/images
-for scene in connected selftest alarm; do
+for scene in connected selftest alarm stats; do
     "$tool" "$scene" "docs/images/$scene.png"
 done
 cp docs/images/connected.png docs/screenshot.png
-echo "wrote docs/screenshot.png and docs/images/{connected,selftest,alarm}.png"
+echo "wrote docs/screenshot.png and docs/images/{connected,selftest,alarm,stats}.png"

@@ -1,10 +1,11 @@
 // Renders the main window offscreen to PNG files, for the README and the technicians' guide. The
 // window is driven as an operator would drive it, against the in-process simulated controller
 // on virtual time, so that a scene of minutes takes no wall time.
-//   morvik_screenshot SCENE OUT.png     SCENE: connected, selftest, alarm
+//   morvik_screenshot SCENE OUT.png     SCENE: connected, selftest, alarm, stats
 #include "main/fmmain.h"
 #include "main/journalwidth.h"
 #include "sim/fakeportcontroller.h"
+#include "stats/statswindow.h"
 #include "support/windowfixture.h"
 
 #include <QApplication>
@@ -12,6 +13,7 @@
 #include <QPixmap>
 #include <QTemporaryFile>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -52,6 +54,8 @@ struct Bench {
     WindowFixture f;
     std::unique_ptr<TFmMain> &w;
     sim::FakePortController controller;
+    // The window the picture is of, when it is not the main window.
+    QWidget *shotOf = nullptr;
 };
 
 // Each scene drives the window and says whether it shows what the picture is meant to show, so
@@ -101,6 +105,34 @@ bool alarm(Bench &b) {
     return w._SelfTest_Mode != 0 && w.Memo_Status->toPlainText().contains(QStringLiteral("(205 = "));
 }
 
+// The statistics window after half an hour of a self test on a worn device: travel times with
+// noise, growing by a few percent, two rows plotted.
+bool statistics(Bench &b) {
+    TFmMain &w = *b.w;
+    b.click(&TFmMain::Bt_VerClick, w.Bt_Ver);
+    w.Cb_SelfRunT->setCurrentIndex(4); // 60 minutes
+    w.Bt_SelfStr1Click(w.Bt_SelfStr1);
+    b.advance(30 * 60 * 1000);
+    b.betweenCommands();
+    auto *s = w.findChild<stats::StatsWindow *>();
+    w.Bt_Stats->click();
+    s->resize(900, 640);
+    QApplication::processEvents();
+    s->refresh();
+    // The two rows with the most moves.
+    QList<std::pair<std::size_t, QString>> rows;
+    for (int i = 0; i < s->table().rowCount(); ++i)
+        rows.append({s->table().row(i).travel.size(), s->table().row(i).name});
+    std::sort(rows.begin(), rows.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+    if (rows.size() < 2)
+        return false;
+    s->selectRows({rows[0].second, rows[1].second});
+    QApplication::processEvents();
+    s->refresh();
+    b.shotOf = s;
+    return rows[0].first >= stats::kDriftMinimum;
+}
+
 } // namespace
 
 int main(int argc, char *argv[]) {
@@ -122,27 +154,33 @@ int main(int argc, char *argv[]) {
     struct Scene {
         bool twoHand;
         std::function<bool(Bench &)> play;
+        // A device that wears: noise (ms) and growth (% an hour) of its travel times.
+        double jitterMs = 0;
+        double driftPercentPerHour = 0;
     };
     const std::map<QString, Scene> scenes{
         {QStringLiteral("connected"), {false, connected}},
         {QStringLiteral("selftest"), {true, selftest}},
         {QStringLiteral("alarm"), {false, alarm}},
+        {QStringLiteral("stats"), {false, statistics, 40, 20}},
     };
     const QStringList args = QApplication::arguments();
     const auto scene = args.size() == 3 ? scenes.find(args.at(1)) : scenes.end();
     if (scene == scenes.end()) {
-        std::fprintf(stderr, "usage: morvik_screenshot connected|selftest|alarm OUT.png\n");
+        std::fprintf(stderr, "usage: morvik_screenshot connected|selftest|alarm|stats OUT.png\n");
         return 2;
     }
     sim::DeviceConfig device;
     device.twoHand = scene->second.twoHand;
+    device.jitterMs = scene->second.jitterMs;
+    device.driftPercentPerHour = scene->second.driftPercentPerHour;
     Bench bench{device};
     if (!bench.w->VaComm1->Active() || !scene->second.play(bench)) {
         std::fprintf(stderr, "morvik_screenshot: the window did not reach the scene %s\n",
                      qUtf8Printable(args.at(1)));
         return 1;
     }
-    const QPixmap shot = bench.w->grab();
+    const QPixmap shot = bench.shotOf ? bench.shotOf->grab() : bench.w->grab();
     if (!shot.save(args.at(2))) {
         std::fprintf(stderr, "cannot write %s\n", qUtf8Printable(args.at(2)));
         return 1;

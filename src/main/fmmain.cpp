@@ -4,6 +4,7 @@
 #include "journal/logname.h"
 #include "journal/lognamerules.h"
 #include "main/resources.h"
+#include "stats/statswindow.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -53,6 +54,7 @@ TFmMain::TFmMain(platform::Platform platform, QWidget *parent)
     connectControls();
     FormCreate(this);
     FmLogName = new TFmLogName(this);
+    stats::attach(this);
 }
 
 TFmMain::~TFmMain() {

@@ -5,6 +5,7 @@
 #include "platform/qtserialport.h"
 #include "sim/ptycontroller.h"
 
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -97,6 +98,18 @@ void TestRoundTrip::motionButtonRoundTripShowsItsTravelTime() {
     QStringList logged = QString::fromUtf8(log.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     logged.removeAll(logged.value(logged.indexOf(QRegularExpression(QStringLiteral(".*통신포트 응답$")))));
     QCOMPARE(logged, lines);
+    // The move file beside the log holds the move with the travel time the list shows, to the
+    // millisecond.
+    QFile csv(QFileInfo(w->logFilePath()).path() + QLatin1Char('/') +
+              QFileInfo(w->logFilePath()).completeBaseName() + QStringLiteral(".csv"));
+    QVERIFY(csv.open(QIODevice::ReadOnly));
+    const QList<QByteArray> rows = csv.readAll().split('\n');
+    QCOMPARE(rows.size(), 3);
+    const QList<QByteArray> fields = rows.at(1).trimmed().split(',');
+    QCOMPARE(fields.mid(2, 7), QList<QByteArray>({"manual", "motion", "2", "2", "7", "R", "0"}));
+    QCOMPARE(fields.mid(10), QList<QByteArray>({"done", ""}));
+    QVERIFY2(qAbs(fields.at(9).toDouble() - w->_Tick_Time) < 0.00051, fields.at(9).constData());
+    QVERIFY(fields.at(9).toDouble() >= 0.2);
 }
 
 void TestRoundTrip::vanishedDeviceIsNoticedAndFoundAgain() {

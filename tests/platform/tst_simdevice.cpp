@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -19,6 +20,7 @@ struct Sent {
 struct RecordingHost final : sim::Host {
     void sendAfter(qint64 delayMs, const QByteArray &bytes) override { sent.push_back({delayMs, bytes}); }
     void hangUp() override { hungUp = true; }
+    qint64 elapsedMs() const override { return elapsed; }
 
     // Everything sent, in the order it reaches the line.
     QByteArray wire() const {
@@ -35,6 +37,7 @@ struct RecordingHost final : sim::Host {
 
     std::vector<Sent> sent;
     bool hungUp = false;
+    qint64 elapsed = 0;
 };
 
 const QByteArray kSpVersion = QByteArray::fromHex("53 56 18 03 0B 0C 50 45");
@@ -56,6 +59,7 @@ private Q_SLOTS:
     void commandsAreAnsweredWhateverTheChunking_data();
     void commandsAreAnsweredWhateverTheChunking();
     void fartherMovesTakeLonger();
+    void wornDeviceDriftsWithRunTimeAndJitters();
     void originOneCountsAsTheMiddlePosition();
     void alarmAnswersTheNextCommandInsteadOfItsReplyAndStopsTheMove();
     void droppedReplyIsCarriedOutButNotAnswered();
@@ -124,6 +128,39 @@ void TestSimDevice::commandsAreAnsweredWhateverTheChunking() {
         device.receive(c);
     QCOMPARE(host.wire(), reply);
     QVERIFY(std::all_of(host.sent.begin(), host.sent.end(), [](const Sent &s) { return s.delayMs > 0; }));
+}
+
+void TestSimDevice::wornDeviceDriftsWithRunTimeAndJitters() {
+    // Drift alone: an hour in at 10 %/h, the same move takes 10 % longer; latency stays.
+    sim::DeviceConfig drifting;
+    drifting.driftPercentPerHour = 10;
+    RecordingHost host;
+    sim::Device device(host, drifting);
+    device.receive(motion(1, 1, 12));
+    const qint64 fresh = host.lastDelay();
+    QCOMPARE(fresh, device.travelMs({7, 7, 7}, {1, 1, 12}));
+    host.elapsed = 3600000;
+    device.receive(motion(7, 7, 7));
+    QCOMPARE(host.lastDelay(), std::llround(1.1 * double(device.travelMs({1, 1, 12}, {7, 7, 7}))));
+    device.receive("$CE");
+    QCOMPARE(host.lastDelay(), drifting.latencyMs);
+
+    // Jitter: the same move varies around its time, the same way for the same seed.
+    sim::DeviceConfig noisy;
+    noisy.jitterMs = 20;
+    std::vector<qint64> runs[2];
+    for (std::vector<qint64> &run : runs) {
+        RecordingHost h;
+        sim::Device d(h, noisy);
+        for (int i = 0; i < 200; ++i) {
+            d.receive(motion(i % 2 ? 7 : 1, 7, 7));
+            run.push_back(h.lastDelay() - d.travelMs({7, 7, 7}, {1, 7, 7}));
+        }
+    }
+    QCOMPARE(runs[0], runs[1]);
+    const auto [lo, hi] = std::minmax_element(runs[0].begin(), runs[0].end());
+    QVERIFY(*lo < -10 && *hi > 10);
+    QVERIFY(*lo > -120 && *hi < 120);
 }
 
 void TestSimDevice::fartherMovesTakeLonger() {

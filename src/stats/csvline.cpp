@@ -1,0 +1,118 @@
+#include "stats/csvline.h"
+
+#include <QDateTime>
+
+#include <algorithm>
+
+namespace stats {
+
+QString csvPathForLog(const QString &logPath) {
+    const qsizetype slash =
+        std::max(logPath.lastIndexOf(QLatin1Char('/')), logPath.lastIndexOf(QLatin1Char('\\')));
+    const qsizetype dot = logPath.lastIndexOf(QLatin1Char('.'));
+    const QString base = dot > slash ? logPath.left(dot) : logPath;
+    return base + QStringLiteral(".csv");
+}
+
+const char *sourceWord(MoveRecord::Source s) {
+    switch (s) {
+    case MoveRecord::Source::Manual:
+        return "manual";
+    case MoveRecord::Source::Self:
+        return "self";
+    case MoveRecord::Source::Repeat:
+        return "repeat";
+    }
+    return "";
+}
+
+const char *commandWord(manual::MoveKind k) {
+    switch (k) {
+    case manual::MoveKind::Origin1:
+        return "origin1";
+    case manual::MoveKind::Origin2:
+        return "origin2";
+    case manual::MoveKind::Balance:
+        return "balance";
+    case manual::MoveKind::Motion:
+        return "motion";
+    }
+    return "";
+}
+
+const char *outcomeWord(MoveRecord::Outcome o) {
+    switch (o) {
+    case MoveRecord::Outcome::Done:
+        return "done";
+    case MoveRecord::Outcome::Timeout:
+        return "timeout";
+    case MoveRecord::Outcome::Alarm:
+        return "alarm";
+    case MoveRecord::Outcome::NotSent:
+        return "notsent";
+    }
+    return "";
+}
+
+namespace {
+// A field as a spreadsheet reads it back: quoted, with its quotes doubled, when it holds a
+// comma, a quote or a line break (a side or flag byte can be any character the frame carries).
+void appendField(QByteArray &out, const QString &text) {
+    const QByteArray bytes = text.toUtf8();
+    if (bytes.contains(',') || bytes.contains('"') || bytes.contains('\r') || bytes.contains('\n')) {
+        QByteArray quoted = bytes;
+        quoted.replace("\"", "\"\"");
+        out += '"' + quoted + '"';
+    } else {
+        out += bytes;
+    }
+}
+
+void appendMs(QByteArray &out, qint64 ms) {
+    char buf[4] = {char('0' + ms / 100), char('0' + ms / 10 % 10), char('0' + ms % 10), 0};
+    out += buf;
+}
+} // namespace
+
+QByteArray CsvLineFormatter::line(const MoveRecord &r) {
+    // Whole seconds and milliseconds, rounded down also before 1970.
+    qint64 second = r.writtenMs / 1000;
+    qint64 ms = r.writtenMs % 1000;
+    if (ms < 0) {
+        ms += 1000;
+        --second;
+    }
+    if (!m_haveSecond || second != m_second) {
+        m_secondText =
+            QDateTime::fromSecsSinceEpoch(second).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toLatin1();
+        m_second = second;
+        m_haveSecond = true;
+    }
+    QByteArray out;
+    out.reserve(128);
+    out += m_secondText;
+    out += '.';
+    appendMs(out, ms);
+    out += ',';
+    out += QByteArray::number(r.sinceStartSeconds, 'f', 3);
+    out += ',';
+    out += sourceWord(r.source);
+    out += ',';
+    out += commandWord(r.kind);
+    for (const QString &box : r.boxes) {
+        out += ',';
+        appendField(out, box);
+    }
+    out += ',';
+    if (r.outcome == MoveRecord::Outcome::Done)
+        out += QByteArray::number(r.travelSeconds, 'f', 3);
+    out += ',';
+    out += outcomeWord(r.outcome);
+    out += ',';
+    if (r.alarmCode != 0)
+        out += QByteArray::number(r.alarmCode);
+    out += "\r\n";
+    return out;
+}
+
+} // namespace stats

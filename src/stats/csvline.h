@@ -1,0 +1,37 @@
+// The move file beside the log: one comma-separated line a finished move, in UTF-8 with CR LF,
+// for a spreadsheet to open. Pure logic: a record in, the bytes of its line out.
+#pragma once
+
+#include "manual/moverecord.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace stats {
+
+// The first line of every move file, CR LF included.
+inline constexpr char kCsvHeader[] =
+    "time,elapsed_s,source,command,po1,po2,po3,side,flag,travel_s,outcome,alarm\r\n";
+
+// The move file that goes with a log file: the same folder and base name, extension ".csv".
+QString csvPathForLog(const QString &logPath);
+
+// The words of the source, command and outcome columns.
+const char *sourceWord(MoveRecord::Source s);
+const char *commandWord(manual::MoveKind k);
+const char *outcomeWord(MoveRecord::Outcome o);
+
+// Formats records as lines. The local date and time of a second is worked out once and kept,
+// since moves come many a second and a time-zone lookup costs more than the rest of the line.
+class CsvLineFormatter {
+public:
+    // time,elapsed_s,source,command,po1,po2,po3,side,flag,travel_s,outcome,alarm and CR LF.
+    QByteArray line(const MoveRecord &r);
+
+private:
+    qint64 m_second = 0;
+    bool m_haveSecond = false;
+    QByteArray m_secondText; // "YYYY-MM-DD HH:MM:SS"
+};
+
+} // namespace stats

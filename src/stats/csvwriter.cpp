@@ -1,0 +1,48 @@
+#include "stats/csvwriter.h"
+
+#include "main/fmmain.h"
+
+namespace stats {
+
+MoveCsvWriter::MoveCsvWriter(TFmMain *window) : QObject(window), m_window(window) {
+    connect(window, &TFmMain::moveFinished, this, &MoveCsvWriter::write);
+}
+
+bool MoveCsvWriter::openFor(const QString &path) {
+    if (m_file.isOpen() && m_file.fileName() == path)
+        return true;
+    m_file.close();
+    m_file.setFileName(path);
+    // Kept open between moves and flushed after every line: the line is with the system at once,
+    // so a killed program loses nothing, without paying for an open and a close a move. A file
+    // that exists already (a log name used again) is continued; a new or empty one gets the header.
+    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append))
+        return false;
+    if (m_file.size() == 0) {
+        const qint64 n = qint64(sizeof(kCsvHeader) - 1);
+        if (m_file.write(kCsvHeader, n) != n || !m_file.flush()) {
+            m_file.close();
+            return false;
+        }
+    }
+    return true;
+}
+
+void MoveCsvWriter::write(const MoveRecord &r) {
+    // The log's path is asked for every move, so a renamed log takes its moves to a file of its
+    // own from the next move on.
+    const QString path = csvPathForLog(m_window->logFilePath());
+    const QByteArray line = m_format.line(r);
+    const bool ok = openFor(path) && m_file.write(line) == line.size() && m_file.flush();
+    if (!ok) {
+        // Opened again for the next line, which may find the folder or disk back.
+        m_file.close();
+        ++m_failures;
+        // The operator is told once when lines start to be lost, as for the log.
+        if (!m_failing)
+            m_window->showLogFailure();
+    }
+    m_failing = !ok;
+}
+
+} // namespace stats

@@ -1,0 +1,36 @@
+// Writes every finished move of the window to the move file beside its log, as soon as the
+// move's outcome is known; the file follows the log when the log's name changes.
+#pragma once
+
+#include "manual/moverecord.h"
+#include "stats/csvline.h"
+
+#include <QFile>
+#include <QObject>
+
+class TFmMain;
+
+namespace stats {
+
+class MoveCsvWriter : public QObject {
+    Q_OBJECT
+public:
+    explicit MoveCsvWriter(TFmMain *window);
+
+    void write(const MoveRecord &r);
+    // The file lines go to now (empty before the first move).
+    QString path() const { return m_file.fileName(); }
+    // Lines that could not be written since the start.
+    quint64 failures() const { return m_failures; }
+
+private:
+    bool openFor(const QString &path);
+
+    TFmMain *m_window;
+    QFile m_file;
+    CsvLineFormatter m_format;
+    quint64 m_failures = 0;
+    bool m_failing = false;
+};
+
+} // namespace stats

@@ -1,0 +1,115 @@
+// The statistics of travel times: a summary of one set of times, the drift between the first
+// and the last tenth of a row, a compact table of every move of a run by name, and the
+// decimation that lets a plot of a million points draw only what one pixel column can show.
+// Pure logic: values in, values out.
+#pragma once
+
+#include "manual/moverecord.h"
+
+#include <QHash>
+#include <QString>
+
+#include <cstddef>
+#include <optional>
+#include <vector>
+
+namespace stats {
+
+// Travel times of one set, in seconds. Empty (count 0) when the set is empty.
+struct Summary {
+    std::size_t count = 0;
+    double min = 0.0;
+    double median = 0.0; // the middle value; for an even count, the mean of the two middle ones
+    double p99 = 0.0;    // nearest rank: the smallest value with at least 99 % of values at or under it
+    double max = 0.0;
+    double mean = 0.0;
+    double stddev = 0.0; // sample standard deviation (n - 1); 0 for a single value
+};
+
+// scratch is working space, reused between calls so that a refresh allocates nothing.
+Summary summarize(const float *values, std::size_t n, std::vector<float> &scratch);
+
+// The median of values, reordering them.
+double medianInPlace(float *values, std::size_t n);
+
+// Fewer moves than this give no drift: a tenth of them would be one move or none.
+constexpr std::size_t kDriftMinimum = 20;
+
+// How much the median of the last tenth of the values differs from the median of the first
+// tenth, in percent of the first; nothing under kDriftMinimum values or when the first median is 0.
+std::optional<double> driftPercent(const float *values, std::size_t n, std::vector<float> &scratch);
+
+// One distinct move of the run (its journal name) and every outcome it had. The travel times of
+// its Done moves are kept as two float arrays, a move's time in the run and its travel time:
+// 8 bytes a move, in the order the moves finished.
+struct MoveRow {
+    QString name;
+    manual::MoveKind kind = manual::MoveKind::Motion;
+    std::vector<float> at;     // seconds since the program started, when the move was written
+    std::vector<float> travel; // travel time in seconds
+    quint64 count = 0;         // every move of this name, whatever its outcome
+    quint64 timeouts = 0;
+    quint64 alarms = 0;
+    quint64 notSent = 0;
+    // Raised by every new move, so that a refresh summarizes only the rows that changed.
+    quint64 version = 0;
+};
+
+// A row's figures as the statistics window shows them.
+struct RowFigures {
+    Summary travel;
+    std::optional<double> drift;
+};
+
+class MoveTable {
+public:
+    // Adds one finished move; returns the index of its row (rows in order of first appearance).
+    int add(const MoveRecord &r);
+    void clear();
+
+    int rowCount() const { return int(m_rows.size()); }
+    const MoveRow &row(int i) const { return m_rows[std::size_t(i)]; }
+    quint64 moves() const { return m_moves; }
+    // Bytes held for the travel times (the arrays' capacity), for the memory figures.
+    std::size_t bytesHeld() const;
+
+    // The row's summary and drift, worked out again only when the row changed since the last call.
+    const RowFigures &figures(int i);
+
+private:
+    struct Cached {
+        RowFigures figures;
+        quint64 version = ~quint64(0);
+    };
+    std::vector<MoveRow> m_rows;
+    std::vector<Cached> m_cache;
+    QHash<QString, int> m_index;
+    std::vector<float> m_scratch;
+    quint64 m_moves = 0;
+};
+
+// One pixel column of a plot: the lowest and highest travel time of the points that fall in it.
+struct PlotColumn {
+    float x = 0; // the column's centre on the run-time axis
+    float yMin = 0;
+    float yMax = 0;
+};
+
+// The points (x[i], y[i]) with x in [x0, x1], x not decreasing, reduced to at most one PlotColumn
+// for each of `columns` equal slices of the range; empty slices are left out. out is replaced.
+void decimate(const float *x, const float *y, std::size_t n, double x0, double x1, int columns,
+              std::vector<PlotColumn> &out);
+
+// A running median of the same points: the median travel time of each of `buckets` equal slices
+// of [x0, x1] (empty slices left out), at the slice's centre. A slice of more than kMedianSample
+// points takes the median of an evenly spaced sample of that many, so that the cost does not
+// grow with the run. out is replaced.
+constexpr std::size_t kMedianSample = 1001;
+struct MedianPoint {
+    float x = 0;
+    float y = 0;
+};
+void runningMedian(const float *x, const float *y, std::size_t n, double x0, double x1, int buckets,
+                   std::vector<MedianPoint> &out, std::vector<float> &scratch);
+
+} // namespace stats

@@ -1,0 +1,139 @@
+// Lines of the move file from the records of real move commands: every outcome, origin 1 with
+// the coordinates it stands for, a two-hand motion, odd bytes in a field; and its file name.
+#include "manual/movecommand.h"
+#include "stats/csvline.h"
+
+#include <QTest>
+
+class TestCsvLine : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void lineOfAMove_data();
+    void lineOfAMove();
+    void timeChangesWithTheSecondAndTheMillisecond();
+    void headerIsTheColumnsWithCrLf();
+    void fileSitsBesideTheLog_data();
+    void fileSitsBesideTheLog();
+};
+
+namespace {
+// 2026-12-16 07:09:07.045 UTC.
+constexpr qint64 kWritten = 1797404947045;
+
+MoveRecord recordOf(const manual::MoveCommand &cmd, MoveRecord::Source source, MoveRecord::Outcome outcome,
+                    double travel, qint32 alarm) {
+    MoveRecord r;
+    r.kind = cmd.kind;
+    r.source = source;
+    r.outcome = outcome;
+    r.name = manual::moveName(cmd);
+    for (int i = 0; i < 5; ++i)
+        r.boxes[i] = cmd.boxes[i];
+    r.writtenMs = kWritten;
+    r.sinceStartSeconds = 3725.0626;
+    r.travelSeconds = travel;
+    r.alarmCode = alarm;
+    return r;
+}
+} // namespace
+
+void TestCsvLine::initTestCase() {
+    // The time column is local time; the rows are written for UTC.
+    qputenv("TZ", "UTC");
+}
+
+void TestCsvLine::lineOfAMove_data() {
+    using O = MoveRecord::Outcome;
+    using S = MoveRecord::Source;
+    QTest::addColumn<MoveRecord>("record");
+    QTest::addColumn<QByteArray>("line");
+    const QByteArray stamp = "2026-12-16 07:09:07.045,3725.063,";
+    const manual::MoveCommand motion = manual::motionMove(QByteArray("\x03\x05\x0c"
+                                                                     "R0",
+                                                                     5),
+                                                          QString());
+    QTest::newRow("done: travel time with three decimals")
+        << recordOf(motion, S::Manual, O::Done, 1.23456, 0)
+        << stamp + "manual,motion,3,5,12,R,0,1.235,done,\r\n";
+    QTest::newRow("timeout: no travel time")
+        << recordOf(motion, S::Self, O::Timeout, 0, 0) << stamp + "self,motion,3,5,12,R,0,,timeout,\r\n";
+    QTest::newRow("alarm: its code") << recordOf(motion, S::Repeat, O::Alarm, 0, 14)
+                                     << stamp + "repeat,motion,3,5,12,R,0,,alarm,14\r\n";
+    QTest::newRow("alarm seen, then done: time and code")
+        << recordOf(motion, S::Self, O::Done, 0.5, 3) << stamp + "self,motion,3,5,12,R,0,0.500,done,3\r\n";
+    QTest::newRow("not sent") << recordOf(motion, S::Manual, O::NotSent, 0, 0)
+                              << stamp + "manual,motion,3,5,12,R,0,,notsent,\r\n";
+    QTest::newRow("origin 1: the coordinates it stands for")
+        << recordOf(manual::origin1Move(), S::Manual, O::Done, 2.0, 0)
+        << stamp + "manual,origin1,1,1,7,R,0,2.000,done,\r\n";
+    QTest::newRow("origin 2") << recordOf(manual::origin2Move(), S::Self, O::Done, 0.3, 0)
+                              << stamp + "self,origin2,7,7,7,R,0,0.300,done,\r\n";
+    QTest::newRow("balance") << recordOf(manual::balanceMove(), S::Self, O::Done, 0.3, 0)
+                             << stamp + "self,balance,1,1,12,R,0,0.300,done,\r\n";
+    QTest::newRow("two-hand motion: left side, flag on")
+        << recordOf(manual::motionMove(QByteArray("\x0d\x01\x07"
+                                                  "L1",
+                                                  5),
+                                       QString()),
+                    S::Repeat, O::Done, 10.0, 0)
+        << stamp + "repeat,motion,13,1,7,L,1,10.000,done,\r\n";
+    MoveRecord odd = recordOf(motion, S::Manual, O::Done, 1.0, 0);
+    odd.boxes[3] = QStringLiteral(",");
+    odd.boxes[4] = QStringLiteral("\"");
+    QTest::newRow("a comma and a quote in fields are quoted")
+        << odd << stamp + "manual,motion,3,5,12,\",\",\"\"\"\",1.000,done,\r\n";
+}
+
+void TestCsvLine::lineOfAMove() {
+    QFETCH(MoveRecord, record);
+    QFETCH(QByteArray, line);
+    stats::CsvLineFormatter f;
+    QCOMPARE(f.line(record), line);
+    // A second line of the same second comes from the kept date and time.
+    QCOMPARE(f.line(record), line);
+}
+
+void TestCsvLine::timeChangesWithTheSecondAndTheMillisecond() {
+    stats::CsvLineFormatter f;
+    MoveRecord r =
+        recordOf(manual::origin1Move(), MoveRecord::Source::Manual, MoveRecord::Outcome::Timeout, 0, 0);
+    const struct {
+        qint64 ms;
+        const char *time;
+    } steps[] = {
+        {kWritten, "2026-12-16 07:09:07.045"},       {kWritten + 954, "2026-12-16 07:09:07.999"},
+        {kWritten + 955, "2026-12-16 07:09:08.000"}, {kWritten + 86400000, "2026-12-17 07:09:07.045"},
+        {kWritten, "2026-12-16 07:09:07.045"},       {-1, "1969-12-31 23:59:59.999"}};
+    for (const auto &s : steps) {
+        r.writtenMs = s.ms;
+        QVERIFY2(f.line(r).startsWith(QByteArray(s.time) + ','), s.time);
+    }
+}
+
+void TestCsvLine::headerIsTheColumnsWithCrLf() {
+    QCOMPARE(QByteArray(stats::kCsvHeader),
+             QByteArray("time,elapsed_s,source,command,po1,po2,po3,side,flag,travel_s,outcome,alarm\r\n"));
+}
+
+void TestCsvLine::fileSitsBesideTheLog_data() {
+    QTest::addColumn<QString>("log");
+    QTest::addColumn<QString>("csv");
+    QTest::newRow("log file") << "/data/Log/M261216_070907.TXT"
+                              << "/data/Log/M261216_070907.csv";
+    QTest::newRow("Windows folder") << "C:\\Morvik\\Log\\M261216.TXT"
+                                    << "C:\\Morvik\\Log\\M261216.csv";
+    QTest::newRow("dot in the folder, none in the name") << "/a.b/Log/run"
+                                                         << "/a.b/Log/run.csv";
+    QTest::newRow("a name with two dots keeps the first") << "Log/run.v2.TXT"
+                                                          << "Log/run.v2.csv";
+}
+
+void TestCsvLine::fileSitsBesideTheLog() {
+    QFETCH(QString, log);
+    QFETCH(QString, csv);
+    QCOMPARE(stats::csvPathForLog(log), csv);
+}
+
+QTEST_GUILESS_MAIN(TestCsvLine)
+#include "tst_csvline.moc"

@@ -1,0 +1,243 @@
+// The statistics of travel times: summaries of small sets with their edge cases, drift either
+// side of twenty moves, the table of a run by move name, and the decimation of a plot.
+#include "stats/movestats.h"
+
+#include <QTest>
+
+#include <cmath>
+
+using stats::MoveTable;
+using stats::Summary;
+
+Q_DECLARE_METATYPE(std::vector<float>)
+
+class TestMoveStats : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void summaryOfASet_data();
+    void summaryOfASet();
+    void driftComparesTheLastTenthWithTheFirst_data();
+    void driftComparesTheLastTenthWithTheFirst();
+    void tableCountsEveryOutcomeAndKeepsOnlyCompletedTimes();
+    void tableFiguresFollowNewMoves();
+    void decimationKeepsTheExtremesOfEachColumn();
+    void decimationLeavesOutWhatIsOutOfRange();
+    void runningMedianSamplesCrowdedSlices();
+};
+
+namespace {
+std::vector<float> seq(int from, int to) {
+    std::vector<float> v;
+    for (int i = from; i <= to; ++i)
+        v.push_back(float(i));
+    return v;
+}
+
+bool near(double a, double b) {
+    return std::abs(a - b) < 1e-5 * std::max(1.0, std::abs(b));
+}
+
+MoveRecord move(const QString &name, MoveRecord::Outcome outcome, double at, double travel) {
+    MoveRecord r;
+    r.name = name;
+    r.outcome = outcome;
+    r.sinceStartSeconds = at;
+    r.travelSeconds = travel;
+    return r;
+}
+} // namespace
+
+void TestMoveStats::summaryOfASet_data() {
+    QTest::addColumn<std::vector<float>>("values");
+    QTest::addColumn<double>("min");
+    QTest::addColumn<double>("median");
+    QTest::addColumn<double>("p99");
+    QTest::addColumn<double>("max");
+    QTest::addColumn<double>("mean");
+    QTest::addColumn<double>("stddev");
+    QTest::newRow("one value: every figure is it, no spread")
+        << std::vector<float>{0.5f} << 0.5 << 0.5 << 0.5 << 0.5 << 0.5 << 0.0;
+    QTest::newRow("two values: median between them")
+        << std::vector<float>{2, 1} << 1.0 << 1.5 << 2.0 << 2.0 << 1.5 << std::sqrt(0.5);
+    QTest::newRow("odd count: the middle value")
+        << std::vector<float>{5, 1, 3} << 1.0 << 3.0 << 5.0 << 5.0 << 3.0 << 2.0;
+    QTest::newRow("even count: mean of the two middle values")
+        << std::vector<float>{4, 1, 3, 2} << 1.0 << 2.5 << 4.0 << 4.0 << 2.5 << std::sqrt(5.0 / 3.0);
+    QTest::newRow("ties: median and p99 of equal values")
+        << std::vector<float>{2, 2, 2, 2, 7, 2} << 2.0 << 2.0 << 7.0 << 7.0 << 17.0 / 6
+        << std::sqrt(25.0 / 6.0);
+    QTest::newRow("ties around the middle of an even count")
+        << std::vector<float>{1, 3, 3, 9} << 1.0 << 3.0 << 9.0 << 9.0 << 4.0 << std::sqrt(12.0);
+    QTest::newRow("ten values: p99 is the largest")
+        << seq(1, 10) << 1.0 << 5.5 << 10.0 << 10.0 << 5.5 << std::sqrt(55.0 / 6.0);
+    QTest::newRow("100 values: p99 is the 99th")
+        << seq(1, 100) << 1.0 << 50.5 << 99.0 << 100.0 << 50.5 << std::sqrt(841.6666666666666);
+    QTest::newRow("101 values: p99 is the 100th")
+        << seq(1, 101) << 1.0 << 51.0 << 100.0 << 101.0 << 51.0 << std::sqrt(858.5);
+}
+
+void TestMoveStats::summaryOfASet() {
+    QFETCH(std::vector<float>, values);
+    QFETCH(double, min);
+    QFETCH(double, median);
+    QFETCH(double, p99);
+    QFETCH(double, max);
+    QFETCH(double, mean);
+    QFETCH(double, stddev);
+    // Shuffled copies give the same figures: the order of moves does not matter.
+    std::vector<float> reversed(values.rbegin(), values.rend());
+    for (const std::vector<float> &v : {values, reversed}) {
+        std::vector<float> scratch;
+        const Summary s = stats::summarize(v.data(), v.size(), scratch);
+        QCOMPARE(s.count, v.size());
+        QVERIFY2(near(s.min, min), qPrintable(QString::number(s.min)));
+        QVERIFY2(near(s.median, median), qPrintable(QString::number(s.median)));
+        QVERIFY2(near(s.p99, p99), qPrintable(QString::number(s.p99)));
+        QVERIFY2(near(s.max, max), qPrintable(QString::number(s.max)));
+        QVERIFY2(near(s.mean, mean), qPrintable(QString::number(s.mean)));
+        QVERIFY2(near(s.stddev, stddev), qPrintable(QString::number(s.stddev)));
+    }
+}
+
+void TestMoveStats::driftComparesTheLastTenthWithTheFirst_data() {
+    QTest::addColumn<std::vector<float>>("values");
+    QTest::addColumn<bool>("shown");
+    QTest::addColumn<double>("percent");
+    QTest::newRow("empty: none") << std::vector<float>{} << false << 0.0;
+    std::vector<float> nineteen(19, 1.0f);
+    nineteen.back() = 2.0f;
+    QTest::newRow("19 moves: none") << nineteen << false << 0.0;
+    std::vector<float> twenty(20, 1.0f);
+    twenty[18] = 1.1f;
+    twenty[19] = 1.1f;
+    QTest::newRow("20 moves: tenths of two, 10 % longer") << twenty << true << 10.0;
+    std::vector<float> faster(30, 2.0f);
+    faster[27] = faster[28] = faster[29] = 1.5f;
+    QTest::newRow("30 moves getting faster: -25 %") << faster << true << -25.0;
+    // Tenths of 10: first 1..10 (median 5.5), last 91..100 (median 95.5).
+    QTest::newRow("100 moves, even tenth: mean of the middle two")
+        << seq(1, 100) << true << 90.0 / 5.5 * 100.0;
+    std::vector<float> zeros(40, 0.0f);
+    QTest::newRow("first median zero: none") << zeros << false << 0.0;
+    std::vector<float> spike(30, 1.0f);
+    spike[29] = 50.0f;
+    QTest::newRow("one slow move in the last tenth barely moves the median") << spike << true << 0.0;
+}
+
+void TestMoveStats::driftComparesTheLastTenthWithTheFirst() {
+    QFETCH(std::vector<float>, values);
+    QFETCH(bool, shown);
+    QFETCH(double, percent);
+    std::vector<float> scratch;
+    const std::optional<double> d = stats::driftPercent(values.data(), values.size(), scratch);
+    QCOMPARE(d.has_value(), shown);
+    if (shown)
+        QVERIFY2(near(*d, percent), qPrintable(QString::number(*d)));
+}
+
+void TestMoveStats::tableCountsEveryOutcomeAndKeepsOnlyCompletedTimes() {
+    MoveTable t;
+    QCOMPARE(t.add(move(QStringLiteral("1원점"), MoveRecord::Outcome::Done, 1.0, 0.4)), 0);
+    QCOMPARE(t.add(move(QStringLiteral("모션(7, 7, 7, 0)"), MoveRecord::Outcome::Timeout, 2.0, 0)), 1);
+    QCOMPARE(t.add(move(QStringLiteral("1원점"), MoveRecord::Outcome::Alarm, 3.0, 0)), 0);
+    QCOMPARE(t.add(move(QStringLiteral("1원점"), MoveRecord::Outcome::NotSent, 4.0, 0)), 0);
+    QCOMPARE(t.add(move(QStringLiteral("1원점"), MoveRecord::Outcome::Done, 5.0, 0.6)), 0);
+    QCOMPARE(t.rowCount(), 2);
+    QCOMPARE(t.moves(), quint64(5));
+    const stats::MoveRow &o = t.row(0);
+    QCOMPARE(o.name, QStringLiteral("1원점"));
+    QCOMPARE(o.count, quint64(4));
+    QCOMPARE(o.timeouts, quint64(0));
+    QCOMPARE(o.alarms, quint64(1));
+    QCOMPARE(o.notSent, quint64(1));
+    QCOMPARE(o.travel, (std::vector<float>{0.4f, 0.6f}));
+    QCOMPARE(o.at, (std::vector<float>{1.0f, 5.0f}));
+    QCOMPARE(t.row(1).timeouts, quint64(1));
+    QCOMPARE(t.figures(1).travel.count, std::size_t(0));
+    QVERIFY(near(t.figures(0).travel.median, 0.5));
+    t.clear();
+    QCOMPARE(t.rowCount(), 0);
+    QCOMPARE(t.moves(), quint64(0));
+    QCOMPARE(t.add(move(QStringLiteral("모션(7, 7, 7, 0)"), MoveRecord::Outcome::Done, 6.0, 1.0)), 0);
+}
+
+void TestMoveStats::tableFiguresFollowNewMoves() {
+    MoveTable t;
+    t.add(move(QStringLiteral("a"), MoveRecord::Outcome::Done, 0, 1.0));
+    QVERIFY(near(t.figures(0).travel.max, 1.0));
+    t.add(move(QStringLiteral("a"), MoveRecord::Outcome::Done, 1, 3.0));
+    QVERIFY(near(t.figures(0).travel.max, 3.0));
+    QVERIFY(near(t.figures(0).travel.median, 2.0));
+    for (int i = 0; i < 18; ++i)
+        t.add(move(QStringLiteral("a"), MoveRecord::Outcome::Done, 2 + i, 3.0));
+    QVERIFY(t.figures(0).drift.has_value());
+}
+
+void TestMoveStats::decimationKeepsTheExtremesOfEachColumn() {
+    // Ten points a column over four columns of [0, 4).
+    std::vector<float> x, y;
+    for (int i = 0; i < 40; ++i) {
+        x.push_back(i / 10.0f);
+        y.push_back(float((i * 7) % 10));
+    }
+    y[15] = -3.0f;
+    y[36] = 42.0f;
+    std::vector<stats::PlotColumn> out;
+    stats::decimate(x.data(), y.data(), x.size(), 0.0, 4.0, 4, out);
+    QCOMPARE(out.size(), std::size_t(4));
+    QCOMPARE(out[0].x, 0.5f);
+    QCOMPARE(out[0].yMin, 0.0f);
+    QCOMPARE(out[0].yMax, 9.0f);
+    QCOMPARE(out[1].yMin, -3.0f);
+    QCOMPARE(out[3].x, 3.5f);
+    QCOMPARE(out[3].yMax, 42.0f);
+    // A point at the very end of the range belongs to the last column, not to one past it.
+    const float end[] = {4.0f};
+    const float endY[] = {1.0f};
+    stats::decimate(end, endY, 1, 0.0, 4.0, 4, out);
+    QCOMPARE(out.size(), std::size_t(1));
+    QCOMPARE(out[0].x, 3.5f);
+}
+
+void TestMoveStats::decimationLeavesOutWhatIsOutOfRange() {
+    const std::vector<float> x{0, 1, 2, 3, 4, 5, 6};
+    const std::vector<float> y{9, 1, 2, 3, 4, 5, 9};
+    std::vector<stats::PlotColumn> out;
+    stats::decimate(x.data(), y.data(), x.size(), 1.0, 5.0, 2, out);
+    QCOMPARE(out.size(), std::size_t(2));
+    QCOMPARE(out[0].yMin, 1.0f);
+    QCOMPARE(out[0].yMax, 2.0f);
+    QCOMPARE(out[1].yMin, 3.0f);
+    QCOMPARE(out[1].yMax, 5.0f);
+    // Empty columns are left out; nothing in range gives nothing.
+    stats::decimate(x.data(), y.data(), x.size(), 0.0, 60.0, 60, out);
+    QCOMPARE(out.size(), std::size_t(7));
+    stats::decimate(x.data(), y.data(), x.size(), 10.0, 20.0, 10, out);
+    QVERIFY(out.empty());
+    stats::decimate(x.data(), y.data(), 0, 0.0, 1.0, 10, out);
+    QVERIFY(out.empty());
+}
+
+void TestMoveStats::runningMedianSamplesCrowdedSlices() {
+    // 100,000 points in one slice, the travel time their index: the sample's median is the middle.
+    const std::size_t n = 100000;
+    std::vector<float> x(n, 1.0f), y(n);
+    for (std::size_t i = 0; i < n; ++i)
+        y[i] = float(i);
+    std::vector<stats::MedianPoint> out;
+    std::vector<float> scratch;
+    stats::runningMedian(x.data(), y.data(), n, 0.0, 2.0, 1, out, scratch);
+    QCOMPARE(out.size(), std::size_t(1));
+    QVERIFY(std::abs(out[0].y - 50000.0f) < 100.0f);
+    QVERIFY(scratch.size() <= stats::kMedianSample);
+    // Small slices are exact.
+    const std::vector<float> sx{0, 0.1f, 0.2f, 1.5f, 1.6f};
+    const std::vector<float> sy{3, 1, 2, 10, 20};
+    stats::runningMedian(sx.data(), sy.data(), sx.size(), 0.0, 2.0, 2, out, scratch);
+    QCOMPARE(out.size(), std::size_t(2));
+    QCOMPARE(out[0].y, 2.0f);
+    QCOMPARE(out[1].y, 15.0f);
+}
+
+QTEST_GUILESS_MAIN(TestMoveStats)
+#include "tst_movestats.moc"

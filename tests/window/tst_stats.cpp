@@ -1,0 +1,231 @@
+// The travel-time statistics of a real window in virtual time: a move of each outcome and each
+// source ends as its line in the move file beside the log and as its row of the statistics
+// window; the file follows a renamed log; a file that cannot be written is reported once.
+#include "support/windowfixture.h"
+
+#include "func/func.h"
+#include "manual/movecommand.h"
+#include "stats/csvline.h"
+#include "stats/statswindow.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTableView>
+#include <QTest>
+
+class TestStats : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void moveEndsInTheFileAndTheTable_data();
+    void moveEndsInTheFileAndTheTable();
+    void fileFollowsARenamedLog();
+    void unwritableFileIsReportedOnceAndWrittenAgainLater();
+    void statisticsWindowOpensFromItsButtonAndKeepsCountingAfterTheListIsCleared();
+};
+
+namespace {
+enum class Send { ManualOrigin1, ManualMotion, SelfBalance, RepeatOrigin2 };
+enum class End { Reply, TimeOut, WriteFails };
+constexpr qint64 kTravelMs = 1234;
+
+stats::StatsWindow *statsOf(const WindowFixture &f) {
+    return f.w->findChild<stats::StatsWindow *>();
+}
+
+QString csvPath() {
+    return QDir(_LOG_DIR).filePath(_LOG_FILE + QStringLiteral(".csv"));
+}
+
+QStringList csvLines(const QString &path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList lines = QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+// The table's cells of the row named name, in column order; empty when there is no such row.
+QStringList tableRow(stats::StatsWindow *s, const QString &name) {
+    s->refresh();
+    const QAbstractItemModel *m = s->model();
+    for (int r = 0; r < m->rowCount(); ++r) {
+        if (m->index(r, stats::ColName).data().toString() != name)
+            continue;
+        QStringList cells;
+        for (int c = 0; c < stats::ColumnCount; ++c)
+            cells << m->index(r, c).data().toString();
+        return cells;
+    }
+    return {};
+}
+
+void send(WindowFixture &f, Send how) {
+    TFmMain &w = *f.w;
+    switch (how) {
+    case Send::ManualOrigin1:
+        w.Bt_Org1Click(w.Bt_Org1);
+        break;
+    case Send::ManualMotion:
+        w.Bt_Mot01Click(w.Bt_Mot01);
+        break;
+    case Send::SelfBalance:
+        w._Loop_gInx = 0;
+        w.sendMoveCommand(manual::balanceMove(), 2);
+        break;
+    case Send::RepeatOrigin2:
+        w._Loop_gInx = 1;
+        w.sendMoveCommand(manual::origin2Move(), 2);
+        break;
+    }
+}
+
+// Completes the move just written as the device would: its reply after the travel time.
+void reply(WindowFixture &f) {
+    f.advance(kTravelMs);
+    const QByteArray sent = f.port->writes.last();
+    f.receive(sent == QByteArray("$DE") ? QByteArray("SIE") : QByteArray("S") + sent.mid(1));
+    f.w->Tmr_MRunTimer(nullptr);
+}
+} // namespace
+
+void TestStats::moveEndsInTheFileAndTheTable_data() {
+    QTest::addColumn<Send>("how");
+    QTest::addColumn<End>("end");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("fields"); // after time and elapsed_s
+    QTest::addColumn<QStringList>("cells");
+    // 명령, 횟수, 최소, 중앙값, p99, 최대, 평균, 표준편차, 타임아웃, 알람, 변화
+    const QStringList done{"1", "1.234", "1.234", "1.234", "1.234", "1.234", "0.000", "0", "0", ""};
+    const QStringList none{"1", "", "", "", "", "", "", "0", "0", ""};
+    QStringList timedOut = none;
+    timedOut[7] = "1";
+    QTest::newRow("manual origin 1, done") << Send::ManualOrigin1 << End::Reply << "1원점"
+                                           << "manual,origin1,1,1,7,R,0,1.234,done," << done;
+    QTest::newRow("manual motion, done") << Send::ManualMotion << End::Reply << "모션(12, 12, 7, 0)"
+                                         << "manual,motion,12,12,7,R,0,1.234,done," << done;
+    QTest::newRow("manual motion, time-out") << Send::ManualMotion << End::TimeOut << "모션(12, 12, 7, 0)"
+                                             << "manual,motion,12,12,7,R,0,,timeout," << timedOut;
+    QTest::newRow("manual origin 1, write failed") << Send::ManualOrigin1 << End::WriteFails << "1원점"
+                                                   << "manual,origin1,1,1,7,R,0,,notsent," << none;
+    QTest::newRow("self test balance, done") << Send::SelfBalance << End::Reply << "1원점 발란스"
+                                             << "self,balance,1,1,12,R,0,1.234,done," << done;
+    QTest::newRow("repeat test origin 2, done") << Send::RepeatOrigin2 << End::Reply << "모션(7, 7, 7, 0)"
+                                                << "repeat,origin2,7,7,7,R,0,1.234,done," << done;
+}
+
+void TestStats::moveEndsInTheFileAndTheTable() {
+    QFETCH(Send, how);
+    QFETCH(End, end);
+    QFETCH(QString, name);
+    QFETCH(QString, fields);
+    QFETCH(QStringList, cells);
+    WindowFixture f;
+    f.connect();
+    QVERIFY(!QFile::exists(csvPath()));
+    if (end == End::WriteFails)
+        f.port->failWrites = true;
+    send(f, how);
+    switch (end) {
+    case End::Reply:
+        reply(f);
+        break;
+    case End::TimeOut:
+        f.advance(61000);
+        break;
+    case End::WriteFails:
+        break;
+    }
+
+    const QStringList lines = csvLines(csvPath());
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines[0] + QStringLiteral("\r\n"), QString::fromLatin1(stats::kCsvHeader));
+    static const QRegularExpression stamp(
+        QStringLiteral("^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}\\.\\d{3},\\d+\\.\\d{3},"));
+    QVERIFY2(stamp.match(lines[1]).hasMatch(), qPrintable(lines[1]));
+    QCOMPARE(lines[1].section(QLatin1Char(','), 2), fields);
+
+    QCOMPARE(tableRow(statsOf(f), name), QStringList{name} + cells);
+}
+
+void TestStats::fileFollowsARenamedLog() {
+    WindowFixture f;
+    f.connect();
+    const QString first = csvPath();
+    f.w->Bt_Org1Click(f.w->Bt_Org1);
+    reply(f);
+    // As "파일 이름" leaves it after OK: the next lines go to the new name.
+    _LOG_FILE = QStringLiteral("Run02");
+    const QString second = csvPath();
+    QVERIFY(first != second);
+    f.w->Bt_Mot01Click(f.w->Bt_Mot01);
+    reply(f);
+    const QStringList a = csvLines(first), b = csvLines(second);
+    QCOMPARE(a.size(), 2);
+    QVERIFY(a[1].contains(QLatin1String(",origin1,")));
+    QCOMPARE(b.size(), 2);
+    QCOMPARE(b[0] + QStringLiteral("\r\n"), QString::fromLatin1(stats::kCsvHeader));
+    QVERIFY(b[1].contains(QLatin1String(",motion,")));
+    // The statistics belong to the run, whatever the file is called.
+    QCOMPARE(statsOf(f)->table().moves(), quint64(2));
+}
+
+void TestStats::unwritableFileIsReportedOnceAndWrittenAgainLater() {
+    WindowFixture f;
+    f.connect();
+    // A folder where the file should be: the log is written, the move file cannot be.
+    QVERIFY(QDir().mkpath(csvPath()));
+    const QString failed = QStringLiteral(" 로그 파일 저장 실패");
+    f.w->Bt_Org1Click(f.w->Bt_Org1);
+    reply(f);
+    QCOMPARE(f.w->Panel(2), failed);
+    f.w->Bt_Org1Click(f.w->Bt_Org1);
+    reply(f);
+    QVERIFY(f.w->Panel(2) != failed);
+    // The log's own loss marker stays as it was: its lines were written.
+    QVERIFY(f.w->La_logfile->styleSheet().isEmpty());
+    QVERIFY(QDir().rmdir(csvPath()));
+    f.w->Bt_Org1Click(f.w->Bt_Org1);
+    reply(f);
+    QCOMPARE(csvLines(csvPath()).size(), 2);
+    QCOMPARE(statsOf(f)->table().moves(), quint64(3));
+}
+
+void TestStats::statisticsWindowOpensFromItsButtonAndKeepsCountingAfterTheListIsCleared() {
+    WindowFixture f;
+    f.connect();
+    stats::StatsWindow *s = statsOf(f);
+    QVERIFY(s);
+    QVERIFY(!s->isVisible());
+    QCOMPARE(f.w->Bt_Stats->text(), QStringLiteral("통계"));
+    f.w->Bt_Stats->click();
+    QVERIFY(s->isVisible());
+    QCOMPARE(s->windowTitle(), QStringLiteral("이동 통계"));
+    f.w->Bt_Org1Click(f.w->Bt_Org1);
+    reply(f);
+    f.w->BitBtn1Click(f.w->BitBtn2);
+    QVERIFY(f.timeLines().isEmpty());
+    f.w->Bt_Org1Click(f.w->Bt_Org1);
+    reply(f);
+    QCOMPARE(tableRow(s, QStringLiteral("1원점")).value(stats::ColCount), QStringLiteral("2"));
+    // The first row is plotted without being chosen; saving the table and the plot works.
+    QCOMPARE(s->plottedRows(), QList<int>{0});
+    const QString table = f.dir.filePath(QStringLiteral("table.csv"));
+    QVERIFY(s->saveTable(table));
+    QFile t(table);
+    QVERIFY(t.open(QIODevice::ReadOnly));
+    const QByteArray bytes = t.readAll();
+    QVERIFY(bytes.startsWith("\xEF\xBB\xBF"
+                             "명령,횟수,"));
+    QVERIFY(bytes.contains("\r\n1원점,2,1.234,"));
+    QVERIFY(s->savePlot(f.dir.filePath(QStringLiteral("plot.png"))));
+    // "초기화" starts the counts again.
+    s->findChild<QPushButton *>(QStringLiteral("Bt_StatsReset"))->click();
+    QCOMPARE(s->model()->rowCount(), 0);
+    QCOMPARE(s->table().moves(), quint64(0));
+}
+
+QTEST_MAIN(TestStats)
+#include "tst_stats.moc"
