@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -91,7 +92,12 @@ void TestReconnectPty::selfTestGoesOnWhenTheDeviceComesBackBehindItsLink() {
         QElapsedTimer wall;
         wall.start();
         const double cpu0 = cpuMs();
-        runUntil([] { return false; }, 1000);
+        {
+            // A plain event loop, so that only the program's own timers run.
+            QEventLoop idle;
+            QTimer::singleShot(1000, &idle, &QEventLoop::quit);
+            idle.exec();
+        }
         waitCpuMs += cpuMs() - cpu0;
         waitWallMs += wall.elapsed();
         QVERIFY(w.reconnector().waiting());

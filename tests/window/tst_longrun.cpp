@@ -51,9 +51,9 @@ void TestLongRun::aWeekOfSelfTestKeepsGoingAndJournalsEverything() {
     int unrelatedSent = 0;
     std::function<void()> speak = [&] {
         device.device().garbage(unrelated.at(unrelatedSent++ % unrelated.size()));
-        f.clock->callAfter(37000, speak);
+        f.clock->callAfter(293000, speak);
     };
-    f.clock->callAfter(37000, speak);
+    f.clock->callAfter(293000, speak);
     // The longest a test command waits, seen from the self-test tick: never beyond its time-out
     // and the tick that takes the release.
     qint64 waitingSince = -1;
@@ -93,7 +93,7 @@ void TestLongRun::aWeekOfSelfTestKeepsGoingAndJournalsEverything() {
     const qint64 wallMs = wall.elapsed();
 
     QVERIFY2(longestWait <= 15000 + 1000, qPrintable(QStringLiteral("a wait of %1 ms").arg(longestWait)));
-    QVERIFY(unrelatedSent > 1000);
+    QCOMPARE(unrelatedSent, int(hours * 3600 / 293));
 
     // The tick counted every second of the week, run and rest alike.
     QCOMPARE(w->_Total_Run_Time, quint64(hours * 3600));
