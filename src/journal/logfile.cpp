@@ -25,19 +25,36 @@ void TFmMain::_log_save(const QString &_log) {
     const bool ok =
         out.open(QIODevice::WriteOnly | QIODevice::Append) && out.write(bytes) == bytes.size() && out.flush();
     out.close();
-    // The line is lost; the operator learns of it on the message panel and by the file name
-    // turning red until a line is written again, and the next line tries again.
-    if (!ok) {
+    if (!ok)
         ++m_logFailures;
+    reportJournalWrite(ok, logFilePath());
+}
+
+void TFmMain::reportJournalWrite(bool ok, const QString &path) {
+    // A failing file is said once, when it starts to fail, so that the outcome texts of the
+    // commands stay readable while it goes on failing; the next write tries again from the start.
+    // The run's log is one journal whatever its current path (renamed, or its folder changed).
+    const bool isLog = path == logFilePath();
+    const QString key = isLog ? QString() : path;
+    const bool wasFailing = m_failingJournalFiles.contains(key);
+    if (ok)
+        m_failingJournalFiles.remove(key);
+    else
+        m_failingJournalFiles.insert(key);
+    if (!ok && !wasFailing) {
+        ++m_journalFailureNotices;
         showLogFailure();
+    }
+    if (!isLog)
+        return;
+    // The run's log file keeps its name red for as long as it fails.
+    if (!ok) {
         La_logfile->setStyleSheet(QStringLiteral("color: #c00000;"));
-        La_logfile->setToolTip(kLogFailed.trimmed() + QStringLiteral(": ") +
-                               QDir::toNativeSeparators(logFilePath()));
-    } else if (m_logFailing) {
+        La_logfile->setToolTip(kLogFailed.trimmed() + QStringLiteral(": ") + QDir::toNativeSeparators(path));
+    } else if (wasFailing || !La_logfile->styleSheet().isEmpty()) {
         La_logfile->setStyleSheet(QString());
         La_logfile->setToolTip(QDir::toNativeSeparators(_LOG_DIR));
     }
-    m_logFailing = !ok;
 }
 
 void TFmMain::showLogFailure() {

@@ -7,6 +7,10 @@ QString autoLogName(const QDateTime &when) {
            when.toString(QStringLiteral("HHmmss"));
 }
 
+QString numberedLogName(const QString &base, int n) {
+    return n <= 1 ? base : base + QStringLiteral("_") + QString::number(n);
+}
+
 bool isLogNameKey(char16_t c) {
     return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == 8 ||
            c == 13;

@@ -10,6 +10,10 @@ namespace journal {
 // The automatic log name of a moment: "M" + YYMMDD + "_" + HHMMSS, local time.
 QString autoLogName(const QDateTime &when);
 
+// The n-th form of a start-up name: the name itself for n = 1, else name + "_" + n
+// (M261216_070907, M261216_070907_2, M261216_070907_3 …).
+QString numberedLogName(const QString &base, int n);
+
 // A typed character that may go into a name: digits, Latin letters, and backspace and return,
 // which edit the box.
 bool isLogNameKey(char16_t c);

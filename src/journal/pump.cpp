@@ -28,7 +28,11 @@ void TFmMain::stopTravelMeasurement() {
 }
 
 void TFmMain::Tmr_MRunTimer(QObject *) {
-    const quint64 logFailuresBefore = m_logFailures;
+    const quint64 failureNoticesBefore = m_journalFailureNotices;
+    // Whether this pass brought the answer an automatic-test command waits for: its completion
+    // or an alarm state in its place. Anything else the controller sends on its own leaves that
+    // command's time-out running, so that a lost reply is still released by it.
+    bool answered = false;
     // 1. Every pending message, oldest first.
     journal::RingMessage msg;
     while (journal::takeMessage(msg)) {
@@ -41,6 +45,7 @@ void TFmMain::Tmr_MRunTimer(QObject *) {
             if (msg.code != 0) {
                 _Alarm_Disp(msg.code);
                 noteMoveAlarm(msg.code);
+                answered = true;
                 if (CBox_Ignore->isChecked()) {
                     // An ignored alarm counts as the completion the test waits for.
                     if (_Comm_QWait == 1) {
@@ -90,6 +95,7 @@ void TFmMain::Tmr_MRunTimer(QObject *) {
     if (!_PortSearch_Wait)
         take(_Comm_C_Flag);
     if (take(_Comm_I_Flag)) {
+        answered = true;
         SetPanel(2, kOrigin1Done);
         waitDone();
         finishMove(MoveRecord::Outcome::Done);
@@ -101,17 +107,19 @@ void TFmMain::Tmr_MRunTimer(QObject *) {
     if (take(_Comm_A_Flag))
         SetPanel(2, kStateRead);
     if (take(_Comm_M_Flag)) {
+        answered = true;
         SetPanel(2, kMotionDone);
         waitDone();
         finishMove(MoveRecord::Outcome::Done);
     }
 
-    // A line lost from the log in this pass stays the message, over the reply texts.
-    if (m_logFailures != logFailuresBefore)
+    // A journal file that began to fail in this pass stays the message, over the reply texts.
+    if (m_journalFailureNotices != failureNoticesBefore)
         showLogFailure();
 
-    // 3. A reply ends the wait of the command that is supervised, by whose wait it is.
-    if (replied && Tmr_Over->Enabled()) {
+    // 3. A reply ends the wait of the command that is supervised, by whose wait it is; an
+    // automatic-test command's wait only by its answer.
+    if (replied && Tmr_Over->Enabled() && (Tmr_Over->Tag != 2 || answered)) {
         Tmr_Over->setEnabled(false);
         // A move whose wait ends on an alarm state rather than on its completion has ended by
         // the alarm; one that completed in this pass is already on record.
@@ -122,4 +130,6 @@ void TFmMain::Tmr_MRunTimer(QObject *) {
         else if (Tmr_Over->Tag == 2)
             endProgressDisplay();
     }
+
+    syncSleepGuard();
 }

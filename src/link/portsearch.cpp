@@ -3,6 +3,7 @@
 #include "link/portlist.h"
 #include "link/protocol.h"
 #include "main/fmmain.h"
+#include "reconnect/reconnector.h"
 
 #include <cstdio>
 
@@ -67,6 +68,12 @@ void TFmMain::CommPSearch() {
 void TFmMain::AutoCommOpen() {
     if (VaComm1->Active())
         VaComm1->Close();
+    // A command's time-out left running from before the search ends here without acting: the
+    // controls and the panels belong to the search while it runs.
+    if (Tmr_Over->Enabled() && Tmr_Over->Tag != 0) {
+        Tmr_Over->setEnabled(false);
+        finishMoveUnanswered();
+    }
     CommOpenKind(0, false);
     ButtonActive(0, false);
     SetPanel(0, kClosed);
@@ -111,6 +118,9 @@ void TFmMain::AutoCommOpen() {
             }
             if (_Comm_C_Flag && VaComm1->Active() && !m_closing) {
                 Tmr_Over->setEnabled(false);
+                // The answer is the search's: the status pump must not take it later for the
+                // reply of a command sent just after.
+                _Comm_C_Flag = false;
                 Cb_ComPort->setCurrentIndex(i);
                 SetPanel(0, connectedText(item));
                 SetPanel(2, kFound);
@@ -184,9 +194,16 @@ void TFmMain::Bt_ComSearchClick(QObject *) {
     AutoCommOpen();
 }
 
+void TFmMain::showPortConnected(const QString &item) {
+    SetPanel(0, connectedText(item));
+}
+
 void TFmMain::VaComm1Lost() {
     // During a search the port being asked is simply passed over.
     if (m_searching)
+        return;
+    // With "자동 재연결" ticked the port is waited for instead, and a running test pauses.
+    if (m_reconnect->takeOver())
         return;
     portClosedEffects();
     showPortClosed(*this);

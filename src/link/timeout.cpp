@@ -7,6 +7,10 @@ const QString kReplyTimeOut = QStringLiteral(" 통신 타임 아웃");
 } // namespace
 
 void TFmMain::armReplyTimeout(qint32 tag, qint32 intervalMs) {
+    // Every command gets a count of its own: a time-out still running for an earlier command
+    // (a test stopped while it waited, a write that failed) is started afresh rather than
+    // expiring early on the new one, as an enabled timer with the same interval would.
+    Tmr_Over->setEnabled(false);
     Tmr_Over->Tag = tag;
     Tmr_Over->setInterval(intervalMs);
     Tmr_Over->setEnabled(true);

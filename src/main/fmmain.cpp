@@ -1,9 +1,11 @@
 #include "main/fmmain.h"
 
 #include "func/func.h"
+#include "journal/logclaim.h"
 #include "journal/logname.h"
 #include "journal/lognamerules.h"
 #include "main/resources.h"
+#include "reconnect/reconnector.h"
 #include "stats/statswindow.h"
 
 #include <QCloseEvent>
@@ -12,6 +14,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QLockFile>
 #include <QMouseEvent>
 #include <QStandardPaths>
 #include <QStatusBar>
@@ -28,6 +31,8 @@ TFmMain::TFmMain(platform::Platform platform, QWidget *parent)
         m_platform.clock = std::make_shared<platform::RealClock>();
     if (!m_platform.screenSaver)
         m_platform.screenSaver = std::make_unique<platform::NullScreenSaverGuard>();
+    if (!m_platform.sleepGuard)
+        m_platform.sleepGuard = std::make_unique<platform::NullSleepGuard>();
     m_port = std::move(m_platform.port);
     m_startCounter = m_platform.clock->counter();
     qRegisterMetaType<MoveRecord>();
@@ -52,6 +57,7 @@ TFmMain::TFmMain(platform::Platform platform, QWidget *parent)
     Tmr_Loop = makeTimer(1000, &TFmMain::Tmr_LoopTimer);
 
     connectControls();
+    m_reconnect = new reconnect::Reconnector(*this);
     FormCreate(this);
     FmLogName = new TFmLogName(this);
     stats::attach(this);
@@ -60,6 +66,7 @@ TFmMain::TFmMain(platform::Platform platform, QWidget *parent)
 TFmMain::~TFmMain() {
     if (!m_destroyed)
         FormDestroy(this);
+    delete m_reconnect;
     // The timers are children of the window, which QWidget deletes only after the members, the
     // clock they are attached to among them; they go first.
     for (platform::Timer *t : {Tmr_Start, Tmr_MRun, Tmr_Over, Tmr_PBar, Tmr_Self, Tmr_Loop})
@@ -193,7 +200,8 @@ void TFmMain::closeEvent(QCloseEvent *event) {
 void TFmMain::FormCreate(QObject *) {
     m_platform.screenSaver->suspend();
     MakeDirectory();
-    _LOG_FILE = journal::autoLogName(QDateTime::currentDateTime());
+    m_logLock =
+        journal::claimLogName(_LOG_DIR, journal::autoLogName(QDateTime::currentDateTime()), &_LOG_FILE);
 
     _RxBuf.clear();
     _RxData.clear();
@@ -278,6 +286,18 @@ void TFmMain::Tmr_StartTimer(QObject *) {
 void TFmMain::FormClose(QObject *) {
     if (VaComm1->Active())
         VaComm1->Close();
+    m_platform.sleepGuard->release();
+}
+
+bool TFmMain::testRunning() const {
+    return Tmr_Self->Enabled() || Tmr_Loop->Enabled() || m_testsPaused;
+}
+
+void TFmMain::syncSleepGuard() {
+    if (testRunning() && !m_closing)
+        m_platform.sleepGuard->hold();
+    else
+        m_platform.sleepGuard->release();
 }
 
 void TFmMain::FormDestroy(QObject *) {

@@ -11,15 +11,20 @@
 #include <QByteArray>
 #include <QLabel>
 #include <QMainWindow>
+#include <QSet>
 #include <QString>
 
 #include <memory>
 #include <optional>
 #include <random>
 
+class QLockFile;
 class TFmLogName;
 namespace manual {
 struct MoveCommand;
+}
+namespace reconnect {
+class Reconnector;
 }
 
 class TFmMain : public QMainWindow, public Ui::TFmMain {
@@ -101,6 +106,10 @@ public:
     void ButtonActive(qint32 kind, bool flag);
     // True once the window has begun to close; a running port search then stops asking ports.
     bool closing() const { return m_closing; }
+    // A self test or repeat test runs (or waits, paused, for its port to come back).
+    bool testRunning() const;
+    // The PC is kept awake exactly while a test runs; the status pump keeps this up to date.
+    void syncSleepGuard();
 
     // --- port discovery and connection (link/portsearch.cpp) ----------------------------------
     void CommPSearch();
@@ -115,6 +124,10 @@ public:
     // stands; empty when the item names no port.
     QString portDeviceName(const QString &item) const;
     bool searching() const { return m_searching; }
+    // Connection panel: the port named by its list item is open.
+    void showPortConnected(const QString &item);
+    // The opt-in reconnection ("자동 재연결", reconnect/): its check box and its wait.
+    reconnect::Reconnector &reconnector() const { return *m_reconnect; }
 
     // --- reception and decoding (link/reception.cpp) ------------------------------------------
     void VaComm1RxChar(QObject *Sender, int Count);
@@ -148,6 +161,12 @@ public:
     // Log lines that could not be written since the start.
     quint64 logFailures() const { return m_logFailures; }
     void showLogFailure();
+    // Reports the outcome of one write to a journal file: the run's log, or a file another
+    // feature writes beside it (path tells them apart). The message panel shows
+    // " 로그 파일 저장 실패" once when the file starts to fail, and again only if it fails anew
+    // after a good write; the other outcome texts show as usual meanwhile. While the run's log
+    // file fails, its name stays red.
+    void reportJournalWrite(bool ok, const QString &path);
     // Adds a line to a list and the same text to the log file.
     void addStatusLine(const QString &line);
     void addTimeLine(const QString &line);
@@ -203,6 +222,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    friend class reconnect::Reconnector;
     bool openPort(const QString &device);
     // What closing the port does to the window: port controls, both tests stopped, device
     // controls given back.
@@ -227,11 +247,18 @@ private:
     std::mt19937 m_random;
     bool m_shown = false;
     bool m_closing = false;
+    // The tests' ticks are held while the port is away and waited for.
+    bool m_testsPaused = false;
     bool m_searching = false;
     quint64 m_logFailures = 0;
-    bool m_logFailing = false;
+    // Journal files whose last write failed, and how often one began to fail.
+    QSet<QString> m_failingJournalFiles;
+    quint64 m_journalFailureNotices = 0;
     bool m_destroyed = false;
     // The performance counter at start, from which a move's time in the run is counted.
     qint64 m_startCounter = 0;
     std::optional<MoveRecord> m_pendingMove;
+    reconnect::Reconnector *m_reconnect = nullptr;
+    // Holds the start-up log name against other running programs for the whole run.
+    std::unique_ptr<QLockFile> m_logLock;
 };

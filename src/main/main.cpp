@@ -3,9 +3,11 @@
 #include "main/journalwidth.h"
 #include "main/resources.h"
 #include "platform/console.h"
+#include "reconnect/reconnector.h"
 #include "sim/demo.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCommandLineParser>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -42,12 +44,17 @@ public:
         : m_port(QStringLiteral("port"), QStringLiteral("Use exactly this serial port (repeatable)."),
                  QStringLiteral("PATH")),
           m_simulate(QStringLiteral("simulate"),
-                     QStringLiteral("Start a simulated plate controller and connect to it.")) {
+                     QStringLiteral("Start a simulated plate controller and connect to it.")),
+          m_reconnect(
+              QStringLiteral("reconnect"),
+              QStringLiteral("Tick \"자동 재연결\" at start: when the port's device goes away, wait for the "
+                             "same port to come back and go on with a running test.")) {
         m_parser.setApplicationDescription(QStringLiteral("Bench-test tool for the plate controller."));
         m_parser.addHelpOption();
         m_parser.addVersionOption();
         m_parser.addOption(m_port);
         m_parser.addOption(m_simulate);
+        m_parser.addOption(m_reconnect);
     }
 
     bool parse(const QStringList &args) { return m_parser.parse(args); }
@@ -90,11 +97,15 @@ public:
     bool simulate() const {
         return m_parser.isSet(m_simulate);
     }
+    bool reconnect() const {
+        return m_parser.isSet(m_reconnect);
+    }
 
 private:
     QCommandLineParser m_parser;
     QCommandLineOption m_port;
     QCommandLineOption m_simulate;
+    QCommandLineOption m_reconnect;
 };
 
 void usageError(const QString &error) {
@@ -158,6 +169,8 @@ int main(int argc, char *argv[]) {
     }
 
     TFmMain window(platform::Platform::system(ports));
+    if (cl.reconnect())
+        window.reconnector().checkBox()->setChecked(true);
     window.show();
     fitJournalWidth(window);
     return QApplication::exec();

@@ -13,6 +13,7 @@ Platform Platform::system(const QStringList &portPaths) {
     else
         p.portList = std::make_unique<FixedPortList>(portPaths);
     p.screenSaver = std::make_unique<SystemScreenSaverGuard>();
+    p.sleepGuard = std::make_unique<SystemSleepGuard>();
     return p;
 }
 

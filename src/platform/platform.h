@@ -6,6 +6,7 @@
 #include "platform/portlist.h"
 #include "platform/screensaver.h"
 #include "platform/serialport.h"
+#include "platform/sleepguard.h"
 
 #include <QString>
 
@@ -18,6 +19,8 @@ struct Platform {
     std::unique_ptr<SerialPort> port;
     std::unique_ptr<PortList> portList;
     std::unique_ptr<ScreenSaverGuard> screenSaver;
+    // Held while a self test or repeat test runs; none means a guard that does nothing.
+    std::unique_ptr<SleepGuard> sleepGuard;
     // Folder that holds the "Log" folder; empty means the program's own folder.
     QString rootDir;
     // Start the status pump and the port search 200 ms after the window shows.

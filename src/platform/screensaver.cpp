@@ -32,14 +32,26 @@ const QString kService = QStringLiteral("org.freedesktop.ScreenSaver");
 const QString kPath = QStringLiteral("/org/freedesktop/ScreenSaver");
 } // namespace
 
+bool dbusServiceRegistered(const QDBusConnection &bus, const QString &service) {
+    if (!bus.isConnected() || !bus.interface())
+        return false;
+    QDBusConnectionInterface *daemon = bus.interface();
+    const int before = daemon->timeout();
+    daemon->setTimeout(kDBusTimeoutMs);
+    const QDBusReply<bool> registered = daemon->isServiceRegistered(service);
+    daemon->setTimeout(before);
+    return registered.isValid() && registered.value();
+}
+
 void SystemScreenSaverGuard::suspend() {
     if (m_suspended)
         return;
     m_suspended = true;
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected() || !bus.interface() || !bus.interface()->isServiceRegistered(kService))
+    if (!dbusServiceRegistered(bus, kService))
         return;
     QDBusInterface saver(kService, kPath, kService, bus);
+    saver.setTimeout(kDBusTimeoutMs);
     const QDBusReply<quint32> reply =
         saver.call(QStringLiteral("Inhibit"), QStringLiteral("morvik"), QStringLiteral("bench test running"));
     if (reply.isValid()) {
@@ -59,6 +71,7 @@ void SystemScreenSaverGuard::restore() {
     if (!bus.isConnected())
         return;
     QDBusInterface saver(kService, kPath, kService, bus);
+    saver.setTimeout(kDBusTimeoutMs);
     saver.call(QStringLiteral("UnInhibit"), m_cookie);
 }
 #else

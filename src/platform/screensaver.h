@@ -4,7 +4,21 @@
 
 #include <QtGlobal>
 
+#if defined(MORVIK_HAVE_DBUS) && !defined(Q_OS_WIN)
+class QDBusConnection;
+class QString;
+#endif
+
 namespace platform {
+
+// The longest a call to a desktop service over D-Bus may take: a service that hangs must not
+// hold up the start or the end of the program, which then goes on without the guard.
+constexpr int kDBusTimeoutMs = 500;
+
+#if defined(MORVIK_HAVE_DBUS) && !defined(Q_OS_WIN)
+// Whether service is on the bus, asked with the short time-out; false without a bus.
+bool dbusServiceRegistered(const QDBusConnection &bus, const QString &service);
+#endif
 
 class ScreenSaverGuard {
 public:

@@ -38,10 +38,9 @@ void MoveCsvWriter::write(const MoveRecord &r) {
         // Opened again for the next line, which may find the folder or disk back.
         m_file.close();
         ++m_failures;
-        // The operator is told once when lines start to be lost, as for the log.
-        if (!m_failing)
-            m_window->showLogFailure();
     }
+    // The operator is told once when lines start to be lost, as for the log.
+    m_window->reportJournalWrite(ok, path);
     m_failing = !ok;
 }
 

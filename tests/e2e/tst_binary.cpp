@@ -14,6 +14,15 @@ QString programPath() {
     return qEnvironmentVariable("MORVIK_BINARY_DIR") + QStringLiteral("/morvik");
 }
 
+// A copy of the program in dir, so that its Log folder is dir/Log; empty when it cannot be made.
+QString copyProgram(const QTemporaryDir &dir) {
+    const QString program = dir.filePath(QStringLiteral("morvik"));
+    if (!QFile::copy(programPath(), program))
+        return QString();
+    QFile::setPermissions(program, QFile::permissions(program) | QFileDevice::ExeOwner);
+    return program;
+}
+
 QByteArray frame(std::initializer_list<int> bytes) {
     QByteArray f;
     for (int b : bytes)
@@ -43,6 +52,7 @@ class TestBinary : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void programJournalsWhatTheControllerSends();
+    void twoProgramsStartedTogetherKeepTwoLogFiles();
 };
 
 void TestBinary::programJournalsWhatTheControllerSends() {
@@ -54,9 +64,8 @@ void TestBinary::programJournalsWhatTheControllerSends() {
         QSKIP(qPrintable(QStringLiteral("no pseudo-terminals here: ") + error));
     // The log goes beside the program: run a copy from a folder of our own.
     QTemporaryDir dir;
-    const QString program = dir.filePath(QStringLiteral("morvik"));
-    QVERIFY(QFile::copy(programPath(), program));
-    QFile::setPermissions(program, QFile::permissions(program) | QFileDevice::ExeOwner);
+    const QString program = copyProgram(dir);
+    QVERIFY(!program.isEmpty());
 
     QProcess morvik;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -97,6 +106,50 @@ void TestBinary::programJournalsWhatTheControllerSends() {
                      .match(lines.at(i))
                      .hasMatch(),
                  qPrintable(lines.at(i)));
+}
+
+void TestBinary::twoProgramsStartedTogetherKeepTwoLogFiles() {
+    // Two controllers tested from one PC: two programs from one folder, started by a script in
+    // the same second, each with its own port. Each keeps a log file of its own.
+    if (!QFile::exists(programPath()))
+        QSKIP("the morvik program is not built");
+    sim::PtyController plates[2];
+    QString error;
+    for (sim::PtyController &plate : plates)
+        if (!plate.start(&error))
+            QSKIP(qPrintable(QStringLiteral("no pseudo-terminals here: ") + error));
+    QTemporaryDir dir;
+    const QString program = copyProgram(dir);
+    QVERIFY(!program.isEmpty());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QProcess morvik[2];
+    for (int i = 0; i < 2; ++i) {
+        morvik[i].setProcessEnvironment(env);
+        morvik[i].setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        morvik[i].start(program, {QStringLiteral("--port"), plates[i].path()});
+    }
+    for (QProcess &m : morvik)
+        QVERIFY(m.waitForStarted());
+
+    const QDir logDir(dir.filePath(QStringLiteral("Log")));
+    auto logFiles = [&] { return logDir.entryList({QStringLiteral("*.TXT")}, QDir::Files, QDir::Name); };
+    // Each search answer is journaled once, in its own program's file.
+    QTRY_VERIFY_WITH_TIMEOUT(logFiles().size() == 2, 10000);
+    for (QProcess &m : morvik) {
+        m.terminate();
+        m.waitForFinished(5000);
+    }
+    const QStringList files = logFiles();
+    QCOMPARE(files.size(), 2);
+    const QRegularExpression name(QStringLiteral("^M\\d{6}_\\d{6}(_2)?\\.TXT$"));
+    for (const QString &file : files) {
+        QVERIFY2(name.match(file).hasMatch(), qPrintable(file));
+        QFile f(logDir.filePath(file));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(f.readAll()).count(QStringLiteral("통신포트 응답")), 1);
+    }
+    qInfo("two programs started together wrote %s and %s", qPrintable(files.at(0)), qPrintable(files.at(1)));
 }
 
 QTEST_MAIN(TestBinary)

@@ -4,6 +4,29 @@
 
 #include <QFile>
 
+namespace {
+// Records what the window asks of the sleep guard; only changes of state are recorded, as only
+// they reach the system.
+class RecordingSleepGuard final : public platform::SleepGuard {
+public:
+    explicit RecordingSleepGuard(std::shared_ptr<QStringList> calls) : m_calls(std::move(calls)) {}
+    void hold() override {
+        if (!m_held)
+            *m_calls << QStringLiteral("hold");
+        m_held = true;
+    }
+    void release() override {
+        if (m_held)
+            *m_calls << QStringLiteral("release");
+        m_held = false;
+    }
+
+private:
+    std::shared_ptr<QStringList> m_calls;
+    bool m_held = false;
+};
+} // namespace
+
 const char *const kStampPattern = "\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2} ";
 
 WindowFixture::WindowFixture(const QStringList &ports, bool autoStart, platform::PortNaming naming) {
@@ -17,6 +40,7 @@ WindowFixture::WindowFixture(const QStringList &ports, bool autoStart, platform:
     portList = list.get();
     p.portList = std::move(list);
     p.screenSaver = std::make_unique<platform::NullScreenSaverGuard>();
+    p.sleepGuard = std::make_unique<RecordingSleepGuard>(sleepCalls);
     p.rootDir = dir.path();
     p.autoStart = autoStart;
     w = std::make_unique<TFmMain>(std::move(p));
@@ -55,4 +79,24 @@ QStringList WindowFixture::statusLines() const {
 }
 QStringList WindowFixture::timeLines() const {
     return linesOf(w->Memo_Time);
+}
+
+QString WindowFixture::logMismatch() const {
+    const QStringList status = statusLines();
+    const QStringList times = timeLines();
+    const QStringList log = logLines();
+    if (log.size() != status.size() + times.size())
+        return QStringLiteral("%1 log lines for %2 list lines")
+            .arg(log.size())
+            .arg(status.size() + times.size());
+    qsizetype si = 0, ti = 0;
+    for (const QString &line : log) {
+        if (si < status.size() && line == status.at(si))
+            ++si;
+        else if (ti < times.size() && line == times.at(ti))
+            ++ti;
+        else
+            return QStringLiteral("log line out of order: ") + line;
+    }
+    return QString();
 }

@@ -27,8 +27,13 @@ struct WindowFixture {
     QStringList logLines() const;
     QStringList statusLines() const;
     QStringList timeLines() const;
+    // Empty when the log holds exactly the lines of the two lists, each list's in its order
+    // (the log is the two lists interleaved); else what is wrong.
+    QString logMismatch() const;
 
     QTemporaryDir dir;
+    // Every hold and release of the sleep guard, in order ("hold", "release").
+    std::shared_ptr<QStringList> sleepCalls = std::make_shared<QStringList>();
     std::shared_ptr<platform::VirtualClock> clock;
     platform::FakeSerialPort *port = nullptr;
     platform::FixedPortList *portList = nullptr;

@@ -17,6 +17,7 @@ class TestLogFile : public QObject {
 private Q_SLOTS:
     void linesAreAppendedInOrderEachEndingInCrLf();
     void unwritableLogShowsFailureAndTheNextLineTriesAgain();
+    void anotherJournalFileReportsItsFailureOnceWithoutTouchingTheLogName();
     void dialogRenamesTheLogOnlyWithOkAndAName_data();
     void dialogRenamesTheLogOnlyWithOkAndAName();
     void nameTakesOnlyLettersDigitsAndTheAutomaticUnderscore_data();
@@ -67,11 +68,13 @@ void TestLogFile::unwritableLogShowsFailureAndTheNextLineTriesAgain() {
     QCOMPARE(f.statusLines(), QStringList({"lost"}));
     QVERIFY(f.w->La_logfile->styleSheet().contains(QStringLiteral("color")));
 
-    // A reply drained in the same pass does not hide the loss behind its success text.
+    // While it keeps failing the outcome texts show as usual; the name stays red.
     f.connect();
     f.receive(bytes({'S', 'R', 'O', 0, 'B', 'E'}));
     f.w->Tmr_MRunTimer(nullptr);
-    QCOMPARE(f.w->Panel(2), QStringLiteral(" 로그 파일 저장 실패"));
+    QCOMPARE(f.w->Panel(2), QStringLiteral(" 상태 읽기 성공"));
+    QVERIFY(f.w->La_logfile->styleSheet().contains(QStringLiteral("color")));
+    QCOMPARE(f.w->logFailures(), quint64(2));
 
     _LOG_DIR = goodDir;
     f.w->SetPanel(2, QString());
@@ -79,6 +82,33 @@ void TestLogFile::unwritableLogShowsFailureAndTheNextLineTriesAgain() {
     QCOMPARE(f.logLines(), QStringList({"kept"}));
     QCOMPARE(f.w->Panel(2), QString());
     QVERIFY(f.w->La_logfile->styleSheet().isEmpty());
+
+    // Failing anew after a good write is said again, and a reply drained in the same pass does
+    // not hide it behind its success text.
+    _LOG_DIR = blocker + QStringLiteral("/Log");
+    f.receive(bytes({'S', 'R', 'O', 0, 'B', 'E'}));
+    f.w->Tmr_MRunTimer(nullptr);
+    QCOMPARE(f.w->Panel(2), QStringLiteral(" 로그 파일 저장 실패"));
+    QVERIFY(f.w->La_logfile->styleSheet().contains(QStringLiteral("color")));
+    _LOG_DIR = goodDir;
+}
+
+void TestLogFile::anotherJournalFileReportsItsFailureOnceWithoutTouchingTheLogName() {
+    WindowFixture f;
+    const QString csv = f.dir.filePath(QStringLiteral("beside.csv"));
+    f.w->reportJournalWrite(false, csv);
+    QCOMPARE(f.w->Panel(2), QStringLiteral(" 로그 파일 저장 실패"));
+    QVERIFY(f.w->La_logfile->styleSheet().isEmpty());
+    f.w->SetPanel(2, QStringLiteral(" 모션 이동 성공"));
+    f.w->reportJournalWrite(false, csv);
+    QCOMPARE(f.w->Panel(2), QStringLiteral(" 모션 이동 성공"));
+    // The log file's own state is its own: a good log line does not clear the other file's.
+    f.w->addStatusLine(QStringLiteral("kept"));
+    f.w->reportJournalWrite(false, csv);
+    QCOMPARE(f.w->Panel(2), QStringLiteral(" 모션 이동 성공"));
+    f.w->reportJournalWrite(true, csv);
+    f.w->reportJournalWrite(false, csv);
+    QCOMPARE(f.w->Panel(2), QStringLiteral(" 로그 파일 저장 실패"));
 }
 
 void TestLogFile::dialogRenamesTheLogOnlyWithOkAndAName_data() {

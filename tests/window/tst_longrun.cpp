@@ -8,6 +8,9 @@
 #include <QFile>
 #include <QTest>
 
+#include <algorithm>
+#include <functional>
+
 namespace {
 // Resident memory of this process in bytes (Linux), 0 where unknown.
 qint64 residentBytes() {
@@ -42,6 +45,31 @@ void TestLongRun::aWeekOfSelfTestKeepsGoingAndJournalsEverything() {
     cfg.dropEvery = 89; // a reply that never comes: the time-out releases the test
     sim::FakePortController device(*f.port, *f.clock, QStringLiteral("COM1"), cfg);
     TFmMain *w = f.w.get();
+    // Now and then the controller speaks on its own (a state frame, an overload released, a late
+    // port-search answer), also while a command waits whose reply is then dropped.
+    const QList<QByteArray> unrelated = {QByteArray("SRO\0BE", 6), QByteArray("SFE"), QByteArray("SCE")};
+    int unrelatedSent = 0;
+    std::function<void()> speak = [&] {
+        device.device().garbage(unrelated.at(unrelatedSent++ % unrelated.size()));
+        f.clock->callAfter(293000, speak);
+    };
+    f.clock->callAfter(293000, speak);
+    // The longest a test command waits, seen from the self-test tick: never beyond its time-out
+    // and the tick that takes the release.
+    qint64 waitingSince = -1;
+    qint64 longestWait = 0;
+    const std::function<void()> selfTick = w->Tmr_Self->OnTimer;
+    w->Tmr_Self->OnTimer = [&] {
+        selfTick();
+        const qint64 now = f.clock->nowMs();
+        if (w->_Comm_QWait != 1) {
+            waitingSince = -1;
+        } else {
+            if (waitingSince < 0)
+                waitingSince = now;
+            longestWait = std::max(longestWait, now - waitingSince);
+        }
+    };
     w->Tmr_MRun->setEnabled(true);
     w->AutoCommOpen();
     QVERIFY(f.port->Active());
@@ -64,6 +92,9 @@ void TestLongRun::aWeekOfSelfTestKeepsGoingAndJournalsEverything() {
     f.advance((hours - 1) * 3600 * 1000);
     const qint64 wallMs = wall.elapsed();
 
+    QVERIFY2(longestWait <= 15000 + 1000, qPrintable(QStringLiteral("a wait of %1 ms").arg(longestWait)));
+    QCOMPARE(unrelatedSent, int(hours * 3600 / 293));
+
     // The tick counted every second of the week, run and rest alike.
     QCOMPARE(w->_Total_Run_Time, quint64(hours * 3600));
     QCOMPARE(w->_SelfTest_Mode, 4);
@@ -78,18 +109,8 @@ void TestLongRun::aWeekOfSelfTestKeepsGoingAndJournalsEverything() {
 
     // Every list line is in the log, in order: the log is the two lists interleaved.
     const QStringList status = f.statusLines();
-    const QStringList times = f.timeLines();
-    const QStringList log = f.logLines();
-    QCOMPARE(log.size(), status.size() + times.size());
-    qsizetype si = 0, ti = 0;
-    for (const QString &line : log) {
-        if (si < status.size() && line == status.at(si))
-            ++si;
-        else if (ti < times.size() && line == times.at(ti))
-            ++ti;
-        else
-            QFAIL(qPrintable(QStringLiteral("log line out of order: ") + line));
-    }
+    const QString mismatch = f.logMismatch();
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
     QVERIFY(status.join('\n').contains(QStringLiteral("(55 = 1번, 3번 모터 비교센서 이상)")));
     QVERIFY(w->Panel(2).size() > 0);
 

@@ -1,6 +1,7 @@
 // The status pump: the message ring, routing by kind, alarms, travel times and reply flags.
 #include "func/func.h"
 #include "journal/msgring.h"
+#include "support/bytes.h"
 #include "support/windowfixture.h"
 
 #include <QTest>
@@ -21,6 +22,11 @@ private Q_SLOTS:
     void replyEndsTheWaitByItsTag_data();
     void replyEndsTheWaitByItsTag();
     void portSearchReplyIsLeftToTheWaitingSearch();
+    void unrelatedFramesNeverStallAnIgnoringTest_data();
+    void unrelatedFramesNeverStallAnIgnoringTest();
+    void testStartedOverARunningTimeOutGetsAFreshOne();
+    void searchKeepsItsAnswerFromTheNextCommand();
+    void timeOutFromBeforeASearchDoesNotActDuringIt();
 };
 
 namespace {
@@ -180,22 +186,30 @@ void TestPump::flagsOfOnePassLeaveTheLastTextAndAreCleared() {
     QCOMPARE(w._Comm_QWait, qwait);
     for (bool *flag : byLetter)
         QVERIFY(!*flag);
-    QVERIFY(!w.Tmr_Over->Enabled());
+    // The test command's time-out ends only with its completion.
+    QCOMPARE(w.Tmr_Over->Enabled(), qwait == 1);
 }
 
 void TestPump::replyEndsTheWaitByItsTag_data() {
-    QTest::addColumn<int>("tag"); // -1: no wait armed
+    QTest::addColumn<int>("tag");     // -1: no wait armed
+    QTest::addColumn<bool>("motion"); // a motion completion, else a version reply
+    QTest::addColumn<bool>("overEnds");
     QTest::addColumn<bool>("controlsBack");
     QTest::addColumn<bool>("progressEnded");
-    QTest::newRow("port search: only the time-out stops") << 0 << false << false;
-    QTest::newRow("manual command: controls back") << 1 << true << true;
-    QTest::newRow("automatic test: progress ends, controls stay") << 2 << false << true;
-    QTest::newRow("other tag: only the time-out stops") << 5 << false << false;
-    QTest::newRow("no wait: text only") << -1 << false << false;
+    QTest::newRow("port search: only the time-out stops") << 0 << false << true << false << false;
+    QTest::newRow("manual command: controls back") << 1 << false << true << true << true;
+    QTest::newRow("automatic test, its completion: progress ends, controls stay")
+        << 2 << true << true << false << true;
+    QTest::newRow("automatic test, an unrelated reply: its time-out runs on")
+        << 2 << false << false << false << false;
+    QTest::newRow("other tag: only the time-out stops") << 5 << false << true << false << false;
+    QTest::newRow("no wait: text only") << -1 << false << true << false << false;
 }
 
 void TestPump::replyEndsTheWaitByItsTag() {
     QFETCH(int, tag);
+    QFETCH(bool, motion);
+    QFETCH(bool, overEnds);
     QFETCH(bool, controlsBack);
     QFETCH(bool, progressEnded);
     WindowFixture f;
@@ -205,15 +219,115 @@ void TestPump::replyEndsTheWaitByItsTag() {
     w.startProgressDisplay();
     if (tag >= 0)
         w.armReplyTimeout(tag, 15000);
-    w._Comm_V_Flag = true;
+    (motion ? w._Comm_M_Flag : w._Comm_V_Flag) = true;
     pump(f);
-    QCOMPARE(w.Panel(2), QStringLiteral(" 버전 읽기 성공"));
-    QVERIFY(!w.Tmr_Over->Enabled());
+    QCOMPARE(w.Panel(2), motion ? QStringLiteral(" 모션 이동 성공") : QStringLiteral(" 버전 읽기 성공"));
+    QCOMPARE(w.Tmr_Over->Enabled(), tag >= 0 && !overEnds);
     QCOMPARE(w.Bt_Mot01->isEnabled(), controlsBack);
     QCOMPARE(w.Bt_LogFile->isEnabled(), controlsBack);
     QCOMPARE(w.Tmr_PBar->Enabled(), !progressEnded);
     QCOMPARE(w.PBar_Time->isVisible(), !progressEnded);
     QCOMPARE(w.Cb_TmrOut->isVisible(), progressEnded);
+}
+
+void TestPump::unrelatedFramesNeverStallAnIgnoringTest_data() {
+    QTest::addColumn<QByteArray>("unrelated");
+    QTest::newRow("state frame") << bytes({'S', 'R', 'O', 0, 'B', 'E'});
+    QTest::newRow("overload released") << QByteArray("SFE");
+    QTest::newRow("late port-search reply") << QByteArray("SCE");
+    QTest::newRow("version reply") << bytes({'S', 'V', 24, 3, 11, 12, 'P', 'E'});
+}
+
+void TestPump::unrelatedFramesNeverStallAnIgnoringTest() {
+    // A frame the controller sends on its own while a test command waits, then the command's
+    // own reply lost: its time-out still releases the test.
+    QFETCH(QByteArray, unrelated);
+    WindowFixture f;
+    f.connect();
+    TFmMain &w = *f.w;
+    w.Tmr_MRun->setEnabled(true);
+    QVERIFY(w.CBox_Ignore->isChecked());
+    w.Cb_TmrOut->setCurrentIndex(0); // 15 s
+    w.Bt_SelfStr1Click(w.Bt_SelfStr1);
+    f.advance(1000);
+    QCOMPARE(w._Comm_QWait, 1);
+    QCOMPARE(f.port->writes.size(), 1);
+    f.advance(2000);
+    f.receive(unrelated);
+    f.advance(500);
+    QVERIFY(w.Tmr_Over->Enabled());
+    QCOMPARE(w._Comm_QWait, 1);
+    f.advance(15000 - 2500); // its expiry, and the tick of the same moment advances the test
+    QCOMPARE(w.Panel(2), QStringLiteral(" 통신 타임 아웃"));
+    QVERIFY(w._Comm_QWait != 1);
+    QCOMPARE(f.port->writes.size(), 1);
+    f.advance(1000);
+    QCOMPARE(f.port->writes.size(), 2);
+}
+
+void TestPump::testStartedOverARunningTimeOutGetsAFreshOne() {
+    // Stop leaves the last command's time-out running; the next test's first command must get
+    // a whole time-out of its own, not the rest of that one.
+    WindowFixture f;
+    f.connect();
+    TFmMain &w = *f.w;
+    w.Tmr_MRun->setEnabled(true);
+    w.Cb_TmrOut->setCurrentIndex(0); // 15 s
+    w.Bt_SelfStr1Click(w.Bt_SelfStr1);
+    f.advance(1000); // origin 1 goes out, armed until 16 s
+    w.Bt_SelfStopClick(w.Bt_SelfStop);
+    f.advance(12000);
+    QVERIFY(w.Tmr_Over->Enabled());
+    w.Bt_SelfStr1Click(w.Bt_SelfStr1);
+    f.advance(1000); // its first command at 14 s
+    QCOMPARE(f.port->writes.size(), 2);
+    QCOMPARE(w._Comm_QWait, 1);
+    f.advance(5000); // past the first command's expiry
+    QCOMPARE(w._Comm_QWait, 1);
+    QVERIFY(w.Panel(2) != QStringLiteral(" 통신 타임 아웃"));
+    f.advance(10000); // 15 s after its own write
+    QCOMPARE(w.Panel(2), QStringLiteral(" 통신 타임 아웃"));
+    QVERIFY(w._Comm_QWait != 1);
+}
+
+void TestPump::searchKeepsItsAnswerFromTheNextCommand() {
+    // The search's answer is cleared where the search keeps the port: a command sent right after
+    // waits for its own reply.
+    WindowFixture f;
+    TFmMain &w = *f.w;
+    w.Tmr_MRun->setEnabled(true);
+    f.port->onWrite = [&f](const QString &, const QByteArray &b) {
+        if (b == "$CE")
+            f.receive("SCE");
+    };
+    w.AutoCommOpen();
+    QVERIFY(f.port->Active());
+    QVERIFY(!w._Comm_C_Flag);
+    w.Bt_VerClick(w.Bt_Ver);
+    f.advance(200);
+    QVERIFY(w.Tmr_Over->Enabled());
+    QVERIFY(!w.Bt_Ver->isEnabled());
+}
+
+void TestPump::timeOutFromBeforeASearchDoesNotActDuringIt() {
+    WindowFixture f({QStringLiteral("COM1"), QStringLiteral("COM2")});
+    TFmMain &w = *f.w;
+    w.Tmr_MRun->setEnabled(true);
+    f.connect();
+    f.port->failWrites = true;
+    w.Bt_VerClick(w.Bt_Ver); // write fails, its time-out runs on
+    QVERIFY(w.Tmr_Over->Enabled());
+    QCOMPARE(w.Tmr_Over->Tag, 1);
+    f.port->failWrites = false;
+    f.port->vanish();
+    int buttonsBackDuringSearch = 0;
+    f.port->onWrite = [&](const QString &, const QByteArray &) {
+        buttonsBackDuringSearch += w.Bt_Ver->isEnabled() ? 1 : 0;
+    };
+    f.advance(4990); // its expiry falls into the search's first short wait
+    w.AutoCommOpen();
+    QCOMPARE(buttonsBackDuringSearch, 0);
+    QCOMPARE(w.Panel(2), QStringLiteral(" 통신 포트를 찾을 수 없습니다."));
 }
 
 void TestPump::portSearchReplyIsLeftToTheWaitingSearch() {

@@ -1,0 +1,49 @@
+#include "reconnect/reconnecttext.h"
+
+namespace reconnect {
+
+namespace {
+QString twoDigits(qint64 n) {
+    return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
+}
+} // namespace
+
+QString checkBoxText() {
+    return QStringLiteral("자동 재연결");
+}
+
+QString checkBoxHint() {
+    return QStringLiteral(
+        "장치가 끊기면 같은 포트가 돌아올 때까지 기다렸다가 다시 연결하고 테스트를 이어 간다.");
+}
+
+QString lostLine(const QString &stamp, const QString &port) {
+    return stamp + QStringLiteral("통신 끊김 : ") + port;
+}
+
+QString backLine(const QString &stamp, const QString &port, qint64 downMs) {
+    return stamp + QStringLiteral("통신 재연결 : ") + port + QStringLiteral(" (끊긴 시간 ") +
+           downtimeText(downMs) + QStringLiteral(")");
+}
+
+QString waitingPanel(const QString &port) {
+    return QStringLiteral(" 통신 : ") + port + QStringLiteral(" 재연결 기다리는 중...");
+}
+
+QString downtimeText(qint64 downMs) {
+    downMs = qMax<qint64>(downMs, 0);
+    if (downMs < 60000) {
+        const qint64 tenths = (downMs + 50) / 100;
+        if (tenths < 600)
+            return QStringLiteral("%1.%2초").arg(tenths / 10).arg(tenths % 10);
+    }
+    const qint64 seconds = (downMs + 500) / 1000;
+    const qint64 h = seconds / 3600;
+    const qint64 m = (seconds / 60) % 60;
+    const qint64 s = seconds % 60;
+    if (h == 0)
+        return QStringLiteral("%1분 %2초").arg(m).arg(twoDigits(s));
+    return QStringLiteral("%1시간 %2분 %3초").arg(h).arg(twoDigits(m), twoDigits(s));
+}
+
+} // namespace reconnect

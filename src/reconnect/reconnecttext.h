@@ -1,0 +1,23 @@
+// The texts of the opt-in reconnection, each in one place, and how long an outage lasted as
+// the operator reads it. Pure: values in, texts out.
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+namespace reconnect {
+
+// Caption of the check box in the connection bar.
+QString checkBoxText();
+QString checkBoxHint();
+// Journal line when the open port's device went away: stamp + "통신 끊김 : " + port.
+QString lostLine(const QString &stamp, const QString &port);
+// Journal line when it answered again: stamp + "통신 재연결 : " + port + " (끊긴 시간 …)".
+QString backLine(const QString &stamp, const QString &port, qint64 downMs);
+// Connection panel while Morvik waits for the port to come back.
+QString waitingPanel(const QString &port);
+// An outage's length: "0.4초" below a minute (tenths), "3분 05초" below an hour,
+// "2시간 03분 05초" beyond.
+QString downtimeText(qint64 downMs);
+
+} // namespace reconnect
