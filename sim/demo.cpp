@@ -4,7 +4,7 @@
 
 namespace sim {
 
-std::unique_ptr<QObject> startDemoController(QString *path, QString *error) {
+std::unique_ptr<LiveController> startDemoController(QString *path, QString *error) {
     // The one-hand device with the model's default timing: answers in 10 ms, moves in 0.3 to 2 s.
     auto controller = std::make_unique<PtyController>();
     if (!controller->start(error))
