@@ -46,7 +46,12 @@ QSize ElidedLabel::minimumSizeHint() const {
     return {minimumWidth(), QLabel::minimumSizeHint().height()};
 }
 
-void ElidedLabel::paintEvent(QPaintEvent *) {
+void ElidedLabel::paintEvent(QPaintEvent *event) {
+    // A text that fits is drawn by the label itself, with its mouse selection.
+    if (!isElided()) {
+        QLabel::paintEvent(event);
+        return;
+    }
     QPainter painter(this);
     drawFrame(&painter);
     style()->drawItemText(&painter, labelTextRect(*this),

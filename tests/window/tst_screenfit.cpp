@@ -1,6 +1,7 @@
 // The main window on screens of every size, and what it shows plainly: the selected variant,
 // the seconds of a wait, long port names; read-only boxes out of the keyboard's way; the demo's
 // device following the variant.
+#include "journal/logname.h"
 #include "main/demovariant.h"
 #include "main/elidedlabel.h"
 #include "main/windowfit.h"
@@ -106,6 +107,7 @@ private Q_SLOTS:
     void progressBarShowsTheSecondsOfTheWait();
     void longPortNameIsShortenedInTheMiddleWithTheWholeNameInATooltip();
     void demoDeviceFollowsTheWindowsVariant();
+    void renameDialogSaysWhichNamesItTakes();
 };
 
 void TestScreenFit::everyControlIsReachableAndNothingOverlaps_data() {
@@ -367,6 +369,25 @@ void TestScreenFit::demoDeviceFollowsTheWindowsVariant() {
     f.advance(1000);
     QCOMPARE(w->Ed_BPState->text(), QStringLiteral("정상"));
     QVERIFY(w->Ed_LPState->text().isEmpty());
+}
+
+void TestScreenFit::renameDialogSaysWhichNamesItTakes() {
+    WindowFixture f;
+    TFmLogName *dlg = f.w->FmLogName;
+    dlg->show();
+    QApplication::processEvents();
+    QLabel *rule = dlg->lblNameRule;
+    QVERIFY(rule->isVisible());
+    QVERIFY(rule->text().contains(QStringLiteral("15")) && rule->text().contains(QLatin1Char('_')));
+    // The line shows whole inside the dialog, clear of the edit box and the buttons.
+    QVERIFY(rule->fontMetrics().horizontalAdvance(rule->text()) <= rule->contentsRect().width());
+    QVERIFY(dlg->rect().contains(rule->geometry()));
+    for (QWidget *other : {static_cast<QWidget *>(dlg->Edit1), static_cast<QWidget *>(dlg->BitBtn1),
+                           static_cast<QWidget *>(dlg->BitBtn3)}) {
+        const QRect r(other->mapTo(dlg, QPoint(0, 0)), other->size());
+        QVERIFY2(!r.intersects(rule->geometry()), qPrintable(other->objectName()));
+    }
+    dlg->hide();
 }
 
 QTEST_MAIN(TestScreenFit)
