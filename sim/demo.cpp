@@ -6,7 +6,7 @@
 
 namespace sim {
 
-std::unique_ptr<QObject> startDemoController(QString *path, QString *error) {
+std::unique_ptr<LiveController> startDemoController(QString *path, QString *error) {
     // The one-hand device with the model's default timing: answers in 10 ms, moves in 0.3 to 2 s,
     // with a little noise and a slow drift so that the statistics window has something to show.
     DeviceConfig config;

@@ -1,7 +1,8 @@
 // The simulated plate controller of the demo mode, served on a pseudo-terminal.
 #pragma once
 
-#include <QObject>
+#include "sim/livecontroller.h"
+
 #include <QString>
 
 #include <memory>
@@ -14,7 +15,8 @@ constexpr double kDemoJitterMs = 5.0;
 constexpr double kDemoDriftPercentPerHour = 2.0;
 
 // Starts a simulated controller on a new pseudo-terminal; path receives the device path that
-// a serial port opens. Returns null with error set where pseudo-terminals do not exist.
-std::unique_ptr<QObject> startDemoController(QString *path, QString *error);
+// a serial port opens. It is the one-hand device until told otherwise through device().
+// Returns null with error set where pseudo-terminals do not exist.
+std::unique_ptr<LiveController> startDemoController(QString *path, QString *error);
 
 } // namespace sim

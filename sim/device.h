@@ -108,6 +108,8 @@ public:
     // Lasting settings.
     void setChunkSize(int bytes) { m_config.chunkSize = bytes; }
     void setSilent(bool silent) { m_config.silent = silent; }
+    // The variant it answers as: the two-hand device adds its LP board to every state reply.
+    void setTwoHand(bool twoHand) { m_config.twoHand = twoHand; }
 
     // Told of every recognised command frame (for logging).
     std::function<void(const QByteArray &frame)> onCommand;

@@ -6,4 +6,7 @@ if(TARGET morvik_testsupport)
                  COMMAND morvik_screenshot ${scene} ${CMAKE_BINARY_DIR}/screenshot-test-${scene}.png)
         set_tests_properties(screenshot_${scene} PROPERTIES LABELS window TIMEOUT 120)
     endforeach()
+    add_test(NAME screenshot_small_screen
+             COMMAND morvik_screenshot connected ${CMAKE_BINARY_DIR}/screenshot-test-small-screen.png 1024x600)
+    set_tests_properties(screenshot_small_screen PROPERTIES LABELS window TIMEOUT 120)
 endif()

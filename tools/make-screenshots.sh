@@ -17,5 +17,7 @@ mkdir -p docs/images
 for scene in connected selftest alarm stats; do
     "$tool" "$scene" "docs/images/$scene.png"
 done
+# The window as it opens on the smallest screen it is made for, its central area scrolling.
+"$tool" connected docs/images/small-screen.png 1024x600
 cp docs/images/connected.png docs/screenshot.png
-echo "wrote docs/screenshot.png and docs/images/{connected,selftest,alarm,stats}.png"
+echo "wrote docs/screenshot.png and docs/images/{connected,selftest,alarm,stats,small-screen}.png"

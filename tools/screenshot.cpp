@@ -1,9 +1,11 @@
 // Renders the main window offscreen to PNG files, for the README and the technicians' guide. The
 // window is driven as an operator would drive it, against the in-process simulated controller
 // on virtual time, so that a scene of minutes takes no wall time.
-//   morvik_screenshot SCENE OUT.png     SCENE: connected, selftest, alarm, stats
+//   morvik_screenshot SCENE OUT.png [WxH]     SCENE: connected, selftest, alarm, stats
+// With WxH the window is on a screen of that size, fitted into it as at start-up.
 #include "main/fmmain.h"
 #include "main/journalwidth.h"
+#include "main/windowfit.h"
 #include "sim/fakeportcontroller.h"
 #include "stats/statswindow.h"
 #include "support/windowfixture.h"
@@ -24,11 +26,13 @@ const QString kPortName = QStringLiteral("/dev/ttyUSB0");
 
 // The window of the window tests, on the fake port with the simulated controller behind it.
 struct Bench {
-    explicit Bench(sim::DeviceConfig config)
+    Bench(sim::DeviceConfig config, bool fitScreen)
         : f({kPortName}, true, platform::PortNaming::Path), w(f.w),
           controller(*f.port, *f.clock, kPortName, config) {
-        w->resize(979, 701);
+        w->resize(windowfit::kDesignedSize);
         fitJournalWidth(*w);
+        if (fitScreen)
+            windowfit::fitToScreen(*w);
         // The start timer's tick searches the ports and finds the controller.
         advance(2000);
     }
@@ -137,12 +141,25 @@ bool statistics(Bench &b) {
 
 int main(int argc, char *argv[]) {
     // Offscreen, on a screen of a common bench PC's size (the plugin's own is 800 x 600, smaller
-    // than the window).
+    // than the window), or of the size asked for.
+    QSize screenSize(1920, 1080);
+    const bool fitScreen = argc == 4;
+    if (fitScreen) {
+        const QList<QByteArray> wh = QByteArray(argv[3]).split('x');
+        screenSize = wh.size() == 2 ? QSize(wh[0].toInt(), wh[1].toInt()) : QSize();
+        if (screenSize.width() < 320 || screenSize.height() < 240) {
+            std::fprintf(stderr, "morvik_screenshot: screen size WxH expected, not %s\n", argv[3]);
+            return 2;
+        }
+    }
     QTemporaryFile screens;
     if (!screens.open())
         return 1;
-    screens.write(R"({"screens": [{"name": "bench", "x": 0, "y": 0, "width": 1920, "height": 1080,
-                      "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+    screens.write(QStringLiteral(R"({"screens": [{"name": "bench", "x": 0, "y": 0, "width": %1, "height": %2,
+                      "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})")
+                      .arg(screenSize.width())
+                      .arg(screenSize.height())
+                      .toUtf8());
     screens.close();
     // The platform's options are separated by colons: a path with a drive letter cannot be one,
     // and the window then keeps its first size.
@@ -165,16 +182,16 @@ int main(int argc, char *argv[]) {
         {QStringLiteral("stats"), {false, statistics, 40, 20}},
     };
     const QStringList args = QApplication::arguments();
-    const auto scene = args.size() == 3 ? scenes.find(args.at(1)) : scenes.end();
+    const auto scene = args.size() == 3 || args.size() == 4 ? scenes.find(args.at(1)) : scenes.end();
     if (scene == scenes.end()) {
-        std::fprintf(stderr, "usage: morvik_screenshot connected|selftest|alarm|stats OUT.png\n");
+        std::fprintf(stderr, "usage: morvik_screenshot connected|selftest|alarm|stats OUT.png [WxH]\n");
         return 2;
     }
     sim::DeviceConfig device;
     device.twoHand = scene->second.twoHand;
     device.jitterMs = scene->second.jitterMs;
     device.driftPercentPerHour = scene->second.driftPercentPerHour;
-    Bench bench{device};
+    Bench bench{device, fitScreen};
     if (!bench.w->VaComm1->Active() || !scene->second.play(bench)) {
         std::fprintf(stderr, "morvik_screenshot: the window did not reach the scene %s\n",
                      qUtf8Printable(args.at(1)));

@@ -4,7 +4,9 @@
 #include "journal/logclaim.h"
 #include "journal/logname.h"
 #include "journal/lognamerules.h"
+#include "main/elidedlabel.h"
 #include "main/resources.h"
+#include "main/windowfit.h"
 #include "reconnect/reconnector.h"
 #include "stats/statswindow.h"
 
@@ -42,6 +44,7 @@ TFmMain::TFmMain(platform::Platform platform, QWidget *parent)
     setupUi(this);
     applyFont();
     setupStatusBar();
+    windowfit::arrange(*this);
 
     auto makeTimer = [this](int interval, void (TFmMain::*handler)(QObject *)) {
         auto *t = new platform::Timer(m_platform.clock.get(), this);
@@ -97,7 +100,8 @@ void TFmMain::setupStatusBar() {
     StatusBar1->setFixedHeight(30);
     const int widths[3] = {300, 220, 50};
     for (int i = 0; i < 3; ++i) {
-        m_panels[i] = new QLabel(StatusBar1);
+        // A long port name is shortened in the middle, where a device path differs least.
+        m_panels[i] = new ElidedLabel(i == 0 ? Qt::ElideMiddle : Qt::ElideRight, StatusBar1);
         m_panels[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
         m_panels[i]->setMinimumWidth(widths[i]);
         m_panels[i]->setFrameShape(QFrame::Panel);
@@ -105,6 +109,9 @@ void TFmMain::setupStatusBar() {
         m_panels[i]->setTextInteractionFlags(Qt::TextSelectableByMouse);
     }
     m_panels[1]->setAlignment(Qt::AlignCenter);
+    // The connection panel widens for a long port name only so far that the message panel
+    // keeps its room.
+    static_cast<ElidedLabel *>(m_panels[0])->setWidestHint(420);
     StatusBar1->addWidget(m_panels[0]);
     StatusBar1->addWidget(m_panels[1]);
     // The message panel takes the rest of the bar: its texts are the longest.

@@ -1,7 +1,9 @@
 // Morvik: the bench-test tool for the plate controller.
+#include "main/demovariant.h"
 #include "main/fmmain.h"
 #include "main/journalwidth.h"
 #include "main/resources.h"
+#include "main/windowfit.h"
 #include "platform/console.h"
 #include "reconnect/reconnector.h"
 #include "sim/demo.h"
@@ -157,7 +159,7 @@ int main(int argc, char *argv[]) {
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/morvik.svg")));
 
     QStringList ports = cl.ports();
-    std::unique_ptr<QObject> demo;
+    std::unique_ptr<sim::LiveController> demo;
     if (cl.simulate()) {
         QString path, error;
         demo = sim::startDemoController(&path, &error);
@@ -171,7 +173,13 @@ int main(int argc, char *argv[]) {
     TFmMain window(platform::Platform::system(ports));
     if (cl.reconnect())
         window.reconnector().checkBox()->setChecked(true);
+    if (demo)
+        followWindowVariant(window, demo->device());
+    // Inside the screen's free area, at the designed size where it fits; once more when shown,
+    // now that the desktop's frame round it is known.
+    windowfit::fitToScreen(window);
     window.show();
     fitJournalWidth(window);
+    windowfit::fitToScreen(window);
     return QApplication::exec();
 }
