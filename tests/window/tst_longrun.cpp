@@ -18,8 +18,8 @@ qint64 residentBytes() {
     return fields.size() > 1 ? fields.at(1).toLongLong() * 4096 : 0;
 }
 
-int lineCount(const QPlainTextEdit *e) {
-    return e->toPlainText().isEmpty() ? 0 : e->blockCount();
+int lineCount(const LineView *e) {
+    return int(e->lineCount());
 }
 } // namespace
 
@@ -100,10 +100,9 @@ void TestLongRun::aWeekOfSelfTestKeepsGoingAndJournalsEverything() {
     QElapsedTimer one;
     one.start();
     for (int i = 0; i < 1000; ++i)
-        w->Memo_Time->appendPlainText(
-            QStringLiteral("2026-12-16 10:00:00 모션(12, 2, 12, 1) 이동 완료(01.23 sec)"));
+        w->Memo_Time->append(QStringLiteral("2026-12-16 10:00:00 모션(12, 2, 12, 1) 이동 완료(01.23 sec)"));
     const double usPerLine = one.nsecsElapsed() / 1000.0 / 1000.0;
-    qInfo("week run: %lld h simulated in %lld ms, %d commands, %d list lines added, %lld bytes resident "
+    qInfo("long run: %lld h simulated in %lld ms, %d commands, %d list lines added, %lld bytes resident "
           "growth = %.0f bytes a line; appending at the end costs %.1f us a line",
           hours, wallMs, w->_Loop_Cnt, added, grown, added > 0 ? double(grown) / added : 0.0, usPerLine);
     // Loose bound, far above the ~1 KB a line a plain text list takes: catches a leak per tick.
