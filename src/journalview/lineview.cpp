@@ -77,17 +77,15 @@ void LineView::applyPending() {
         return;
     m_updatePending = false;
     const qsizetype before = m_shown;
-    const qint64 charsBefore =
-        before == 0 ? 0 : m_store.lineStart(before - 1) + m_store.lineLength(before - 1);
     QScrollBar *v = verticalScrollBar();
     updateScrollBars(v->value() >= v->maximum());
     // New lines in sight that scrolling has not brought in (a list not yet full).
     updateLines(before, m_store.count() - 1);
     m_shown = m_store.count();
     if (QAccessible::isActive() && m_shown > before) {
-        const QString added = m_store.text(before, m_shown - 1);
-        QAccessibleTextInsertEvent inserted(this, int(charsBefore),
-                                            before == 0 ? added : QLatin1Char('\n') + added);
+        const QString added =
+            (before == 0 ? QString() : QStringLiteral("\n")) + m_store.text(before, m_shown - 1);
+        QAccessibleTextInsertEvent inserted(this, int(m_store.characterCount() - added.size()), added);
         QAccessible::updateAccessibility(&inserted);
     }
 }
