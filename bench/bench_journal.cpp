@@ -71,6 +71,7 @@ List oldList(TFmMain &w) {
     edit->setObjectName(QStringLiteral("OldList"));
     delete w.Memo_Status->parentWidget()->layout()->replaceWidget(w.Memo_Status, edit);
     w.Memo_Status->hide();
+    edit->show();
     return {[edit](const QString &l) { edit->appendPlainText(l); }, [edit] { edit->clear(); },
             edit->verticalScrollBar(), edit->viewport()};
 }
@@ -106,6 +107,9 @@ void list(const List &memo, const char *name, qint64 total) {
             memo.append(kLine);
             ++lines;
         }
+        // The list shows its end, as in a run that nobody scrolls: each new line is in sight.
+        QApplication::processEvents();
+        memo.bar->setValue(memo.bar->maximum());
         QApplication::processEvents();
         auto t0 = bench::Clock::now();
         for (int i = 0; i < kWindow; ++i)
@@ -114,11 +118,13 @@ void list(const List &memo, const char *name, qint64 total) {
         QApplication::processEvents();
         const int paintsBefore = count.paints;
         t0 = bench::Clock::now();
+        const double cpu0 = bench::cpuSeconds();
         for (int i = 0; i < kWindow; ++i) {
             memo.append(kLine);
             QApplication::processEvents();
         }
         const double withRepaint = bench::secondsSince(t0) * 1e6 / kWindow;
+        const double withRepaintCpu = (bench::cpuSeconds() - cpu0) * 1e6 / kWindow;
         const int paints = count.paints - paintsBefore;
         lines += 2 * kWindow;
         if (firstWindow == 0) {
@@ -133,14 +139,16 @@ void list(const List &memo, const char *name, qint64 total) {
                           .arg(bytesPerLine, 0, 'f', 0));
         const QByteArray label2 = QStringLiteral("at %1 lines: append and repaint").arg(lines).toUtf8();
         bench::figure(label2.constData(), withRepaint, "us",
-                      QStringLiteral("%1x the first mark; %2 paints for %3 lines")
+                      QStringLiteral("%1x the first mark; %2 paints for %3 lines; CPU %4 us a line")
                           .arg(withRepaint / firstRepaint, 0, 'f', 2)
                           .arg(paints)
-                          .arg(kWindow));
+                          .arg(kWindow)
+                          .arg(withRepaintCpu, 0, 'f', 1));
     }
     // Jumps to places spread over the whole list, each painted before the next.
     std::vector<double> jumps;
     QRandomGenerator random(20261216);
+    const double jumpCpu0 = bench::cpuSeconds();
     for (int i = 0; i < 50; ++i) {
         const auto t0 = bench::Clock::now();
         memo.bar->setValue(int(random.bounded(memo.bar->maximum() + 1)));
@@ -148,13 +156,17 @@ void list(const List &memo, const char *name, qint64 total) {
         jumps.push_back(bench::secondsSince(t0) * 1e3);
     }
     bench::figure("jump anywhere and paint, median of 50", bench::quantile(jumps, 0.5), "ms");
-    bench::figure("jump anywhere and paint, slowest of 50", bench::quantile(jumps, 1.0), "ms");
+    bench::figure(
+        "jump anywhere and paint, slowest of 50", bench::quantile(jumps, 1.0), "ms",
+        QStringLiteral("CPU %1 ms a jump").arg((bench::cpuSeconds() - jumpCpu0) * 1e3 / 50, 0, 'f', 2));
     memo.bar->setValue(memo.bar->maximum());
     QApplication::processEvents();
     const auto t0 = bench::Clock::now();
+    const double clearCpu0 = bench::cpuSeconds();
     memo.clear();
     QApplication::processEvents();
-    bench::figure("clear (지우기) and paint", bench::secondsSince(t0) * 1e3, "ms");
+    bench::figure("clear (지우기) and paint", bench::secondsSince(t0) * 1e3, "ms",
+                  QStringLiteral("CPU %1 ms").arg((bench::cpuSeconds() - clearCpu0) * 1e3, 0, 'f', 1));
     memo.painted->removeEventFilter(&count);
 }
 

@@ -29,5 +29,5 @@ done
 if [ -z "$quick" ]; then
     echo
     echo "Thirty days of split self test in virtual time (tests/window/tst_longrun)"
-    MORVIK_LONGRUN_HOURS=720 "$build/tests/tst_longrun" 2>&1 | sed -n 's/^QINFO *: [^ ]* //p'
+    MORVIK_LONGRUN_HOURS=720 QTEST_FUNCTION_TIMEOUT=3600000 "$build/tests/tst_longrun" 2>&1 | sed -n 's/^QINFO *: [^ ]* //p'
 fi
