@@ -102,9 +102,15 @@ void TestLongRun::aWeekOfSelfTestKeepsGoingAndJournalsEverything() {
     for (int i = 0; i < 1000; ++i)
         w->Memo_Time->append(QStringLiteral("2026-12-16 10:00:00 모션(12, 2, 12, 1) 이동 완료(01.23 sec)"));
     const double usPerLine = one.nsecsElapsed() / 1000.0 / 1000.0;
-    qInfo("long run: %lld h simulated in %lld ms, %d commands, %d list lines added, %lld bytes resident "
-          "growth = %.0f bytes a line; appending at the end costs %.1f us a line",
-          hours, wallMs, w->_Loop_Cnt, added, grown, added > 0 ? double(grown) / added : 0.0, usPerLine);
+    // What the two lists hold themselves, beside what the whole process grew by.
+    const qint64 listBytes = w->Memo_Status->store().byteSize() + w->Memo_Time->store().byteSize();
+    const int lines = linesEnd + 1000;
+    qInfo(
+        "long run: %lld h simulated in %lld ms, %d commands, %d list lines added, %lld bytes resident "
+        "growth = %.0f bytes a line (the lists hold %.0f bytes a line); appending at the end costs %.1f us a "
+        "line",
+        hours, wallMs, w->_Loop_Cnt, added, grown, added > 0 ? double(grown) / added : 0.0,
+        lines > 0 ? double(listBytes) / lines : 0.0, usPerLine);
     // Loose bound, far above the ~1 KB a line a plain text list takes: catches a leak per tick.
     QVERIFY2(added == 0 || grown / added < 8 * 1024, qPrintable(QString::number(grown / qMax(added, 1))));
 }
