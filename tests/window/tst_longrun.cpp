@@ -63,6 +63,8 @@ void TestLongRun::aWeekOfSelfTestKeepsGoingAndJournalsEverything() {
     wall.start();
     f.advance((hours - 1) * 3600 * 1000);
     const qint64 wallMs = wall.elapsed();
+    // Memory before the checks below copy every line of the lists and the log.
+    const qint64 grown = residentBytes() - rssStart;
 
     // The tick counted every second of the week, run and rest alike.
     QCOMPARE(w->_Total_Run_Time, quint64(hours * 3600));
@@ -95,7 +97,6 @@ void TestLongRun::aWeekOfSelfTestKeepsGoingAndJournalsEverything() {
 
     // Memory: only the lists grow. Report what a line costs and what adding one costs now.
     const int linesEnd = lineCount(w->Memo_Status) + lineCount(w->Memo_Time);
-    const qint64 grown = residentBytes() - rssStart;
     const int added = linesEnd - linesStart;
     QElapsedTimer one;
     one.start();
