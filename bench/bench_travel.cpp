@@ -1,8 +1,10 @@
 // Accuracy of the travel time the window shows, over a pseudo-terminal: the simulated controller,
-// on a thread of its own, holds each motion reply for a known time; the window measures from
-// writing the command to decoding the reply. What the window adds is the shown time minus the
-// hold, per move; median and 99th percentile over many moves at each hold, split into the
-// command's way out and the reply's way in. Also: whether the driver's low-latency mode that the
+// on a thread of its own, holds each motion reply for a known time, to within microseconds on the
+// steady clock; the window measures from writing the command to decoding the reply. Per move, the
+// measured time minus the hold splits into what the simulator took beyond the hold (from taking
+// the command to writing the reply) and what Morvik adds: the command's way out (written to
+// taken by the controller) and the reply's way in (written to decoded). Medians and 99th
+// percentiles over many moves at each hold. Also: whether the driver's low-latency mode that the
 // serial port asks for after opening takes effect on a pseudo-terminal.
 //
 // --quick: fewer moves and only the short holds.
@@ -13,7 +15,6 @@
 
 #include <QApplication>
 #include <QRegularExpression>
-#include <QTextBlock>
 #include <QThread>
 
 #include <atomic>
@@ -69,8 +70,8 @@ double shownSeconds(const QString &line) {
     return m.hasMatch() ? m.captured(1).toDouble() : -1;
 }
 
-int lines(const QPlainTextEdit *list) {
-    return list->document()->isEmpty() ? 0 : list->blockCount();
+qsizetype lines(const LineView *list) {
+    return list->lineCount();
 }
 
 // The simulated controller on a thread of its own, as a real controller runs beside the
@@ -85,12 +86,10 @@ public:
             [&] {
                 m_plate = std::make_unique<sim::PtyController>(config);
                 m_ok = m_plate->start(&m_error);
+                m_plate->setPreciseHold(true);
+                m_plate->onWritten = [this](const QByteArray &) { m_writtenAt = now(); };
                 // When the controller takes each command, on the window's counter (steady clock).
-                m_plate->device().onCommand = [this](const QByteArray &) {
-                    m_commandAt = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                      bench::Clock::now().time_since_epoch())
-                                      .count();
-                };
+                m_plate->device().onCommand = [this](const QByteArray &) { m_commandAt = now(); };
             },
             Qt::BlockingQueuedConnection);
     }
@@ -104,14 +103,22 @@ public:
     QString error() const { return m_error; }
     QString path() const { return m_plate->path(); }
     qint64 commandAt() const { return m_commandAt; }
+    // When the controller last wrote to the line, on the same clock.
+    qint64 writtenAt() const { return m_writtenAt; }
 
 private:
+    static qint64 now() {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(bench::Clock::now().time_since_epoch())
+            .count();
+    }
+
     QThread m_thread;
     QObject m_context;
     std::unique_ptr<sim::PtyController> m_plate;
     bool m_ok = false;
     QString m_error;
     std::atomic<qint64> m_commandAt{0};
+    std::atomic<qint64> m_writtenAt{0};
 };
 
 bool measure(const Hold &hold) {
@@ -135,24 +142,26 @@ bool measure(const Hold &hold) {
         return false;
     }
 
-    std::vector<double> measured, shown, outbound, inbound;
+    std::vector<double> measured, shown, outbound, inbound, simulator, morvik;
     QPushButton *buttons[2] = {w->Bt_Mot05, w->Bt_Mot12};
     for (int i = 0; i < hold.moves; ++i) {
-        const int linesBefore = lines(w->Memo_Time);
+        const qsizetype linesBefore = lines(w->Memo_Time);
         w->Bt_Mot01Click(buttons[i % 2]);
         const bool done =
             runUntil([&] { return lines(w->Memo_Time) >= linesBefore + 2 && w->Bt_Mot05->isEnabled(); },
                      hold.ms + 5000);
         if (!done) {
             std::fprintf(stderr, "move %d at %d ms: no completion (%s | %s | enabled %d)\n", i, hold.ms,
-                         qUtf8Printable(w->Panel(2)), qUtf8Printable(w->Memo_Time->toPlainText()),
+                         qUtf8Printable(w->Panel(2)), qUtf8Printable(w->Memo_Time->text()),
                          int(w->Bt_Mot05->isEnabled()));
             return false;
         }
         measured.push_back(w->_Tick_Time * 1000.0 - hold.ms);
         outbound.push_back(double(plate.commandAt() - w->_Tick_Start) / 1e6);
-        inbound.push_back(double(w->_Tick_Stop - plate.commandAt()) / 1e6 - hold.ms);
-        shown.push_back(shownSeconds(w->Memo_Time->document()->lastBlock().text()) * 1000.0 - hold.ms);
+        inbound.push_back(double(w->_Tick_Stop - plate.writtenAt()) / 1e6);
+        simulator.push_back(double(plate.writtenAt() - plate.commandAt()) / 1e6 - hold.ms);
+        morvik.push_back(outbound.back() + inbound.back());
+        shown.push_back(shownSeconds(w->Memo_Time->line(w->Memo_Time->lineCount() - 1)) * 1000.0 - hold.ms);
     }
     const QByteArray name = QStringLiteral("hold %1 ms (%2 moves)").arg(hold.ms).arg(hold.moves).toUtf8();
     std::printf("  %s\n", name.constData());
@@ -160,8 +169,15 @@ bool measure(const Hold &hold) {
         "    measured minus hold, median", bench::quantile(measured, 0.5), "ms",
         QStringLiteral("%1 % of the hold").arg(100 * bench::quantile(measured, 0.5) / hold.ms, 0, 'f', 2));
     bench::figure("    measured minus hold, p99", bench::quantile(measured, 0.99), "ms");
-    bench::figure("    of it: click to command received, median", bench::quantile(outbound, 0.5), "ms");
-    bench::figure("    of it: hold end to reply decoded, median", bench::quantile(inbound, 0.5), "ms");
+    bench::figure("    of it: simulator beyond the hold, median", bench::quantile(simulator, 0.5), "ms");
+    bench::figure("    of it: simulator beyond the hold, p99", bench::quantile(simulator, 0.99), "ms");
+    bench::figure("    of it: Morvik's added time, median", bench::quantile(morvik, 0.5), "ms");
+    bench::figure("    of it: Morvik's added time, p99", bench::quantile(morvik, 0.99), "ms");
+    bench::figure("      command written to taken by controller, median", bench::quantile(outbound, 0.5),
+                  "ms");
+    bench::figure("      command written to taken by controller, p99", bench::quantile(outbound, 0.99), "ms");
+    bench::figure("      reply written to decoded, median", bench::quantile(inbound, 0.5), "ms");
+    bench::figure("      reply written to decoded, p99", bench::quantile(inbound, 0.99), "ms");
     bench::figure("    shown (00.00 sec) minus hold, median", bench::quantile(shown, 0.5), "ms");
     bench::figure("    shown (00.00 sec) minus hold, p99", bench::quantile(shown, 0.99), "ms");
     return true;

@@ -7,6 +7,8 @@
 #include <QElapsedTimer>
 #include <QObject>
 
+#include <functional>
+
 namespace sim {
 
 class LiveController : public QObject, protected Host {
@@ -15,6 +17,12 @@ public:
     Device &device() { return m_device; }
     // True while the line is open and the device answers on it.
     virtual bool isServing() const = 0;
+    // Holds every reply to its time on the steady clock to within microseconds: a timer wakes the
+    // controller's thread a little early and the thread waits out the rest, so it suits a
+    // controller on a thread of its own (a measurement), not one that shares the window's.
+    void setPreciseHold(bool precise) { m_precise = precise; }
+    // Told of every write to the line, right after it.
+    std::function<void(const QByteArray &bytes)> onWritten;
 
 Q_SIGNALS:
     // The device vanished: the line is closed and pending replies are dropped.
@@ -37,6 +45,7 @@ private:
     Device m_device;
     quint64 m_generation = 0;
     QElapsedTimer m_started;
+    bool m_precise = false;
 };
 
 } // namespace sim

@@ -75,7 +75,7 @@ bool connected(Bench &b) {
     b.click(&TFmMain::Bt_Mot01Click, w.Bt_Mot12);
     b.click(&TFmMain::Bt_Ctr01Click, w.Bt_Ctr02);
     b.click(&TFmMain::Bt_Org1Click, w.Bt_Bal);
-    return w.Memo_Time->blockCount() >= 10 && !w.Ed_BPState->text().isEmpty();
+    return w.Memo_Time->lineCount() >= 10 && !w.Ed_BPState->text().isEmpty();
 }
 
 // The two-hand device in a split-pattern self test, a few minutes in.
@@ -106,7 +106,7 @@ bool alarm(Bench &b) {
     b.controller.device().alarm(205);
     b.advance(25 * 1000);
     b.betweenCommands();
-    return w._SelfTest_Mode != 0 && w.Memo_Status->toPlainText().contains(QStringLiteral("(205 = "));
+    return w._SelfTest_Mode != 0 && w.Memo_Status->text().contains(QStringLiteral("(205 = "));
 }
 
 // The statistics window after half an hour of a self test on a worn device: travel times with

@@ -62,13 +62,13 @@ void TFmMain::showLogFailure() {
 }
 
 void TFmMain::addStatusLine(const QString &line) {
-    Memo_Status->appendPlainText(line);
+    Memo_Status->append(line);
     _log_save(line);
     emit journalLine(0, line);
 }
 
 void TFmMain::addTimeLine(const QString &line) {
-    Memo_Time->appendPlainText(line);
+    Memo_Time->append(line);
     _log_save(line);
     emit journalLine(1, line);
 }

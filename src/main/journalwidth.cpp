@@ -16,9 +16,9 @@ void fitJournalWidth(TFmMain &w) {
     const QByteArray widestReply("S\x0c\x0c\x0cR1E", 7);
     const QString line = platform::timeStamp() + link::motionDoneText(widestReply) + QStringLiteral("(") +
                          journal::secondsText(10.0) + QStringLiteral(" sec)");
-    QPlainTextEdit *list = w.Memo_Time;
-    const int margins = 2 * int(list->document()->documentMargin()) + 2 * list->frameWidth() +
-                        list->verticalScrollBar()->sizeHint().width() + 4;
+    LineView *list = w.Memo_Time;
+    const int margins =
+        2 * LineView::kMargin + 2 * list->frameWidth() + list->verticalScrollBar()->sizeHint().width() + 4;
     const int need = QFontMetrics(list->font()).horizontalAdvance(line) + margins;
     const int missing = need - list->width();
     if (missing <= 0)

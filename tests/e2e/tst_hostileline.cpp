@@ -186,7 +186,7 @@ void TestHostileLine::floodOfRandomBytesLeavesTheWindowResponsive() {
     // keep freed memory in quarantine.
     const qint64 grownMiB = (residentKiB() - rssBefore) / 1024;
     qInfo("flood: %lld bytes written, %d ticks, %d status lines, RSS grew by %lld MiB",
-          qint64(flood.written()), ticks, lw.w->Memo_Status->blockCount(), grownMiB);
+          qint64(flood.written()), ticks, int(lw.w->Memo_Status->lineCount()), grownMiB);
     if (!sanitized())
         QVERIFY2(grownMiB < 64, qPrintable(QStringLiteral("RSS grew by %1 MiB").arg(grownMiB)));
 }

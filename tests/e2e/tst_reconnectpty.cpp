@@ -112,7 +112,7 @@ void TestReconnectPty::selfTestGoesOnWhenTheDeviceComesBackBehindItsLink() {
         QVERIFY2(runUntil([&] { return w._Loop_Cnt >= sent + 2; }, 10000),
                  qPrintable(QString::number(cycle)));
     }
-    const QStringList status = w.Memo_Status->toPlainText().split(QLatin1Char('\n'));
+    const QStringList status = w.Memo_Status->text().split(QLatin1Char('\n'));
     QCOMPARE(status.filter(QStringLiteral("통신 끊김 : ") + link).size(), cycles);
     QCOMPARE(status.filter(QStringLiteral("통신 재연결 : ") + link + QStringLiteral(" (끊긴 시간 ")).size(),
              cycles);

@@ -76,7 +76,7 @@ void TestRoundTrip::motionButtonRoundTripShowsItsTravelTime() {
     QTRY_VERIFY_WITH_TIMEOUT(w->Bt_Mot05->isEnabled(), 2000);
     QVERIFY(w->PBar_Time->isHidden());
 
-    const QStringList lines = w->Memo_Time->toPlainText().split('\n');
+    const QStringList lines = w->Memo_Time->text().split('\n');
     QCOMPARE(lines.size(), 2);
     const QString stamp = QStringLiteral("\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2} ");
     QVERIFY2(

@@ -69,9 +69,12 @@ QStringList WindowFixture::logLines() const {
     return lines;
 }
 
-static QStringList linesOf(const QPlainTextEdit *e) {
-    const QString t = e->toPlainText();
-    return t.isEmpty() ? QStringList() : t.split(QLatin1Char('\n'));
+static QStringList linesOf(const LineView *e) {
+    QStringList lines;
+    lines.reserve(e->lineCount());
+    for (qsizetype i = 0; i < e->lineCount(); ++i)
+        lines.append(e->line(i));
+    return lines;
 }
 
 QStringList WindowFixture::statusLines() const {

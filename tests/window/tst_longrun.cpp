@@ -21,8 +21,8 @@ qint64 residentBytes() {
     return fields.size() > 1 ? fields.at(1).toLongLong() * 4096 : 0;
 }
 
-int lineCount(const QPlainTextEdit *e) {
-    return e->toPlainText().isEmpty() ? 0 : e->blockCount();
+int lineCount(const LineView *e) {
+    return int(e->lineCount());
 }
 } // namespace
 
@@ -91,6 +91,8 @@ void TestLongRun::aWeekOfSelfTestKeepsGoingAndJournalsEverything() {
     wall.start();
     f.advance((hours - 1) * 3600 * 1000);
     const qint64 wallMs = wall.elapsed();
+    // Memory before the checks below copy every line of the lists and the log.
+    const qint64 grown = residentBytes() - rssStart;
 
     QVERIFY2(longestWait <= 15000 + 1000, qPrintable(QStringLiteral("a wait of %1 ms").arg(longestWait)));
     QCOMPARE(unrelatedSent, int(hours * 3600 / 293));
@@ -116,17 +118,21 @@ void TestLongRun::aWeekOfSelfTestKeepsGoingAndJournalsEverything() {
 
     // Memory: only the lists grow. Report what a line costs and what adding one costs now.
     const int linesEnd = lineCount(w->Memo_Status) + lineCount(w->Memo_Time);
-    const qint64 grown = residentBytes() - rssStart;
     const int added = linesEnd - linesStart;
     QElapsedTimer one;
     one.start();
     for (int i = 0; i < 1000; ++i)
-        w->Memo_Time->appendPlainText(
-            QStringLiteral("2026-12-16 10:00:00 모션(12, 2, 12, 1) 이동 완료(01.23 sec)"));
+        w->Memo_Time->append(QStringLiteral("2026-12-16 10:00:00 모션(12, 2, 12, 1) 이동 완료(01.23 sec)"));
     const double usPerLine = one.nsecsElapsed() / 1000.0 / 1000.0;
-    qInfo("week run: %lld h simulated in %lld ms, %d commands, %d list lines added, %lld bytes resident "
-          "growth = %.0f bytes a line; appending at the end costs %.1f us a line",
-          hours, wallMs, w->_Loop_Cnt, added, grown, added > 0 ? double(grown) / added : 0.0, usPerLine);
+    // What the two lists hold themselves, beside what the whole process grew by.
+    const qint64 listBytes = w->Memo_Status->store().byteSize() + w->Memo_Time->store().byteSize();
+    const int lines = linesEnd + 1000;
+    qInfo(
+        "long run: %lld h simulated in %lld ms, %d commands, %d list lines added, %lld bytes resident "
+        "growth = %.0f bytes a line (the lists hold %.0f bytes a line); appending at the end costs %.1f us a "
+        "line",
+        hours, wallMs, w->_Loop_Cnt, added, grown, added > 0 ? double(grown) / added : 0.0,
+        lines > 0 ? double(listBytes) / lines : 0.0, usPerLine);
     // Loose bound, far above the ~1 KB a line a plain text list takes: catches a leak per tick.
     QVERIFY2(added == 0 || grown / added < 8 * 1024, qPrintable(QString::number(grown / qMax(added, 1))));
 }

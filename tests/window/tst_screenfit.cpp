@@ -43,7 +43,7 @@ QList<QWidget *> operatorControls(TFmMain *w) {
     QList<QWidget *> out;
     for (QWidget *c : central(w)->findChildren<QWidget *>()) {
         const bool control = qobject_cast<QAbstractButton *>(c) || qobject_cast<QComboBox *>(c) ||
-                             qobject_cast<QLineEdit *>(c) || qobject_cast<QPlainTextEdit *>(c) ||
+                             qobject_cast<QLineEdit *>(c) || qobject_cast<LineView *>(c) ||
                              qobject_cast<QProgressBar *>(c) ||
                              (qobject_cast<QLabel *>(c) && !qobject_cast<QLabel *>(c)->text().isEmpty());
         if (control && c->isVisibleTo(w))
