@@ -111,7 +111,7 @@ public:
     // The PC is kept awake exactly while a test runs; the status pump keeps this up to date.
     void syncSleepGuard();
 
-    // --- port discovery and connection (link/portsearch.cpp) ----------------------------------
+    // --- port discovery and connection (link/fmmain_portsearch.cpp) ----------------------------------
     void CommPSearch();
     void AutoCommOpen();
     bool CommSend_PortSearch();
@@ -129,11 +129,11 @@ public:
     // The opt-in reconnection ("자동 재연결", reconnect/): its check box and its wait.
     reconnect::Reconnector &reconnector() const { return *m_reconnect; }
 
-    // --- reception and decoding (link/reception.cpp) ------------------------------------------
+    // --- reception and decoding (link/fmmain_reception.cpp) ------------------------------------------
     void VaComm1RxChar(QObject *Sender, int Count);
     bool _DataAnalysis();
 
-    // --- reply time-out (link/timeout.cpp) ----------------------------------------------------
+    // --- reply time-out (link/fmmain_timeout.cpp) ----------------------------------------------------
     void Tmr_OverTimer(QObject *Sender);
     void Tmr_PBarTimer(QObject *Sender);
     void Label18DblClick(QObject *Sender);
@@ -145,7 +145,7 @@ public:
     void startProgressDisplay();
     void endProgressDisplay();
 
-    // --- message ring and status pump (journal/pump.cpp) --------------------------------------
+    // --- message ring and status pump (journal/fmmain_pump.cpp) --------------------------------------
     void Tmr_MRunTimer(QObject *Sender);
     // Travel-time measurement: started just before a move is written, stopped by its reply.
     void startTravelMeasurement();
