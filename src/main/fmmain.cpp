@@ -10,6 +10,7 @@
 #include "reconnect/reconnector.h"
 #include "stats/statswindow.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDateTime>
@@ -298,6 +299,39 @@ void TFmMain::FormClose(QObject *) {
 
 bool TFmMain::testRunning() const {
     return Tmr_Self->Enabled() || Tmr_Loop->Enabled() || m_testsPaused;
+}
+
+RunSnapshot TFmMain::snapshot() const {
+    RunSnapshot s;
+    s.connected = VaComm1->Active();
+    s.port = s.connected ? Cb_ComPort->currentText() : QString();
+    s.twoHand = Sb_Lp->isChecked();
+    s.variant = (s.twoHand ? Sb_Lp : Sb_Bp)->text();
+    s.spVersion = Ed_SPVer->text();
+    s.bpVersion = Ed_BPVer->text();
+    s.spState = Ed_SPState->text();
+    s.bpState = Ed_BPState->text();
+    s.lpState = Ed_LPState->text();
+    // While the port is away the paused test's timer is off; its state fields still say which.
+    if (Tmr_Self->Enabled() || (m_testsPaused && _SelfTest_Run != 0))
+        s.test = RunSnapshot::Test::Self;
+    else if (Tmr_Loop->Enabled() || (m_testsPaused && _Loop_gInx != 0))
+        s.test = RunSnapshot::Test::Repeat;
+    s.paused = m_testsPaused;
+    s.phase = Panel(1);
+    s.phaseSeconds = _Sec_cnt;
+    s.totalRunSeconds = _Total_Run_Time;
+    s.cycles = _Loop_Cnt;
+    s.timeOut = Cb_TmrOut->currentText();
+    s.runPeriod = Cb_SelfRunT->currentText();
+    s.restPeriod = Cb_SelfRestT->currentText();
+    s.random = CBox_Random->isChecked();
+    s.skipOrigin1 = CBox_Org1Skip->isChecked();
+    s.ignoreAlarm = CBox_Ignore->isChecked();
+    s.reconnect = m_reconnect && m_reconnect->checkBox()->isChecked();
+    s.logPath = logFilePath();
+    s.logName = _LOG_FILE;
+    return s;
 }
 
 void TFmMain::syncSleepGuard() {

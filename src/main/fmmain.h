@@ -3,6 +3,7 @@
 // automatic/); this file declares them all.
 #pragma once
 
+#include "func/runsnapshot.h"
 #include "manual/moverecord.h"
 #include "platform/platform.h"
 #include "platform/timer.h"
@@ -110,6 +111,8 @@ public:
     bool testRunning() const;
     // The PC is kept awake exactly while a test runs; the status pump keeps this up to date.
     void syncSleepGuard();
+    // The run as it stands, for features that show or report it elsewhere.
+    RunSnapshot snapshot() const;
 
     // --- port discovery and connection (link/fmmain_portsearch.cpp) ----------------------------------
     void CommPSearch();

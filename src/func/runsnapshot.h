@@ -1,0 +1,37 @@
+// What a run looks like at one moment, as the window hands it out to features that show or
+// report the run elsewhere (a report, a page for another desk). A plain value: reading it can
+// change nothing in the window or on the device.
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+struct RunSnapshot {
+    enum class Test : quint8 { None, Self, Repeat };
+
+    // The connection: the port as the list names it, and whether it is open now.
+    bool connected = false;
+    QString port;
+    // The device variant as its button says it ("한손형" or "양손형"); twoHand tells them apart.
+    QString variant;
+    bool twoHand = false;
+    // Versions and states as the window's boxes show them (empty until read).
+    QString spVersion, bpVersion;
+    QString spState, bpState, lpState;
+
+    // The running test (None when no test runs), whether it waits for its port to come back,
+    // and the test panel's text.
+    Test test = Test::None;
+    bool paused = false;
+    QString phase;
+    qint32 phaseSeconds = 0;     // seconds in the current phase
+    quint64 totalRunSeconds = 0; // self-test run time since the program started
+    qint32 cycles = 0;           // commands sent by the automatic tests
+    // The test settings as the operator chose them (the lists' texts, the boxes' ticks).
+    QString timeOut, runPeriod, restPeriod;
+    bool random = false, skipOrigin1 = false, ignoreAlarm = false, reconnect = false;
+
+    // The run's log file (full path) and its base name.
+    QString logPath;
+    QString logName;
+};
