@@ -12,6 +12,7 @@
 #include "func/func.h"
 #include "sim/demo.h"
 #include "sim/ptycontroller.h"
+#include "support/features.h"
 
 #include <QApplication>
 #include <QProcess>
@@ -37,6 +38,7 @@ int startUpChild(qint64 mainAt, QApplication &) {
     platform::Platform p = platform::Platform::system({path});
     p.rootDir = dir.path();
     TFmMain window(std::move(p));
+    attachFeatures(window);
     window.show();
     QApplication::processEvents();
     const qint64 shownAt = nowNs();

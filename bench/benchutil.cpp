@@ -1,5 +1,7 @@
 #include "benchutil.h"
 
+#include "support/features.h"
+
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
@@ -78,6 +80,7 @@ LiveWindow::LiveWindow(const QStringList &ports, bool autoStart) {
     p.rootDir = dir.path();
     p.autoStart = autoStart;
     w = std::make_unique<TFmMain>(std::move(p));
+    attachFeatures(*w);
 }
 
 } // namespace bench

@@ -28,24 +28,24 @@ bool countTestCommand(TFmMain &w) {
 void TFmMain::_Self_Org1() {
     if (!countTestCommand(*this))
         return;
-    sendMoveCommand(manual::origin1Move(), 2);
+    sendMoveCommand(manual::origin1Move(), kTagAutomatic);
 }
 
 void TFmMain::_Self_Org2() {
     if (countTestCommand(*this))
-        sendMoveCommand(manual::origin2Move(), 2);
+        sendMoveCommand(manual::origin2Move(), kTagAutomatic);
 }
 
 void TFmMain::_Self_balance() {
     if (countTestCommand(*this))
-        sendMoveCommand(manual::balanceMove(), 2);
+        sendMoveCommand(manual::balanceMove(), kTagAutomatic);
 }
 
 void TFmMain::_Self_Motion_Move(qint32 _m, qint32 _s) {
     if (!countTestCommand(*this))
         return;
     const QString status = QStringLiteral(" 모션-(%1, %2) 이동 전송").arg(_m).arg(_s);
-    sendMoveCommand(manual::motionMove(DEF_PTC_Table[_m][_s], status), 2);
+    sendMoveCommand(manual::motionMove(DEF_PTC_Table[_m][_s], status), kTagAutomatic);
 }
 
 void TFmMain::_Self_Motion_Bp(qint32 _l, qint32 _v, qint32 _h) {
@@ -54,5 +54,6 @@ void TFmMain::_Self_Motion_Bp(qint32 _l, qint32 _v, qint32 _h) {
     // The strike keeps the first two coordinates of the position last confirmed; a short code
     // is lengthened in place so that it reads as five bytes from now on.
     _Comm_Motion = link::lengthenedMotion(_Comm_Motion);
-    sendMoveCommand(manual::motionMove(automatic::strikeCode(_Comm_Motion, _l, _v, _h), kStrikeSent), 2);
+    sendMoveCommand(manual::motionMove(automatic::strikeCode(_Comm_Motion, _l, _v, _h), kStrikeSent),
+                    kTagAutomatic);
 }

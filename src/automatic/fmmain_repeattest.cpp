@@ -43,7 +43,7 @@ void TFmMain::Bt_OLoopClick(QObject *Sender) {
     }
     _LoopTest_Run = 1;
     _Sec_cnt = 0;
-    ButtonActive(2, false);
+    ButtonActive(kButtonsLoopTest, false);
     Tmr_Loop->setEnabled(true);
 }
 
@@ -51,14 +51,14 @@ void TFmMain::Bt_LStopClick(QObject *) {
     // A command still in flight keeps its supervision: its reply or time-out is reported as usual.
     _Loop_gInx = 0;
     Tmr_Loop->setEnabled(false);
-    ButtonActive(2, true);
+    ButtonActive(kButtonsLoopTest, true);
     SetPanel(1, QString());
 }
 
 void TFmMain::Tmr_LoopTimer(QObject *) {
     if (!requirePortOpen()) {
         Tmr_Loop->setEnabled(false);
-        ButtonActive(2, true);
+        ButtonActive(kButtonsLoopTest, true);
         SetPanel(1, QString());
         return;
     }

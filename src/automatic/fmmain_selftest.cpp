@@ -56,7 +56,7 @@ void resetPhaseLabels(TFmMain &w) {
 void endSelfTest(TFmMain &w) {
     w._SelfTest_Mode = 0;
     w.Tmr_Self->setEnabled(false);
-    w.ButtonActive(1, true);
+    w.ButtonActive(TFmMain::kButtonsSelfTest, true);
     resetPhaseLabels(w);
     w.SetPanel(1, QString());
 }
@@ -88,7 +88,7 @@ void TFmMain::Bt_SelfStr1Click(QObject *Sender) {
     _Self_Rest_Cnt = periodAt(DEF_SelfRest, Cb_SelfRestT->currentIndex());
     _Sec_cnt = 0;
     resetPhaseLabels(*this);
-    ButtonActive(1, false);
+    ButtonActive(kButtonsSelfTest, false);
     Tmr_Self->setEnabled(true);
 }
 

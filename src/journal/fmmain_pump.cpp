@@ -10,8 +10,6 @@ const QString kOverloadReleased = QStringLiteral(" 과부하(알람) 해제");
 const QString kVersionRead = QStringLiteral(" 버전 읽기 성공");
 const QString kStateRead = QStringLiteral(" 상태 읽기 성공");
 const QString kMotionDone = QStringLiteral(" 모션 이동 성공");
-
-enum MessageKind { kPanelMessage = 0, kStatusMessage = 1, kTimeMessage = 2 };
 } // namespace
 
 void TFmMain::startTravelMeasurement() {
@@ -37,10 +35,10 @@ void TFmMain::Tmr_MRunTimer(QObject *) {
     journal::RingMessage msg;
     while (journal::takeMessage(msg)) {
         switch (msg.kind) {
-        case kPanelMessage:
+        case journal::kPanelMessage:
             SetPanel(2, QStringLiteral(" ") + msg.text);
             break;
-        case kStatusMessage:
+        case journal::kStatusMessage:
             addStatusLine(msg.text);
             if (msg.code != 0) {
                 _Alarm_Disp(msg.code);
@@ -63,7 +61,7 @@ void TFmMain::Tmr_MRunTimer(QObject *) {
                 }
             }
             break;
-        case kTimeMessage:
+        case journal::kTimeMessage:
             // The span as the fields stand now: a measurement started again since the reply
             // leaves the line without a time.
             if (_Tick_Motion == 2) {
@@ -119,15 +117,15 @@ void TFmMain::Tmr_MRunTimer(QObject *) {
 
     // 3. A reply ends the wait of the command that is supervised, by whose wait it is; an
     // automatic-test command's wait only by its answer.
-    if (replied && Tmr_Over->Enabled() && (Tmr_Over->Tag != 2 || answered)) {
+    if (replied && Tmr_Over->Enabled() && (Tmr_Over->Tag != kTagAutomatic || answered)) {
         Tmr_Over->setEnabled(false);
         // A move whose wait ends on an alarm state rather than on its completion has ended by
         // the alarm; one that completed in this pass is already on record.
         if (m_pendingMove && m_pendingMove->alarmCode != 0)
             finishMove(MoveRecord::Outcome::Alarm);
-        if (Tmr_Over->Tag == 1)
-            ButtonActive(0, true);
-        else if (Tmr_Over->Tag == 2)
+        if (Tmr_Over->Tag == kTagManual)
+            ButtonActive(kButtonsAll, true);
+        else if (Tmr_Over->Tag == kTagAutomatic)
             endProgressDisplay();
     }
 

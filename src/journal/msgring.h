@@ -4,6 +4,12 @@
 #include <QString>
 #include <QtGlobal>
 
+namespace journal {
+// Where the status pump shows a message of the ring (_Msg_Kind): the message panel, the status
+// list or the travel-time list. Any other kind is dropped.
+enum MessageKind : qint32 { kPanelMessage = 0, kStatusMessage = 1, kTimeMessage = 2 };
+} // namespace journal
+
 // Posts a message: the tail moves to the next slot, which then takes kind, code and text.
 // A full ring (99 pending) first gives up its oldest pending message, so that the newest are
 // kept and the ring never wraps into reading as empty.

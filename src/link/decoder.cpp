@@ -29,7 +29,7 @@ bool isSide(quint8 b) {
     return b == quint8(kSideRight) || b == quint8(kSideLeft);
 }
 
-ReplyEffect posting(ReplyFlag flag, qint32 kind, qint32 code, const QString &text) {
+ReplyEffect posting(ReplyFlag flag, journal::MessageKind kind, qint32 code, const QString &text) {
     ReplyEffect e;
     e.flag = flag;
     e.kind = kind;
@@ -60,22 +60,24 @@ DecodedReply decodeReply(const QByteArray &frame, const QString &stamp) {
         return d;
     if (len == 2) {
         if (b(2) == quint8(kPower))
-            d.effects.append(posting(ReplyFlag::None, 0, 0, stamp + kPowerOn));
+            d.effects.append(posting(ReplyFlag::None, journal::kPanelMessage, 0, stamp + kPowerOn));
         return d;
     }
     if (len == 3) {
         switch (b(2)) {
         case kPortSearchLetter:
-            d.effects.append(posting(ReplyFlag::PortSearch, 1, 0, stamp + kPortAnswered));
+            d.effects.append(
+                posting(ReplyFlag::PortSearch, journal::kStatusMessage, 0, stamp + kPortAnswered));
             break;
         case kOrigin1Letter:
             d.stop = StopMeasurement::BeforePost;
             d.setsMotion = true;
             d.motion = kOrigin1Motion;
-            d.effects.append(posting(ReplyFlag::Origin1, 2, 0, stamp + kOrigin1Done));
+            d.effects.append(posting(ReplyFlag::Origin1, journal::kTimeMessage, 0, stamp + kOrigin1Done));
             break;
         case kOverloadLetter:
-            d.effects.append(posting(ReplyFlag::Overload, 1, 0, stamp + kOverloadReleased));
+            d.effects.append(
+                posting(ReplyFlag::Overload, journal::kStatusMessage, 0, stamp + kOverloadReleased));
             break;
         default:
             break;
@@ -90,7 +92,8 @@ DecodedReply decodeReply(const QByteArray &frame, const QString &stamp) {
     if (b(2) == quint8(kVersionLetter)) {
         const QString version = versionText(b(3), b(4), b(5), b(6));
         const bool bp = b(7) == quint8(kBoardBp) || isSide(b(7));
-        ReplyEffect e = posting(ReplyFlag::Version, 1, 0, (bp ? kBpBuildDate : kSpBuildDate) + version);
+        ReplyEffect e = posting(ReplyFlag::Version, journal::kStatusMessage, 0,
+                                (bp ? kBpBuildDate : kSpBuildDate) + version);
         e.box = bp ? ReplyBox::BPVer : ReplyBox::SPVer;
         e.boxText = version;
         d.effects.append(e);
@@ -107,7 +110,7 @@ DecodedReply decodeReply(const QByteArray &frame, const QString &stamp) {
             box = ReplyBox::LPState;
             label = &kLpState;
         }
-        ReplyEffect e = posting(ReplyFlag::State, 1, value, stamp + *label + valueText);
+        ReplyEffect e = posting(ReplyFlag::State, journal::kStatusMessage, value, stamp + *label + valueText);
         e.box = box;
         e.boxText = valueText;
         d.effects.append(e);
@@ -117,7 +120,8 @@ DecodedReply decodeReply(const QByteArray &frame, const QString &stamp) {
             d.frame[5] = kFlagOff;
         d.setsMotion = true;
         d.motion = d.frame.mid(1, 5);
-        d.effects.append(posting(ReplyFlag::MotionDone, 2, 0, stamp + motionDoneText(d.frame)));
+        d.effects.append(
+            posting(ReplyFlag::MotionDone, journal::kTimeMessage, 0, stamp + motionDoneText(d.frame)));
     }
     return d;
 }

@@ -3,6 +3,8 @@
 // stops the travel-time measurement. Nothing here touches the window.
 #pragma once
 
+#include "journal/msgring.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QVarLengthArray>
@@ -26,13 +28,13 @@ enum class ReplyBox { None, SPVer, BPVer, SPState, BPState, LPState };
 // When the travel-time measurement stops relative to the frame's posts.
 enum class StopMeasurement { Never, BeforePost, AfterPost };
 
-// One recognised reply: a flag, a box text and a message for the ring (kind 0 message panel,
-// 1 status list, 2 travel-time list; a nonzero code is an alarm code).
+// One recognised reply: a flag, a box text and a message for the ring (its kind says where it
+// shows; a nonzero code is an alarm code).
 struct ReplyEffect {
     ReplyFlag flag = ReplyFlag::None;
     ReplyBox box = ReplyBox::None;
     QString boxText;
-    qint32 kind = 0;
+    journal::MessageKind kind = journal::kPanelMessage;
     qint32 code = 0;
     QString text;
 };

@@ -70,12 +70,12 @@ void TFmMain::AutoCommOpen() {
         VaComm1->Close();
     // A command's time-out left running from before the search ends here without acting: the
     // controls and the panels belong to the search while it runs.
-    if (Tmr_Over->Enabled() && Tmr_Over->Tag != 0) {
+    if (Tmr_Over->Enabled() && Tmr_Over->Tag != kTagPortSearch) {
         Tmr_Over->setEnabled(false);
         finishMoveUnanswered();
     }
     CommOpenKind(0, false);
-    ButtonActive(0, false);
+    ButtonActive(kButtonsAll, false);
     SetPanel(0, kClosed);
     SetPanel(2, kSearching);
     CommPSearch();
@@ -87,7 +87,7 @@ void TFmMain::AutoCommOpen() {
         if (item == kNone) {
             SetPanel(2, kNoPorts);
             CommOpenKind(1, false);
-            ButtonActive(0, true);
+            ButtonActive(kButtonsAll, true);
             m_searching = false;
             return;
         }
@@ -101,7 +101,7 @@ void TFmMain::AutoCommOpen() {
             clock().sleepMs(20);
             Tmr_Over->setInterval(DEF_PortSearch_TmrOver);
             if (CommSend_PortSearch()) {
-                Tmr_Over->Tag = 0;
+                Tmr_Over->Tag = kTagPortSearch;
                 Tmr_Over->setEnabled(true);
                 // The status pump may run inside this wait; it leaves the port-search reply to
                 // the search while this flag is up.
@@ -125,7 +125,7 @@ void TFmMain::AutoCommOpen() {
                 SetPanel(0, connectedText(item));
                 SetPanel(2, kFound);
                 CommOpenKind(1, true);
-                ButtonActive(0, true);
+                ButtonActive(kButtonsAll, true);
                 m_searching = false;
                 return;
             }
@@ -137,7 +137,7 @@ void TFmMain::AutoCommOpen() {
     if (m_closing)
         return;
     CommOpenKind(1, false);
-    ButtonActive(0, true);
+    ButtonActive(kButtonsAll, true);
     SetPanel(0, kClosed);
     SetPanel(2, kNotFound);
 }
@@ -179,7 +179,7 @@ void TFmMain::portClosedEffects() {
     La_SelfRun->setText(kSelfIdle);
     La_SelfRest->setText(kSelfIdle);
     Tmr_Loop->setEnabled(false);
-    ButtonActive(0, true);
+    ButtonActive(kButtonsAll, true);
 }
 
 void TFmMain::Bt_ComCloseClick(QObject *) {
@@ -203,7 +203,7 @@ void TFmMain::VaComm1Lost() {
     if (m_searching)
         return;
     // With "자동 재연결" ticked the port is waited for instead, and a running test pauses.
-    if (m_reconnect->takeOver())
+    if (m_portLossHandler && m_portLossHandler())
         return;
     portClosedEffects();
     showPortClosed(*this);

@@ -40,14 +40,14 @@ void TFmMain::endProgressDisplay() {
 
 void TFmMain::Tmr_OverTimer(QObject *) {
     Tmr_Over->setEnabled(false);
-    if (Tmr_Over->Tag == 1 || Tmr_Over->Tag == 2)
+    if (Tmr_Over->Tag == kTagManual || Tmr_Over->Tag == kTagAutomatic)
         finishMoveUnanswered();
     switch (Tmr_Over->Tag) {
-    case 1: // a manual command: the operator gets the controls back
-        ButtonActive(0, true);
+    case kTagManual: // a manual command: the operator gets the controls back
+        ButtonActive(kButtonsAll, true);
         SetPanel(2, kReplyTimeOut);
         break;
-    case 2: // an automatic test: with alarms ignored it goes on as if the command had completed
+    case kTagAutomatic: // an automatic test: with alarms ignored it goes on as if the command had completed
         endProgressDisplay();
         SetPanel(2, kReplyTimeOut);
         if (CBox_Ignore->isChecked() && _Comm_QWait == 1)

@@ -4,11 +4,10 @@
 #include "journal/logclaim.h"
 #include "journal/logname.h"
 #include "journal/lognamerules.h"
+#include "journal/msgring.h"
 #include "main/elidedlabel.h"
 #include "main/resources.h"
 #include "main/windowfit.h"
-#include "reconnect/reconnector.h"
-#include "stats/statswindow.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -26,6 +25,12 @@
 namespace {
 const QString kCaptionOneHand = QStringLiteral(" - 한손형");
 const QString kCaptionTwoHand = QStringLiteral(" - 양손형");
+
+// The window's caption: the program's name and version, then the device variant.
+QString caption(bool oneHand) {
+    return DEF_PROG_Morvik_Title + QStringLiteral("(") + DEF_PROG_Morvik_Ver + QStringLiteral(")") +
+           (oneHand ? kCaptionOneHand : kCaptionTwoHand);
+}
 } // namespace
 
 TFmMain::TFmMain(platform::Platform platform, QWidget *parent)
@@ -61,20 +66,17 @@ TFmMain::TFmMain(platform::Platform platform, QWidget *parent)
     Tmr_Loop = makeTimer(1000, &TFmMain::Tmr_LoopTimer);
 
     connectControls();
-    m_reconnect = new reconnect::Reconnector(*this);
     FormCreate(this);
     FmLogName = new TFmLogName(this);
-    stats::attach(this);
 }
 
 TFmMain::~TFmMain() {
     if (!m_destroyed)
         FormDestroy(this);
-    delete m_reconnect;
-    // The timers are children of the window, which QWidget deletes only after the members, the
-    // clock they are attached to among them; they go first.
-    for (platform::Timer *t : {Tmr_Start, Tmr_MRun, Tmr_Over, Tmr_PBar, Tmr_Self, Tmr_Loop})
-        delete t;
+    // The timers on the window's clock, its own and those of the features attached to it, are
+    // its children, which QWidget deletes only after the members, the clock among them; they go
+    // first.
+    qDeleteAll(findChildren<platform::Timer *>());
 }
 
 void TFmMain::applyFont() {
@@ -149,9 +151,7 @@ void TFmMain::connectControls() {
     onClick(Bt_State, &TFmMain::Bt_StateClick);
     for (QPushButton *b : {Bt_Org1, Bt_Org2, Bt_Bal})
         onClick(b, &TFmMain::Bt_Org1Click);
-    for (QPushButton *b :
-         {Bt_Mot01, Bt_Mot02, Bt_Mot03, Bt_Mot04, Bt_Mot05, Bt_Mot06, Bt_Mot07, Bt_Mot08, Bt_Mot09, Bt_Mot10,
-          Bt_Mot11, Bt_Mot12, Bt_Mot13, Bt_Mot14, Bt_Mot15, Bt_Mot16, Bt_Mot17, Bt_Mot18, Bt_Mot19, Bt_Mot20})
+    for (QPushButton *b : motionButtons())
         onClick(b, &TFmMain::Bt_Mot01Click);
     for (QPushButton *b : {Bt_Ctr01, Bt_Ctr02, Bt_Ctr03, Bt_Ctr04, Bt_Ctr05, Bt_Ctr06, Bt_Ctr07, Bt_Ctr08,
                            Bt_Ctr09, Bt_Ctr10, Bt_Ctr11, Bt_Ctr12})
@@ -219,7 +219,7 @@ void TFmMain::FormCreate(QObject *) {
     _Msg_Head_Inx = 1;
     _Msg_Tail_Inx = 1;
     for (int i = 0; i <= DEF_Msg_Size; ++i) {
-        _Msg_Kind[i] = 0;
+        _Msg_Kind[i] = journal::kPanelMessage;
         _Msg_Code[i] = 0;
         _Msg_Buff[i].clear();
     }
@@ -267,8 +267,7 @@ void TFmMain::MakeDirectory() {
 }
 
 void TFmMain::FormShow(QObject *) {
-    setWindowTitle(DEF_PROG_Morvik_Title + QStringLiteral("(") + DEF_PROG_Morvik_Ver + QStringLiteral(")") +
-                   kCaptionOneHand);
+    setWindowTitle(caption(true));
     tabPages->setCurrentIndex(0);
     Im_p000->show();
     Im_p001->hide();
@@ -328,7 +327,7 @@ RunSnapshot TFmMain::snapshot() const {
     s.random = CBox_Random->isChecked();
     s.skipOrigin1 = CBox_Org1Skip->isChecked();
     s.ignoreAlarm = CBox_Ignore->isChecked();
-    s.reconnect = m_reconnect && m_reconnect->checkBox()->isChecked();
+    s.reconnect = m_autoReconnect;
     s.logPath = logFilePath();
     s.logName = _LOG_FILE;
     return s;
@@ -351,10 +350,8 @@ void TFmMain::Bt_ExitClick(QObject *) {
 }
 
 void TFmMain::Sb_BpClick(QObject *) {
-    QString caption = DEF_PROG_Morvik_Title + QStringLiteral("(") + DEF_PROG_Morvik_Ver + QStringLiteral(")");
     const bool oneHand = Sb_Bp->isChecked();
-    caption += oneHand ? kCaptionOneHand : kCaptionTwoHand;
-    setWindowTitle(caption);
+    setWindowTitle(caption(oneHand));
     Im_p000->setVisible(oneHand);
     Im_p001->setVisible(!oneHand);
     Im_p003->setVisible(!oneHand);
@@ -383,20 +380,19 @@ void TFmMain::CommOpenKind(qint32 kind, bool flag) {
 }
 
 void TFmMain::ButtonActive(qint32 kind, bool flag) {
-    const QList<QWidget *> controls = {
-        Bt_Org1,  Bt_Org2,   Bt_Bal,   Bt_SelfStr1, Bt_SelfStr2, Bt_SelfStop, Bt_Ver,       Bt_State,
-        Bt_Ctr01, Bt_Ctr02,  Bt_Ctr03, Bt_Ctr04,    Bt_Ctr05,    Bt_Ctr06,    Bt_Ctr07,     Bt_Ctr08,
-        Bt_Ctr09, Bt_Ctr10,  Bt_Ctr11, Bt_Ctr12,    Bt_Mot01,    Bt_Mot02,    Bt_Mot03,     Bt_Mot04,
-        Bt_Mot05, Bt_Mot06,  Bt_Mot07, Bt_Mot08,    Bt_Mot09,    Bt_Mot10,    Bt_Mot11,     Bt_Mot12,
-        Bt_Mot13, Bt_Mot14,  Bt_Mot15, Bt_Mot16,    Bt_Mot17,    Bt_Mot18,    Bt_Mot19,     Bt_Mot20,
-        Bt_OLoop, Bt_LStop,  Bt_LLoop, Bt_RLoop,    Cb_TmrOut,   Cb_SelfRunT, Cb_SelfRestT, Sb_Bp,
-        Sb_Lp,    Bt_LogFile};
+    QList<QWidget *> controls = {Bt_Org1,   Bt_Org2,     Bt_Bal,       Bt_SelfStr1, Bt_SelfStr2, Bt_SelfStop,
+                                 Bt_Ver,    Bt_State,    Bt_Ctr01,     Bt_Ctr02,    Bt_Ctr03,    Bt_Ctr04,
+                                 Bt_Ctr05,  Bt_Ctr06,    Bt_Ctr07,     Bt_Ctr08,    Bt_Ctr09,    Bt_Ctr10,
+                                 Bt_Ctr11,  Bt_Ctr12,    Bt_OLoop,     Bt_LStop,    Bt_LLoop,    Bt_RLoop,
+                                 Cb_TmrOut, Cb_SelfRunT, Cb_SelfRestT, Sb_Bp,       Sb_Lp,       Bt_LogFile};
+    for (QPushButton *b : motionButtons())
+        controls.append(b);
     for (QWidget *w : controls)
         w->setEnabled(flag);
     if (flag)
         endProgressDisplay();
-    if (kind == 1)
+    if (kind == kButtonsSelfTest)
         Bt_SelfStop->setEnabled(true);
-    else if (kind == 2)
+    else if (kind == kButtonsLoopTest)
         Bt_LStop->setEnabled(true);
 }

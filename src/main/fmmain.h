@@ -15,6 +15,8 @@
 #include <QSet>
 #include <QString>
 
+#include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <random>
@@ -23,9 +25,6 @@ class QLockFile;
 class TFmLogName;
 namespace manual {
 struct MoveCommand;
-}
-namespace reconnect {
-class Reconnector;
 }
 
 class TFmMain : public QMainWindow, public Ui::TFmMain {
@@ -76,6 +75,10 @@ public:
     platform::Timer *Tmr_Start = nullptr;
     platform::Timer *Tmr_MRun = nullptr;
     platform::Timer *Tmr_Over = nullptr;
+    // Tmr_Over->Tag: whose reply the time-out waits for.
+    static constexpr qint32 kTagPortSearch = 0; // the port search's "$CE"
+    static constexpr qint32 kTagManual = 1;     // a command of the operator's
+    static constexpr qint32 kTagAutomatic = 2;  // a move of the self test or the repeat test
     platform::Timer *Tmr_PBar = nullptr;
     platform::Timer *Tmr_Self = nullptr;
     platform::Timer *Tmr_Loop = nullptr;
@@ -104,7 +107,12 @@ public:
     void Sb_BpClick(QObject *Sender);
     void MakeDirectory();
     void CommOpenKind(qint32 kind, bool flag);
+    // Enables (flag) or disables every device control; the kind names a stop button that stays
+    // enabled either way, so that a running test can always be stopped.
     void ButtonActive(qint32 kind, bool flag);
+    static constexpr qint32 kButtonsAll = 0;      // no exception
+    static constexpr qint32 kButtonsSelfTest = 1; // "Bt_SelfStop" stays enabled
+    static constexpr qint32 kButtonsLoopTest = 2; // "Bt_LStop" stays enabled
     // True once the window has begun to close; a running port search then stops asking ports.
     bool closing() const { return m_closing; }
     // A self test or repeat test runs (or waits, paused, for its port to come back).
@@ -113,6 +121,17 @@ public:
     void syncSleepGuard();
     // The run as it stands, for features that show or report it elsewhere.
     RunSnapshot snapshot() const;
+
+    // --- faces for the features attached from outside (main.cpp, the test fixture) ----------
+    // While a test waits, paused, for its port to come back, its timer is off but it still
+    // counts as running (the PC is kept awake, the snapshot names it).
+    void setTestsPaused(bool paused) { m_testsPaused = paused; }
+    bool testsPaused() const { return m_testsPaused; }
+    // Asked when the open port goes away by itself: true means the handler takes the loss over
+    // (it waits for the port); false, or no handler, closes the port as usual.
+    void setPortLossHandler(std::function<bool()> handler) { m_portLossHandler = std::move(handler); }
+    // Whether the opt-in reconnection is ticked, as that feature reports it, for the snapshot.
+    void setAutoReconnect(bool ticked) { m_autoReconnect = ticked; }
 
     // --- port discovery and connection (link/fmmain_portsearch.cpp) ----------------------------------
     void CommPSearch();
@@ -129,8 +148,9 @@ public:
     bool searching() const { return m_searching; }
     // Connection panel: the port named by its list item is open.
     void showPortConnected(const QString &item);
-    // The opt-in reconnection ("자동 재연결", reconnect/): its check box and its wait.
-    reconnect::Reconnector &reconnector() const { return *m_reconnect; }
+    // What closing the port does to the window: port controls, both tests stopped, device
+    // controls given back.
+    void portClosedEffects();
 
     // --- reception and decoding (link/fmmain_reception.cpp) ------------------------------------------
     void VaComm1RxChar(QObject *Sender, int Count);
@@ -179,10 +199,12 @@ public:
     void Bt_StateClick(QObject *Sender);
     void Bt_Org1Click(QObject *Sender);
     void Bt_Mot01Click(QObject *Sender);
+    // The twenty motion buttons in order, Bt_Mot01 first.
+    std::array<QPushButton *, 20> motionButtons() const;
     void Bt_Ctr01Click(QObject *Sender);
 
     using MoveCommand = manual::MoveCommand;
-    // The steps shared by every move sender, manual (tag 1) or automatic (tag 2): arm the
+    // The steps shared by every move sender, manual (kTagManual) or automatic (kTagAutomatic): arm the
     // time-out with the operator's choice and show its progress, fill the coordinate boxes,
     // start the travel-time measurement, write the frame, and journal it after a good write.
     // Returns whether the frame was written.
@@ -225,11 +247,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    friend class reconnect::Reconnector;
     bool openPort(const QString &device);
-    // What closing the port does to the window: port controls, both tests stopped, device
-    // controls given back.
-    void portClosedEffects();
     void connectControls();
     void setupStatusBar();
     void applyFont();
@@ -261,7 +279,8 @@ private:
     // The performance counter at start, from which a move's time in the run is counted.
     qint64 m_startCounter = 0;
     std::optional<MoveRecord> m_pendingMove;
-    reconnect::Reconnector *m_reconnect = nullptr;
+    std::function<bool()> m_portLossHandler;
+    bool m_autoReconnect = false;
     // Holds the start-up log name against other running programs for the whole run.
     std::unique_ptr<QLockFile> m_logLock;
 };

@@ -7,6 +7,7 @@
 #include "platform/console.h"
 #include "reconnect/reconnector.h"
 #include "sim/demo.h"
+#include "stats/statswindow.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -171,8 +172,11 @@ int main(int argc, char *argv[]) {
     }
 
     TFmMain window(platform::Platform::system(ports));
+    // The features beyond the window's design attach to it here, through its signals and faces.
+    auto *reconnector = new reconnect::Reconnector(window);
     if (cl.reconnect())
-        window.reconnector().checkBox()->setChecked(true);
+        reconnector->checkBox()->setChecked(true);
+    stats::attach(&window);
     if (demo)
         followWindowVariant(window, demo->device());
     // Inside the screen's free area, at the designed size where it fits; once more when shown,

@@ -24,10 +24,10 @@ void sendRead(TFmMain &w, const QByteArray &frame, std::initializer_list<QLineEd
     for (QLineEdit *box : replyBoxes)
         box->clear();
     w._TxBuf = frame;
-    w.armReplyTimeout(1, kReadTimeOutMs);
+    w.armReplyTimeout(TFmMain::kTagManual, kReadTimeOutMs);
     const bool written = w.VaComm1->WriteText(w._TxBuf);
     w.SetPanel(2, written ? sentText : failedText);
-    w.ButtonActive(0, !written);
+    w.ButtonActive(TFmMain::kButtonsAll, !written);
 }
 
 } // namespace

@@ -29,10 +29,14 @@ QString motionSentText(int number) {
 
 } // namespace
 
+std::array<QPushButton *, 20> TFmMain::motionButtons() const {
+    return {Bt_Mot01, Bt_Mot02, Bt_Mot03, Bt_Mot04, Bt_Mot05, Bt_Mot06, Bt_Mot07,
+            Bt_Mot08, Bt_Mot09, Bt_Mot10, Bt_Mot11, Bt_Mot12, Bt_Mot13, Bt_Mot14,
+            Bt_Mot15, Bt_Mot16, Bt_Mot17, Bt_Mot18, Bt_Mot19, Bt_Mot20};
+}
+
 void TFmMain::Bt_Mot01Click(QObject *Sender) {
-    const QPushButton *buttons[20] = {Bt_Mot01, Bt_Mot02, Bt_Mot03, Bt_Mot04, Bt_Mot05, Bt_Mot06, Bt_Mot07,
-                                      Bt_Mot08, Bt_Mot09, Bt_Mot10, Bt_Mot11, Bt_Mot12, Bt_Mot13, Bt_Mot14,
-                                      Bt_Mot15, Bt_Mot16, Bt_Mot17, Bt_Mot18, Bt_Mot19, Bt_Mot20};
+    const std::array<QPushButton *, 20> buttons = motionButtons();
     for (int i = 0; i < 20; ++i) {
         if (Sender != buttons[i])
             continue;

@@ -36,14 +36,14 @@ bool TFmMain::sendMoveCommand(const MoveCommand &cmd, qint32 tag) {
 }
 
 void TFmMain::manualMove(const MoveCommand &cmd) {
-    const bool written = sendMoveCommand(cmd, 1);
-    ButtonActive(0, !written);
+    const bool written = sendMoveCommand(cmd, kTagManual);
+    ButtonActive(kButtonsAll, !written);
 }
 
 void TFmMain::beginMove(const MoveCommand &cmd, qint32 tag) {
     MoveRecord r;
     r.kind = cmd.kind;
-    if (tag == 1)
+    if (tag == kTagManual)
         r.source = MoveRecord::Source::Manual;
     else
         r.source = _Loop_gInx != 0 ? MoveRecord::Source::Repeat : MoveRecord::Source::Self;

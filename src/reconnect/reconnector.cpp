@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QPointer>
 
 namespace reconnect {
 
@@ -33,16 +34,14 @@ Reconnector::Reconnector(TFmMain &window) : QObject(&window), m_w(window) {
           static_cast<QAbstractButton *>(m_w.Bt_LStop)})
         connect(b, &QAbstractButton::clicked, this, [this] { end(); });
     connect(m_box, &QCheckBox::toggled, this, [this](bool on) {
+        m_w.setAutoReconnect(on);
         if (!on)
             end();
     });
+    m_w.setPortLossHandler([self = QPointer<Reconnector>(this)] { return self && self->takeOver(); });
 }
 
-Reconnector::~Reconnector() {
-    // The timers run on the window's clock, which may go before this object's children do.
-    delete m_look;
-    delete m_handshake;
-}
+Reconnector::~Reconnector() = default;
 
 bool Reconnector::takeOver() {
     if (!m_box->isChecked() || m_w.closing())
@@ -70,10 +69,11 @@ bool Reconnector::takeOver() {
     m_loopWasRunning = m_w.Tmr_Loop->Enabled();
     m_w.Tmr_Self->setEnabled(false);
     m_w.Tmr_Loop->setEnabled(false);
-    m_w.m_testsPaused = m_selfWasRunning || m_loopWasRunning;
+    m_w.setTestsPaused(m_selfWasRunning || m_loopWasRunning);
     // The command in flight will never be answered: it times out now, and "알람 무시" decides
     // as for any time-out.
-    if (m_w.Tmr_Over->Enabled() && (m_w.Tmr_Over->Tag == 1 || m_w.Tmr_Over->Tag == 2))
+    if (m_w.Tmr_Over->Enabled() &&
+        (m_w.Tmr_Over->Tag == TFmMain::kTagManual || m_w.Tmr_Over->Tag == TFmMain::kTagAutomatic))
         m_w.Tmr_OverTimer(m_w.Tmr_Over);
 
     m_state = State::Away;
@@ -134,7 +134,7 @@ void Reconnector::back() {
     m_w.addStatusLine(backLine(platform::timeStamp(), m_item, downMs));
     m_w.showPortConnected(m_item);
     m_w.CommOpenKind(1, true);
-    m_w.m_testsPaused = false;
+    m_w.setTestsPaused(false);
     if (m_selfWasRunning)
         m_w.Tmr_Self->setEnabled(true);
     if (m_loopWasRunning)
@@ -148,7 +148,7 @@ void Reconnector::end() {
     m_handshake->setEnabled(false);
     m_w._PortSearch_Wait = false;
     m_state = State::Idle;
-    m_w.m_testsPaused = false;
+    m_w.setTestsPaused(false);
     if (m_w.VaComm1->Active())
         m_w.VaComm1->Close();
     m_w.portClosedEffects();

@@ -356,7 +356,7 @@ void StatsWindow::resetCounts() {
     refresh();
 }
 
-void attach(TFmMain *window) {
+StatsWindow *attach(TFmMain *window) {
     new MoveCsvWriter(window);
     auto *stats = new StatsWindow(window);
     QObject::connect(window->Bt_Stats, &QPushButton::clicked, stats, [stats] {
@@ -364,6 +364,7 @@ void attach(TFmMain *window) {
         stats->raise();
         stats->activateWindow();
     });
+    return stats;
 }
 
 } // namespace stats

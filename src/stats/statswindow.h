@@ -84,7 +84,7 @@ private:
 };
 
 // Sets up the statistics of a main window: the move file beside the log, the statistics window
-// (hidden) and its "통계" button.
-void attach(TFmMain *window);
+// (hidden, returned) and its "통계" button.
+StatsWindow *attach(TFmMain *window);
 
 } // namespace stats

@@ -6,6 +6,7 @@
 #include "platform/qtserialport.h"
 #include "sim/ptycontroller.h"
 #include "support/bytes.h"
+#include "support/features.h"
 #include "support/realtime.h"
 
 #include <QDir>
@@ -99,6 +100,7 @@ struct LineWindow {
         p.rootDir = dir.path();
         p.autoStart = false;
         w = std::make_unique<TFmMain>(std::move(p));
+        attachFeatures(*w);
         w->show();
         w->CommPSearch(); // fills the port list as the start-up search would
         // Connected after the window's own handler, so it sees the buffer the chunk left.

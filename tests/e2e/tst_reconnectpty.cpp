@@ -6,6 +6,7 @@
 #include "platform/qtserialport.h"
 #include "reconnect/reconnector.h"
 #include "sim/ptycontroller.h"
+#include "support/features.h"
 #include "support/realtime.h"
 
 #include <QCheckBox>
@@ -71,8 +72,9 @@ void TestReconnectPty::selfTestGoesOnWhenTheDeviceComesBackBehindItsLink() {
     p.rootDir = dir.path();
     p.autoStart = true;
     TFmMain w(std::move(p));
+    reconnect::Reconnector &reconnector = *attachFeatures(w).reconnector;
     w.show();
-    w.reconnector().checkBox()->setChecked(true);
+    reconnector.checkBox()->setChecked(true);
     QVERIFY(runUntil([&] { return w.VaComm1->Active(); }, 5000));
     QCOMPARE(w.Panel(0), QStringLiteral(" 통신 : %1에 연결 되었습니다.").arg(link));
     w.Cb_TmrOut->setCurrentIndex(0);
@@ -86,7 +88,7 @@ void TestReconnectPty::selfTestGoesOnWhenTheDeviceComesBackBehindItsLink() {
     for (int cycle = 0; cycle < cycles; ++cycle) {
         const qint32 sent = w._Loop_Cnt;
         plate.device().vanish();
-        QVERIFY(runUntil([&] { return w.reconnector().waiting(); }, 5000));
+        QVERIFY(runUntil([&] { return reconnector.waiting(); }, 5000));
         QCOMPARE(w.Panel(0), QStringLiteral(" 통신 : %1 재연결 기다리는 중...").arg(link));
         // What waiting costs: the program idles between its looks at the link.
         QElapsedTimer wall;
@@ -100,13 +102,13 @@ void TestReconnectPty::selfTestGoesOnWhenTheDeviceComesBackBehindItsLink() {
         }
         waitCpuMs += cpuMs() - cpu0;
         waitWallMs += wall.elapsed();
-        QVERIFY(w.reconnector().waiting());
+        QVERIFY(reconnector.waiting());
 
         awaitingHandshake = true;
         sinceReturn.start();
         QVERIFY(plate.start(&error));
         QCOMPARE(QFileInfo(link).symLinkTarget(), plate.slavePath());
-        QVERIFY(runUntil([&] { return !w.reconnector().waiting(); }, 5000));
+        QVERIFY(runUntil([&] { return !reconnector.waiting(); }, 5000));
         QCOMPARE(w.Panel(0), QStringLiteral(" 통신 : %1에 연결 되었습니다.").arg(link));
         // The test goes on by itself.
         QVERIFY2(runUntil([&] { return w._Loop_Cnt >= sent + 2; }, 10000),

@@ -4,6 +4,7 @@
 #include "main/fmmain.h"
 #include "platform/qtserialport.h"
 #include "sim/ptycontroller.h"
+#include "support/features.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -23,6 +24,7 @@ struct LiveWindow {
         p.rootDir = dir.path();
         p.autoStart = true;
         w = std::make_unique<TFmMain>(std::move(p));
+        attachFeatures(*w);
         w->show();
     }
 };

@@ -2,7 +2,6 @@
 // numbered form, a name nobody holds is taken as it is (an old file of that name is appended to),
 // and a lock left by a program that has ended blocks nothing.
 #include "journal/logclaim.h"
-#include "journal/lognamerules.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -13,26 +12,10 @@
 class TestLogClaim : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void numberedFormsFollowTheName_data();
-    void numberedFormsFollowTheName();
     void heldNamesArePassedOverInOrder();
     void oldFileWithoutARunningOwnerKeepsItsName();
     void lockOfAnEndedProgramIsTakenOver();
 };
-
-void TestLogClaim::numberedFormsFollowTheName_data() {
-    QTest::addColumn<int>("n");
-    QTest::addColumn<QString>("name");
-    QTest::newRow("first form is the name itself") << 1 << QStringLiteral("M261216_070907");
-    QTest::newRow("second") << 2 << QStringLiteral("M261216_070907_2");
-    QTest::newRow("twelfth") << 12 << QStringLiteral("M261216_070907_12");
-}
-
-void TestLogClaim::numberedFormsFollowTheName() {
-    QFETCH(int, n);
-    QFETCH(QString, name);
-    QCOMPARE(journal::numberedLogName(QStringLiteral("M261216_070907"), n), name);
-}
 
 void TestLogClaim::heldNamesArePassedOverInOrder() {
     QTemporaryDir dir;

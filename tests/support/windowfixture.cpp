@@ -44,6 +44,9 @@ WindowFixture::WindowFixture(const QStringList &ports, bool autoStart, platform:
     p.rootDir = dir.path();
     p.autoStart = autoStart;
     w = std::make_unique<TFmMain>(std::move(p));
+    const Features features = attachFeatures(*w);
+    reconnector = features.reconnector;
+    stats = features.stats;
     w->show();
 }
 
@@ -54,7 +57,7 @@ WindowFixture::~WindowFixture() {
 void WindowFixture::connect(const QString &name) {
     port->Open(name);
     w->CommOpenKind(1, true);
-    w->ButtonActive(0, true);
+    w->ButtonActive(TFmMain::kButtonsAll, true);
 }
 
 QByteArray WindowFixture::logBytes() const {

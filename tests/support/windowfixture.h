@@ -1,9 +1,11 @@
 // A real main window on a fake serial port and a virtual clock, with its log folder in a
-// temporary directory. Time moves only when the test advances the clock.
+// temporary directory and its features attached as the program attaches them. Time moves only
+// when the test advances the clock.
 #pragma once
 
 #include "main/fmmain.h"
 #include "platform/fakeserialport.h"
+#include "support/features.h"
 
 #include <QTemporaryDir>
 
@@ -38,6 +40,9 @@ struct WindowFixture {
     platform::FakeSerialPort *port = nullptr;
     platform::FixedPortList *portList = nullptr;
     std::unique_ptr<TFmMain> w;
+    // The features attached to w, owned by it.
+    reconnect::Reconnector *reconnector = nullptr;
+    stats::StatsWindow *stats = nullptr;
 };
 
 // The time stamp pattern of journal lines, "YYYY-MM-DD HH:MM:SS ".

@@ -93,7 +93,7 @@ void TestGenerators::eachSenderWritesItsFrameAndJournalsIt() {
     QCOMPARE(f.w->Ed_SelfCnt->text(), QStringLiteral("1"));
     // Supervised as an automatic-test command with the operator's time-out, and measured.
     QVERIFY(f.w->Tmr_Over->Enabled());
-    QCOMPARE(f.w->Tmr_Over->Tag, 2);
+    QCOMPARE(f.w->Tmr_Over->Tag, TFmMain::kTagAutomatic);
     QCOMPARE(f.w->Tmr_Over->Interval(), 15000);
     QVERIFY(f.w->PBar_Time->isVisible());
     QCOMPARE(f.w->PBar_Time->maximum(), 15);

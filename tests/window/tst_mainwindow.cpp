@@ -92,12 +92,12 @@ void TestMainWindow::buttonActiveSetsTheFiftyDeviceControls_data() {
     QTest::addColumn<bool>("flag");
     QTest::addColumn<bool>("selfStop");
     QTest::addColumn<bool>("loopStop");
-    QTest::newRow("command waits") << 0 << false << false << false;
-    QTest::newRow("command ended") << 0 << true << true << true;
-    QTest::newRow("self test runs") << 1 << false << true << false;
-    QTest::newRow("self test stopped") << 1 << true << true << true;
-    QTest::newRow("repeat test runs") << 2 << false << false << true;
-    QTest::newRow("repeat test stopped") << 2 << true << true << true;
+    QTest::newRow("command waits") << TFmMain::kButtonsAll << false << false << false;
+    QTest::newRow("command ended") << TFmMain::kButtonsAll << true << true << true;
+    QTest::newRow("self test runs") << TFmMain::kButtonsSelfTest << false << true << false;
+    QTest::newRow("self test stopped") << TFmMain::kButtonsSelfTest << true << true << true;
+    QTest::newRow("repeat test runs") << TFmMain::kButtonsLoopTest << false << false << true;
+    QTest::newRow("repeat test stopped") << TFmMain::kButtonsLoopTest << true << true << true;
 }
 
 void TestMainWindow::buttonActiveSetsTheFiftyDeviceControls() {

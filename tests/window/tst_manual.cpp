@@ -228,7 +228,7 @@ void pressOnOpenPort(WindowFixture &f, const Case &c, bool writesFail) {
 void verifyFrameTimeOutAndBoxes(const TFmMain &w, const Case &c) {
     QCOMPARE(w._TxBuf, QByteArray::fromHex(c.frameHex));
     QVERIFY(w.Tmr_Over->Enabled());
-    QCOMPARE(w.Tmr_Over->Tag, 1);
+    QCOMPARE(w.Tmr_Over->Tag, TFmMain::kTagManual);
     QCOMPARE(w.Tmr_Over->Interval(), c.intervalMs);
     QCOMPARE(coordinateBoxes(w), c.boxes.isEmpty() ? QStringList(5, QStringLiteral("old")) : c.boxes);
     for (const QString &box : c.emptied)

@@ -159,7 +159,7 @@ void TestPortSearch::closingThePortStopsTheSelfTest() {
     f.w->Tmr_Loop->setEnabled(true);
     f.w->La_SelfRun->setText("(01:00)");
     f.w->SetPanel(1, "Self 테스트(최대) 동작 중...");
-    f.w->ButtonActive(1, false);
+    f.w->ButtonActive(TFmMain::kButtonsSelfTest, false);
     f.w->Bt_ComCloseClick(f.w->Bt_ComClose);
     QVERIFY(!f.port->Active());
     QCOMPARE(f.w->_SelfTest_Mode, 0);

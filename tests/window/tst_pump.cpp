@@ -39,7 +39,7 @@ void TestPump::ringWrapsFromSlot100ToSlot1() {
     WindowFixture f;
     _Msg_Head_Inx = _Msg_Tail_Inx = 99;
     for (const char *text : {"a", "b", "c"})
-        _Msg_Post(1, 0, QString::fromLatin1(text));
+        _Msg_Post(journal::kStatusMessage, 0, QString::fromLatin1(text));
     QCOMPARE(_Msg_Tail_Inx, 2);
     QCOMPARE(_Msg_Buff[100], QStringLiteral("a"));
     QCOMPARE(_Msg_Buff[1], QStringLiteral("b"));
@@ -53,14 +53,14 @@ void TestPump::fullRingKeepsTheNewest99InOrder() {
     QStringList posted;
     for (int i = 1; i <= 250; ++i) {
         posted << QStringLiteral("m%1").arg(i);
-        _Msg_Post(1, 0, posted.last());
+        _Msg_Post(journal::kStatusMessage, 0, posted.last());
     }
     pump(f);
     QCOMPARE(f.statusLines(), posted.mid(250 - 99));
     QCOMPARE(f.logLines(), posted.mid(250 - 99));
 
     // The ring goes on working after the overflow.
-    _Msg_Post(1, 0, QStringLiteral("next"));
+    _Msg_Post(journal::kStatusMessage, 0, QStringLiteral("next"));
     pump(f);
     QCOMPARE(f.statusLines().size(), 100);
     QCOMPARE(f.statusLines().last(), QStringLiteral("next"));
@@ -68,10 +68,10 @@ void TestPump::fullRingKeepsTheNewest99InOrder() {
 
 void TestPump::eachKindGoesToItsPlace() {
     WindowFixture f;
-    _Msg_Post(0, 0, QStringLiteral("패널"));
-    _Msg_Post(1, 0, QStringLiteral("상태"));
+    _Msg_Post(journal::kPanelMessage, 0, QStringLiteral("패널"));
+    _Msg_Post(journal::kStatusMessage, 0, QStringLiteral("상태"));
     _Msg_Post(7, 0, QStringLiteral("dropped"));
-    _Msg_Post(2, 0, QStringLiteral("이동"));
+    _Msg_Post(journal::kTimeMessage, 0, QStringLiteral("이동"));
     _Msg_Post(-1, 0, QStringLiteral("dropped too"));
     pump(f);
     QCOMPARE(f.w->Panel(2), QStringLiteral(" 패널"));
@@ -87,8 +87,8 @@ void TestPump::eachKindGoesToItsPlace() {
 
 void TestPump::alarmLineFollowsTheStateLineInListAndLog() {
     WindowFixture f;
-    _Msg_Post(1, 25, QStringLiteral("state"));
-    _Msg_Post(1, 0, QStringLiteral("after"));
+    _Msg_Post(journal::kStatusMessage, 25, QStringLiteral("state"));
+    _Msg_Post(journal::kStatusMessage, 0, QStringLiteral("after"));
     pump(f);
     const QStringList expected = {"state", "    (25 = 1번, 2번, 3번, 4번 모터 Low Limit센서이상)", "after"};
     QCOMPARE(f.statusLines(), expected);
@@ -115,7 +115,7 @@ void TestPump::alarmMovesAWaitingTestOnlyWhenIgnored() {
     WindowFixture f;
     f.w->CBox_Ignore->setChecked(ignore);
     f.w->_Comm_QWait = before;
-    _Msg_Post(1, code, QStringLiteral("state"));
+    _Msg_Post(journal::kStatusMessage, code, QStringLiteral("state"));
     pump(f);
     QCOMPARE(f.w->_Comm_QWait, after);
     QCOMPARE(f.statusLines().size(), code != 0 ? 2 : 1);
@@ -140,7 +140,7 @@ void TestPump::completionCarriesTheTravelTimeOfAStoppedMeasurement() {
     f.w->_Tick_Stop = 3500;
     f.w->_Tick_Freq = 1000;
     f.w->_Tick_Time = 7.0;
-    _Msg_Post(2, 0, QStringLiteral("done"));
+    _Msg_Post(journal::kTimeMessage, 0, QStringLiteral("done"));
     pump(f);
     QCOMPARE(f.timeLines(), QStringList({line}));
     QCOMPARE(f.logLines(), QStringList({line}));
@@ -173,9 +173,9 @@ void TestPump::flagsOfOnePassLeaveTheLastTextAndAreCleared() {
     QFETCH(int, qwait);
     WindowFixture f;
     TFmMain &w = *f.w;
-    w.armReplyTimeout(2, 15000);
+    w.armReplyTimeout(TFmMain::kTagAutomatic, 15000);
     w._Comm_QWait = 1;
-    _Msg_Post(0, 0, QStringLiteral("전원"));
+    _Msg_Post(journal::kPanelMessage, 0, QStringLiteral("전원"));
     bool *const byLetter[] = {&w._Comm_C_Flag, &w._Comm_I_Flag, &w._Comm_F_Flag,
                               &w._Comm_V_Flag, &w._Comm_A_Flag, &w._Comm_M_Flag};
     const QString letters = QStringLiteral("CIFVAM");
@@ -196,12 +196,13 @@ void TestPump::replyEndsTheWaitByItsTag_data() {
     QTest::addColumn<bool>("overEnds");
     QTest::addColumn<bool>("controlsBack");
     QTest::addColumn<bool>("progressEnded");
-    QTest::newRow("port search: only the time-out stops") << 0 << false << true << false << false;
-    QTest::newRow("manual command: controls back") << 1 << false << true << true << true;
+    QTest::newRow("port search: only the time-out stops")
+        << TFmMain::kTagPortSearch << false << true << false << false;
+    QTest::newRow("manual command: controls back") << TFmMain::kTagManual << false << true << true << true;
     QTest::newRow("automatic test, its completion: progress ends, controls stay")
-        << 2 << true << true << false << true;
+        << TFmMain::kTagAutomatic << true << true << false << true;
     QTest::newRow("automatic test, an unrelated reply: its time-out runs on")
-        << 2 << false << false << false << false;
+        << TFmMain::kTagAutomatic << false << false << false << false;
     QTest::newRow("other tag: only the time-out stops") << 5 << false << true << false << false;
     QTest::newRow("no wait: text only") << -1 << false << true << false << false;
 }
@@ -215,7 +216,7 @@ void TestPump::replyEndsTheWaitByItsTag() {
     WindowFixture f;
     f.connect();
     TFmMain &w = *f.w;
-    w.ButtonActive(0, false);
+    w.ButtonActive(TFmMain::kButtonsAll, false);
     w.startProgressDisplay();
     if (tag >= 0)
         w.armReplyTimeout(tag, 15000);
@@ -317,7 +318,7 @@ void TestPump::timeOutFromBeforeASearchDoesNotActDuringIt() {
     f.port->failWrites = true;
     w.Bt_VerClick(w.Bt_Ver); // write fails, its time-out runs on
     QVERIFY(w.Tmr_Over->Enabled());
-    QCOMPARE(w.Tmr_Over->Tag, 1);
+    QCOMPARE(w.Tmr_Over->Tag, TFmMain::kTagManual);
     f.port->failWrites = false;
     f.port->vanish();
     int buttonsBackDuringSearch = 0;
@@ -333,10 +334,10 @@ void TestPump::timeOutFromBeforeASearchDoesNotActDuringIt() {
 void TestPump::portSearchReplyIsLeftToTheWaitingSearch() {
     WindowFixture f;
     TFmMain &w = *f.w;
-    w.armReplyTimeout(0, DEF_PortSearch_TmrOver);
+    w.armReplyTimeout(TFmMain::kTagPortSearch, DEF_PortSearch_TmrOver);
     w._Comm_C_Flag = true;
     w._PortSearch_Wait = true;
-    _Msg_Post(1, 0, QStringLiteral("search reply"));
+    _Msg_Post(journal::kStatusMessage, 0, QStringLiteral("search reply"));
     pump(f);
     QVERIFY(w._Comm_C_Flag);
     QVERIFY(w.Tmr_Over->Enabled());

@@ -186,13 +186,18 @@ void TestReception::expiryActsByItsTag_data() {
     QTest::addColumn<bool>("barShown");
     QTest::addColumn<int>("qwaitAfter");
 
-    QTest::newRow("port search: nothing more") << 0 << true << 1 << "before" << false << true << 1;
-    QTest::newRow("manual command: controls back") << 1 << true << 1 << kTimeOut << true << false << 1;
-    QTest::newRow("test waiting, alarms ignored: done") << 2 << true << 1 << kTimeOut << false << false << 2;
+    QTest::newRow("port search: nothing more")
+        << TFmMain::kTagPortSearch << true << 1 << "before" << false << true << 1;
+    QTest::newRow("manual command: controls back")
+        << TFmMain::kTagManual << true << 1 << kTimeOut << true << false << 1;
+    QTest::newRow("test waiting, alarms ignored: done")
+        << TFmMain::kTagAutomatic << true << 1 << kTimeOut << false << false << 2;
     QTest::newRow("test waiting, alarms not ignored: still waiting")
-        << 2 << false << 1 << kTimeOut << false << false << 1;
-    QTest::newRow("test idle stays idle") << 2 << true << 0 << kTimeOut << false << false << 0;
-    QTest::newRow("test done stays done") << 2 << true << 2 << kTimeOut << false << false << 2;
+        << TFmMain::kTagAutomatic << false << 1 << kTimeOut << false << false << 1;
+    QTest::newRow("test idle stays idle")
+        << TFmMain::kTagAutomatic << true << 0 << kTimeOut << false << false << 0;
+    QTest::newRow("test done stays done")
+        << TFmMain::kTagAutomatic << true << 2 << kTimeOut << false << false << 2;
 }
 
 void TestReception::expiryActsByItsTag() {
@@ -211,7 +216,7 @@ void TestReception::expiryActsByItsTag() {
     w.SetPanel(2, QStringLiteral("before"));
     w.armReplyTimeout(tag, 1000);
     w.startProgressDisplay();
-    w.ButtonActive(0, false);
+    w.ButtonActive(TFmMain::kButtonsAll, false);
 
     f.advance(999);
     QVERIFY(w.Tmr_Over->Enabled());
@@ -232,9 +237,9 @@ void TestReception::forcedTimeOutDuringAMoveWaitFillsTheBarAndExpires() {
     f.connect();
     TFmMain &w = *f.w;
     w.Cb_TmrOut->setCurrentIndex(0);
-    w.armReplyTimeout(1, w.selectedTimeOutMs());
+    w.armReplyTimeout(TFmMain::kTagManual, w.selectedTimeOutMs());
     w.startProgressDisplay();
-    w.ButtonActive(0, false);
+    w.ButtonActive(TFmMain::kButtonsAll, false);
     f.advance(3000);
     QCOMPARE(w.PBar_Time->value(), 3);
 
@@ -259,8 +264,8 @@ void TestReception::forcedTimeOutWithoutAMoveWaitChangesNothing() {
     f.connect();
     TFmMain &w = *f.w;
     if (armed) {
-        w.armReplyTimeout(1, 5000);
-        w.ButtonActive(0, false);
+        w.armReplyTimeout(TFmMain::kTagManual, 5000);
+        w.ButtonActive(TFmMain::kButtonsAll, false);
     }
     w.SetPanel(2, QStringLiteral("before"));
     w.Label18DblClick(w.Label18);
@@ -275,7 +280,7 @@ void TestReception::progressBarNeverPassesItsMaximum() {
     TFmMain &w = *f.w;
     w.Cb_TmrOut->setCurrentIndex(0);
     // A time-out that fires late: the bar reaches 15 and waits there.
-    w.armReplyTimeout(2, 20000);
+    w.armReplyTimeout(TFmMain::kTagAutomatic, 20000);
     w.startProgressDisplay();
     QCOMPARE(w.PBar_Time->maximum(), 15);
     f.advance(19000);

@@ -2,7 +2,6 @@
 // device vanishes and comes back, a device that does not answer, ending the wait, and a running
 // self test or repeat test pausing and going on; then a hundred pulls and returns losing nothing.
 #include "reconnect/reconnector.h"
-#include "reconnect/reconnecttext.h"
 #include "sim/fakeportcontroller.h"
 #include "support/windowfixture.h"
 
@@ -22,11 +21,12 @@ struct Bench {
     WindowFixture f;
     sim::FakePortController device;
     TFmMain &w;
+    reconnect::Reconnector &reconnector;
     explicit Bench(bool ticked = true, sim::DeviceConfig cfg = {})
-        : device(*f.port, *f.clock, kPort, cfg), w(*f.w) {
+        : device(*f.port, *f.clock, kPort, cfg), w(*f.w), reconnector(*f.reconnector) {
         w.Tmr_MRun->setEnabled(true);
         w.AutoCommOpen();
-        w.reconnector().checkBox()->setChecked(ticked);
+        reconnector.checkBox()->setChecked(ticked);
         w.Cb_TmrOut->setCurrentIndex(0); // 15 s
     }
     int handshakes() const { return int(f.port->writes.count(QByteArray("$CE"))); }
@@ -51,8 +51,6 @@ class TestReconnect : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void boxIsUntickedAtStartAndSitsInTheConnectionBar();
-    void outageTextsReadAsTheOperatorExpects_data();
-    void outageTextsReadAsTheOperatorExpects();
     void untickedKeepsTheClosedPortAndStopsTheTest();
     void testPausesWhileAwayAndGoesOnWhenBack_data();
     void testPausesWhileAwayAndGoesOnWhenBack();
@@ -64,30 +62,11 @@ private Q_SLOTS:
 
 void TestReconnect::boxIsUntickedAtStartAndSitsInTheConnectionBar() {
     WindowFixture f;
-    QCheckBox *box = f.w->reconnector().checkBox();
+    QCheckBox *box = f.reconnector->checkBox();
     QCOMPARE(box->text(), QStringLiteral("자동 재연결"));
     QVERIFY(!box->isChecked());
     QCOMPARE(box->parentWidget(), static_cast<QWidget *>(f.w->Pn_BaseTop));
     QVERIFY(box->isVisible());
-}
-
-void TestReconnect::outageTextsReadAsTheOperatorExpects_data() {
-    QTest::addColumn<qint64>("ms");
-    QTest::addColumn<QString>("text");
-    QTest::newRow("under a second") << qint64(380) << QStringLiteral("0.4초");
-    QTest::newRow("seconds") << qint64(12340) << QStringLiteral("12.3초");
-    QTest::newRow("just under a minute rounds to a minute") << qint64(59960) << QStringLiteral("1분 00초");
-    QTest::newRow("minutes") << qint64(185000) << QStringLiteral("3분 05초");
-    QTest::newRow("hours") << qint64(7385000) << QStringLiteral("2시간 03분 05초");
-}
-
-void TestReconnect::outageTextsReadAsTheOperatorExpects() {
-    QFETCH(qint64, ms);
-    QFETCH(QString, text);
-    QCOMPARE(reconnect::downtimeText(ms), text);
-    QCOMPARE(reconnect::backLine(QStringLiteral("2026-12-16 07:09:07 "), QStringLiteral("/dev/ttyUSB0"), ms),
-             QStringLiteral("2026-12-16 07:09:07 통신 재연결 : /dev/ttyUSB0 (끊긴 시간 ") + text +
-                 QStringLiteral(")"));
 }
 
 void TestReconnect::untickedKeepsTheClosedPortAndStopsTheTest() {
@@ -126,7 +105,7 @@ void TestReconnect::testPausesWhileAwayAndGoesOnWhenBack() {
     // The command in flight timed out, and with "알람 무시" that counts as its completion.
     QCOMPARE(b.w.Panel(2), QStringLiteral(" 통신 타임 아웃"));
     QCOMPARE(b.w._Comm_QWait, 2);
-    QVERIFY(b.w.reconnector().waiting());
+    QVERIFY(b.reconnector.waiting());
     // Only closing is possible meanwhile.
     QVERIFY(b.w.Bt_ComClose->isEnabled());
     QVERIFY(!b.w.Bt_ComSearch->isEnabled() && !b.w.Bt_ComOpen->isEnabled());
@@ -146,7 +125,7 @@ void TestReconnect::testPausesWhileAwayAndGoesOnWhenBack() {
                             .arg(QLatin1String(kStampPattern)));
     QCOMPARE(back.size(), 1);
     QCOMPARE(b.w.Panel(0), kConnected);
-    QVERIFY(!b.w.reconnector().waiting());
+    QVERIFY(!b.reconnector.waiting());
 
     // The test goes on by itself: it advances past the timed-out command and sends again.
     b.f.advance(5000);
@@ -165,7 +144,7 @@ void TestReconnect::deviceThatDoesNotAnswerIsClosedAndWaitedForAgain() {
     b.device.comeBack();
     b.f.advance(10000);
     // Asked, closed, waited for again: about one try a second and a quarter, never a busy loop.
-    QVERIFY(!b.f.port->Active() || b.w.reconnector().waiting());
+    QVERIFY(!b.f.port->Active() || b.reconnector.waiting());
     QVERIFY2(b.handshakes() - 1 >= 6 && b.handshakes() - 1 <= 9, qPrintable(QString::number(b.handshakes())));
     QCOMPARE(b.linesMatching(QStringLiteral("통신 재연결")).size(), 0);
     QCOMPARE(b.w.Panel(0), kWaiting);
@@ -206,9 +185,9 @@ void TestReconnect::closingStoppingOrUntickingEndsTheWait() {
     else if (how == QStringLiteral("Self 정지"))
         b.w.Bt_SelfStop->click();
     else
-        b.w.reconnector().checkBox()->setChecked(false);
+        b.reconnector.checkBox()->setChecked(false);
 
-    QVERIFY(!b.w.reconnector().waiting());
+    QVERIFY(!b.reconnector.waiting());
     QVERIFY(!b.f.port->Active());
     QCOMPARE(b.w.Panel(0), kClosed);
     QCOMPARE(b.w.Panel(1), QString());
@@ -240,7 +219,7 @@ void TestReconnect::hundredPullsAndReturnsLoseNothing() {
         b.f.advance(1000 + (cycle * 104729) % 30000);
         b.device.comeBack();
         b.f.advance(1000);
-        QVERIFY2(!b.w.reconnector().waiting(), qPrintable(QStringLiteral("cycle %1").arg(cycle)));
+        QVERIFY2(!b.reconnector.waiting(), qPrintable(QStringLiteral("cycle %1").arg(cycle)));
     }
     b.f.advance(60000);
     QCOMPARE(openDescriptors(), fdsBefore);

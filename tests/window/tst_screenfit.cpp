@@ -229,7 +229,7 @@ void TestScreenFit::selectedVariantStandsOutAlsoWhileDisabled() {
     WindowFixture f;
     TFmMain *w = f.w.get();
     for (bool enabled : {true, false}) {
-        w->ButtonActive(0, enabled);
+        w->ButtonActive(TFmMain::kButtonsAll, enabled);
         QApplication::processEvents();
         QCOMPARE(w->Sb_Bp->isEnabled(), enabled);
         const QImage selected = w->Sb_Bp->grab().toImage();
@@ -238,7 +238,7 @@ void TestScreenFit::selectedVariantStandsOutAlsoWhileDisabled() {
         QVERIFY2(distance > 60, qPrintable(QStringLiteral("enabled %1: %2").arg(enabled).arg(distance)));
     }
     // The other way round once the variant changes.
-    w->ButtonActive(0, true);
+    w->ButtonActive(TFmMain::kButtonsAll, true);
     QTest::mouseClick(w->Sb_Lp, Qt::LeftButton);
     QApplication::processEvents();
     QVERIFY(meanDistance(w->Sb_Lp->grab().toImage(), w->Sb_Bp->grab().toImage()) > 60);

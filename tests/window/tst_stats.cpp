@@ -73,11 +73,11 @@ void send(WindowFixture &f, Send how) {
         break;
     case Send::SelfBalance:
         w._Loop_gInx = 0;
-        w.sendMoveCommand(manual::balanceMove(), 2);
+        w.sendMoveCommand(manual::balanceMove(), TFmMain::kTagAutomatic);
         break;
     case Send::RepeatOrigin2:
         w._Loop_gInx = 1;
-        w.sendMoveCommand(manual::origin2Move(), 2);
+        w.sendMoveCommand(manual::origin2Move(), TFmMain::kTagAutomatic);
         break;
     }
 }
