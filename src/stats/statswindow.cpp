@@ -41,8 +41,8 @@ const QString kMovesCounted = QStringLiteral("이동 %1회, 완료 %2회");
 const QString kSaveFailed = QStringLiteral("저장 실패: %1");
 const QString kHint = QStringLiteral("표에서 행을 고르면 그림에 나옵니다. 끌어서 확대, 휠로 확대·축소, "
                                      "가운데 단추로 끌어 이동, 오른쪽 클릭으로 축소.");
-const char *const kHeaders[ColumnCount] = {"명령", "횟수",     "최소",     "중앙값", "p99",     "최대",
-                                           "평균", "표준편차", "타임아웃", "알람",   "변화 (%)"};
+const char *const kHeaders[ColumnCount] = {"명령", "좌표", "횟수",     "최소",     "중앙값", "p99",
+                                           "최대", "평균", "표준편차", "타임아웃", "알람",   "변화 (%)"};
 
 // At most this often the window takes in new moves while a test runs.
 constexpr int kRefreshMs = 250;
@@ -144,12 +144,13 @@ QVariant MoveTableModel::data(const QModelIndex &index, int role) const {
     case Qt::DisplayRole:
         return s.cells[index.column()];
     case Qt::UserRole:
-        if (index.column() == ColName)
-            return s.cells[ColName];
+        if (index.column() == ColName || index.column() == ColCoordinates)
+            return s.cells[index.column()];
         return s.keys[index.column()];
     case Qt::TextAlignmentRole:
-        return index.column() == ColName ? QVariant(Qt::AlignLeft | Qt::AlignVCenter)
-                                         : QVariant(Qt::AlignRight | Qt::AlignVCenter);
+        return index.column() == ColName || index.column() == ColCoordinates
+                   ? QVariant(Qt::AlignLeft | Qt::AlignVCenter)
+                   : QVariant(Qt::AlignRight | Qt::AlignVCenter);
     default:
         return {};
     }
@@ -179,6 +180,7 @@ void MoveTableModel::refresh() {
         const Summary &t = f.travel;
         s.version = row.version;
         s.cells[ColName] = row.name;
+        s.cells[ColCoordinates] = row.coordinates;
         s.cells[ColCount] = QString::number(row.count);
         s.keys[ColCount] = double(row.count);
         const double values[] = {t.min, t.median, t.p99, t.max, t.mean, t.stddev};
@@ -236,6 +238,8 @@ StatsWindow::StatsWindow(TFmMain *window) : QWidget(window, Qt::Window) {
     m_view->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     m_view->horizontalHeader()->setSectionResizeMode(ColName, QHeaderView::Interactive);
     m_view->horizontalHeader()->resizeSection(ColName, 170);
+    m_view->horizontalHeader()->setSectionResizeMode(ColCoordinates, QHeaderView::Interactive);
+    m_view->horizontalHeader()->resizeSection(ColCoordinates, 110);
     m_view->horizontalHeader()->setHighlightSections(false);
 
     m_chart = new QChart();
