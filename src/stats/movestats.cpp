@@ -16,7 +16,8 @@ QString rowName(const MoveRecord &r) {
     const QString &side = r.boxes[3];
     if (r.motion != 0)
         return kTableRow.arg(QString::number(r.motion), QString::number(r.step), side);
-    return r.name + QLatin1Char(' ') + side;
+    // A record made without its coordinate boxes (a test's, a benchmark's) is its name alone.
+    return side.isEmpty() ? r.name : r.name + QLatin1Char(' ') + side;
 }
 
 QString coordinatesText(const MoveRecord &r) {
