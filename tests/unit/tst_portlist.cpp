@@ -3,6 +3,7 @@
 
 #include <QTest>
 
+
 class TestPortList : public QObject {
     Q_OBJECT
 private Q_SLOTS:
