@@ -3,7 +3,6 @@
 #include "link/portlist.h"
 #include "link/protocol.h"
 #include "main/fmmain.h"
-#include "reconnect/reconnector.h"
 
 #include <cstdio>
 
@@ -173,6 +172,7 @@ void TFmMain::Bt_ComOpenClick(QObject *Sender) {
 }
 
 void TFmMain::portClosedEffects() {
+    m_selfPaused = m_loopPaused = false;
     CommOpenKind(1, false);
     _SelfTest_Mode = 0;
     Tmr_Self->setEnabled(false);

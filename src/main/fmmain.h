@@ -117,16 +117,21 @@ public:
     bool closing() const { return m_closing; }
     // A self test or repeat test runs (or waits, paused, for its port to come back).
     bool testRunning() const;
+    // While the port is away and waited for, the running test holds still: pauseTests() stops
+    // its tick and keeps a record of it, resumeTests() starts the tick again of a test still on
+    // record and says whether there was one. Every end of a test (its stop, whether clicked or
+    // called by the status pump on an alarm, and the port closing) takes it off the record, so a
+    // test that ended while the port was away stays ended.
+    void pauseTests();
+    bool resumeTests();
+    bool testsPaused() const { return m_selfPaused || m_loopPaused; }
     // The PC is kept awake exactly while a test runs; the status pump keeps this up to date.
     void syncSleepGuard();
     // The run as it stands, for features that show or report it elsewhere.
     RunSnapshot snapshot() const;
 
     // --- faces for the features attached from outside (main.cpp, the test fixture) ----------
-    // While a test waits, paused, for its port to come back, its timer is off but it still
-    // counts as running (the PC is kept awake, the snapshot names it).
-    void setTestsPaused(bool paused) { m_testsPaused = paused; }
-    bool testsPaused() const { return m_testsPaused; }
+    // (with pauseTests(), resumeTests() and portClosedEffects())
     // Asked when the open port goes away by itself: true means the handler takes the loss over
     // (it waits for the port); false, or no handler, closes the port as usual.
     void setPortLossHandler(std::function<bool()> handler) { m_portLossHandler = std::move(handler); }
@@ -178,6 +183,9 @@ public:
     void _Alarm_Disp(qint32 _code);
     void _log_save(const QString &_log);
     void Bt_LogFileClick(QObject *Sender);
+    // Claims a name the operator chose in the log-name dialog against other running programs;
+    // false when one of them writes under it.
+    bool claimTypedLogName(const QString &name);
     void BitBtn1Click(QObject *Sender);
     // The full path of the current log file.
     QString logFilePath() const;
@@ -268,8 +276,9 @@ private:
     std::mt19937 m_random;
     bool m_shown = false;
     bool m_closing = false;
-    // The tests' ticks are held while the port is away and waited for.
-    bool m_testsPaused = false;
+    // The record of pauseTests(): the test whose tick is held while the port is away.
+    bool m_selfPaused = false;
+    bool m_loopPaused = false;
     bool m_searching = false;
     quint64 m_logFailures = 0;
     // Journal files whose last write failed, and how often one began to fail.
@@ -281,6 +290,8 @@ private:
     std::optional<MoveRecord> m_pendingMove;
     std::function<bool()> m_portLossHandler;
     bool m_autoReconnect = false;
-    // Holds the start-up log name against other running programs for the whole run.
+    // Holds the run's log name against other running programs: the start-up name, or the one
+    // the dialog took since; a name claimed in the dialog waits in m_typedLogLock until it closes.
     std::unique_ptr<QLockFile> m_logLock;
+    std::unique_ptr<QLockFile> m_typedLogLock;
 };

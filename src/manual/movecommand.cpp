@@ -1,5 +1,7 @@
 #include "manual/movecommand.h"
 
+#include "func/func.h"
+
 namespace {
 const QString kOrigin1Journal = QStringLiteral("1원점 이동 명령");
 const QString kOrigin1Sent = QStringLiteral(" 1원점 이동 전송");
@@ -28,6 +30,13 @@ MoveCommand motionMove(const QByteArray &code, const QString &statusText) {
     return cmd;
 }
 
+MoveCommand tableMove(qint32 m, qint32 s, const QString &statusText) {
+    MoveCommand cmd = motionMove(DEF_PTC_Table[m][s], statusText);
+    cmd.motion = m;
+    cmd.step = s;
+    return cmd;
+}
+
 MoveCommand origin1Move() {
     MoveCommand cmd;
     cmd.kind = MoveKind::Origin1;
@@ -51,6 +60,17 @@ MoveCommand balanceMove() {
     cmd.kind = MoveKind::Balance;
     cmd.journalText = kBalanceJournal;
     return cmd;
+}
+
+MoveRecord recordOf(const MoveCommand &cmd) {
+    MoveRecord r;
+    r.kind = cmd.kind;
+    r.name = moveName(cmd);
+    for (int i = 0; i < 5; ++i)
+        r.boxes[i] = cmd.boxes[i];
+    r.motion = cmd.motion;
+    r.step = cmd.step;
+    return r;
 }
 
 QString moveName(const MoveCommand &cmd) {
