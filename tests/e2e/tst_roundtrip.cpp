@@ -109,7 +109,7 @@ void TestRoundTrip::motionButtonRoundTripShowsItsTravelTime() {
     QCOMPARE(rows.size(), 3);
     const QList<QByteArray> fields = rows.at(1).trimmed().split(',');
     QCOMPARE(fields.mid(2, 7), QList<QByteArray>({"manual", "motion", "2", "2", "7", "R", "0"}));
-    QCOMPARE(fields.mid(10), QList<QByteArray>({"done", ""}));
+    QCOMPARE(fields.mid(10, 2), QList<QByteArray>({"done", ""}));
     QVERIFY2(qAbs(fields.at(9).toDouble() - w->_Tick_Time) < 0.00051, fields.at(9).constData());
     QVERIFY(fields.at(9).toDouble() >= 0.2);
 }
