@@ -7,6 +7,7 @@
 #include "main/windowfit.h"
 #include "platform/console.h"
 #include "reconnect/reconnector.h"
+#include "report/criteria.h"
 #include "sim/demo.h"
 #include "stats/statswindow.h"
 
@@ -52,13 +53,17 @@ public:
           m_reconnect(
               QStringLiteral("reconnect"),
               QStringLiteral("Tick \"자동 재연결\" at start: when the port's device goes away, wait for the "
-                             "same port to come back and go on with a running test.")) {
+                             "same port to come back and go on with a running test.")),
+          m_criteria(QStringLiteral("criteria"),
+                     QStringLiteral("Judge the travel-time statistics by this criteria file (JSON)."),
+                     QStringLiteral("FILE")) {
         m_parser.setApplicationDescription(QStringLiteral("Bench-test tool for the plate controller."));
         m_parser.addHelpOption();
         m_parser.addVersionOption();
         m_parser.addOption(m_port);
         m_parser.addOption(m_simulate);
         m_parser.addOption(m_reconnect);
+        m_parser.addOption(m_criteria);
     }
 
     bool parse(const QStringList &args) { return m_parser.parse(args); }
@@ -92,6 +97,14 @@ public:
             }
         }
 #endif
+        // A criteria file that cannot be used is said at once, before any window opens.
+        if (m_parser.isSet(m_criteria)) {
+            QString error;
+            if (!report::loadCriteriaFile(m_parser.value(m_criteria), &m_criteriaRead, &error)) {
+                fail(error);
+                return 2;
+            }
+        }
         return -1;
     }
 
@@ -104,12 +117,18 @@ public:
     bool reconnect() const {
         return m_parser.isSet(m_reconnect);
     }
+    // The criteria of --criteria, read by finish(); not given without the option.
+    const report::Criteria &criteria() const {
+        return m_criteriaRead;
+    }
 
 private:
     QCommandLineParser m_parser;
     QCommandLineOption m_port;
     QCommandLineOption m_simulate;
     QCommandLineOption m_reconnect;
+    QCommandLineOption m_criteria;
+    report::Criteria m_criteriaRead;
 };
 
 void usageError(const QString &error) {
@@ -178,7 +197,9 @@ int main(int argc, char *argv[]) {
     auto *reconnector = new reconnect::Reconnector(window);
     if (cl.reconnect())
         reconnector->checkBox()->setChecked(true);
-    stats::attach(&window);
+    stats::StatsWindow *statistics = stats::attach(&window);
+    if (cl.criteria().given)
+        statistics->setCriteria(cl.criteria());
     if (demo)
         followWindowVariant(window, demo->device());
     // Inside the screen's free area, at the designed size where it fits; once more when shown,
