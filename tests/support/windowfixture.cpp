@@ -1,6 +1,7 @@
 #include "support/windowfixture.h"
 
 #include "func/func.h"
+#include "support/features.h"
 
 #include <QFile>
 

@@ -5,11 +5,17 @@
 
 #include "main/fmmain.h"
 #include "platform/fakeserialport.h"
-#include "support/features.h"
 
 #include <QTemporaryDir>
 
 #include <memory>
+
+namespace reconnect {
+class Reconnector;
+}
+namespace stats {
+class StatsWindow;
+}
 
 struct WindowFixture {
     // ports: the names the port list reports; the window is shown (FormShow runs) but the
