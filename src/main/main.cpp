@@ -7,7 +7,9 @@
 #include "main/windowfit.h"
 #include "platform/console.h"
 #include "reconnect/reconnector.h"
+#include "report/reporter.h"
 #include "sim/demo.h"
+#include "stats/statswindow.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -58,6 +60,7 @@ public:
         m_parser.addOption(m_port);
         m_parser.addOption(m_simulate);
         m_parser.addOption(m_reconnect);
+        m_parser.addOption(m_deviceId);
     }
 
     bool parse(const QStringList &args) { return m_parser.parse(args); }
@@ -103,12 +106,20 @@ public:
     bool reconnect() const {
         return m_parser.isSet(m_reconnect);
     }
+    QString deviceId() const {
+        return m_parser.value(m_deviceId);
+    }
 
 private:
     QCommandLineParser m_parser;
     QCommandLineOption m_port;
     QCommandLineOption m_simulate;
     QCommandLineOption m_reconnect;
+    QCommandLineOption m_deviceId{
+        QStringLiteral("device-id"),
+        QStringLiteral("The device number (\"장치 번호\") that the report and the run "
+                       "record name the unit by."),
+        QStringLiteral("ID")};
 };
 
 void usageError(const QString &error) {
@@ -177,6 +188,9 @@ int main(int argc, char *argv[]) {
         window.reconnector().checkBox()->setChecked(true);
     if (demo)
         followWindowVariant(window, demo->device());
+    report::ReporterOptions reportOptions;
+    reportOptions.deviceId = cl.deviceId();
+    report::attach(&window, window.findChild<stats::StatsWindow *>(), reportOptions);
     // Inside the screen's free area, at the designed size where it fits; once more when shown,
     // now that the desktop's frame round it is known.
     windowfit::fitToScreen(window);

@@ -66,7 +66,8 @@ std::optional<BackLine> parseBackLine(const QString &line, qsizetype stampLength
     const qsizetype portAt = stampLength + kBack.size();
     if (open < portAt)
         return std::nullopt;
-    const auto down = downtimeMsOf(line.mid(open + kDownOpen.size(), line.size() - 1 - open - kDownOpen.size()));
+    const auto down =
+        downtimeMsOf(line.mid(open + kDownOpen.size(), line.size() - 1 - open - kDownOpen.size()));
     if (!down)
         return std::nullopt;
     return BackLine{line.mid(portAt, open - portAt), *down};

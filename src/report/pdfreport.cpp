@@ -49,16 +49,17 @@ const QString kAlarms = QStringLiteral("알람");
 const QString kNoAlarms = QStringLiteral("알람이 없었습니다.");
 const QString kAlarmCount = QStringLiteral("%1회");
 const QString kStatistics = QStringLiteral("이동 통계");
-const QString kComparison = QStringLiteral("비교: %1 → %2");
+const QString kComparison = QStringLiteral("비교: 기준 %1, 이번 %2");
 const QString kCriteria = QStringLiteral("판정 기준");
 const QString kNoCriteria = QStringLiteral("판정 기준이 주어지지 않았습니다.");
 const QString kDefaultLimits = QStringLiteral("기본");
 const QString kFailingRows = QStringLiteral("불합격 행");
 const QString kUnreadable = QStringLiteral("읽지 못한 줄: %1");
 const QString kPlots = QStringLiteral("이동 시간 그림");
-const QString kPlotNote = QStringLiteral("점: 이동 시간 (세로 막대는 한 칸에 든 가장 짧은 것부터 가장 긴 것까지), "
-                                         "실선: 중앙값");
-const QString kPlotNoteOther = QStringLiteral("진한 점과 실선: %1, 옅은 점과 점선: %2");
+const QString kPlotNote =
+    QStringLiteral("점: 이동 시간 (세로 막대는 한 칸에 든 가장 짧은 것부터 가장 긴 것까지), "
+                   "실선: 중앙값");
+const QString kPlotNoteOther = QStringLiteral("진한 점과 실선: 이번 %1, 옅은 점과 점선: 기준 %2");
 const QString kAxisY = QStringLiteral("이동 시간 (초)");
 const QString kAxisSeconds = QStringLiteral("실행 시간 (초)");
 const QString kAxisMinutes = QStringLiteral("실행 시간 (분)");
@@ -67,18 +68,20 @@ const QString kNoMoves = QStringLiteral("완료된 이동 없음");
 const QString kPage = QStringLiteral("%1 쪽");
 const QString kWriteFailed = QStringLiteral("보고서를 쓸 수 없습니다: %1");
 const QString kVariantChange = QStringLiteral("%1부터 %2");
-const char *const kTableHeads[] = {"명령", "횟수", "최소", "중앙값", "p99", "최대", "평균", "표준편차",
-                                   "타임아웃", "알람", "변화 (%)", "판정"};
+const char *const kTableHeads[] = {"명령", "횟수",     "최소",     "중앙값", "p99",      "최대",
+                                   "평균", "표준편차", "타임아웃", "알람",   "변화 (%)", "판정"};
 const double kTableWidths[] = {104, 38, 36, 36, 36, 36, 36, 38, 36, 30, 36, 33};
-const char *const kCompareHeads[] = {"명령", "중앙값 (초)", "", "변화 (%)", "p99 (초)", "", "변화 (%)"};
-const char *const kLimitNames[] = {"median_max_s", "p99_max_s", "drift_max_pct", "timeouts_max", "alarms_max"};
+const char *const kCompareHeads[] = {"명령",     "기준 중앙값", "이번 중앙값", "변화",
+                                     "기준 p99", "이번 p99",    "변화"};
+const char *const kLimitNames[] = {"median_max_s", "p99_max_s", "drift_max_pct", "timeouts_max",
+                                   "alarms_max"};
 
 // A4 in points, and the margins of every page.
 constexpr double kPageW = 595.28, kPageH = 841.89, kMargin = 42.0;
 constexpr double kWidth = kPageW - 2 * kMargin;
 constexpr double kBodyPt = 9.0, kSmallPt = 7.5, kHeadPt = 12.0, kTitlePt = 17.0;
 // The plots: two a row, three rows a page; pixel columns of each plot's thinned points.
-constexpr int kPlotsAcross = 2, kPlotsDown = 3, kPlotColumns = 180;
+constexpr int kPlotsAcross = 2, kPlotsDown = 4, kPlotColumns = 180;
 
 QString seconds(double s) {
     return QString::number(s, 'f', 3);
@@ -95,8 +98,8 @@ QString optionalPct(const std::optional<double> &v) {
     return v ? QString::number(*v, 'f', 1) : QString();
 }
 
-QString optionalSeconds(const std::optional<double> &v) {
-    return v ? seconds(*v) : QString();
+QString changeCell(const std::optional<double> &v) {
+    return v ? changeText(*v) : QString();
 }
 
 // Round steps of 1, 2 or 5 times a power of ten, about `count` of them over [0, max].
@@ -125,14 +128,17 @@ QString settingsText(const TestSettings &s) {
         parts << kRunPeriod.arg(s.runPeriod);
     if (!s.restPeriod.isEmpty())
         parts << kRestPeriod.arg(s.restPeriod);
-    auto tick = [](bool on, const QString &what) { return (on ? QStringLiteral("☑ ") : QStringLiteral("☐ ")) + what; };
+    auto tick = [](bool on, const QString &what) {
+        return (on ? QStringLiteral("☑ ") : QStringLiteral("☐ ")) + what;
+    };
     parts << tick(s.random, kRandom) << tick(s.skipOrigin1, kSkipOrigin1) << tick(s.ignoreAlarm, kIgnoreAlarm)
           << tick(s.reconnect, reconnect::checkBoxText());
     return parts.join(QStringLiteral(", "));
 }
 
 QString limitsText(const Limits &l) {
-    const std::optional<double> values[] = {l.medianMaxS, l.p99MaxS, l.driftMaxPct, l.timeoutsMax, l.alarmsMax};
+    const std::optional<double> values[] = {l.medianMaxS, l.p99MaxS, l.driftMaxPct, l.timeoutsMax,
+                                            l.alarmsMax};
     QStringList parts;
     for (std::size_t i = 0; i < std::size(values); ++i) {
         if (values[i])
@@ -229,7 +235,8 @@ public:
         for (std::size_t c = 0; c < N && c < std::size_t(cells.size()); ++c) {
             const Qt::Alignment a = (c == 0 ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter;
             const QRectF cell(x + 2, m_y, widths[c] - 4, h);
-            const QString text = QFontMetricsF(f, &m_writer).elidedText(cells[int(c)], Qt::ElideRight, cell.width());
+            const QString text =
+                QFontMetricsF(f, &m_writer).elidedText(cells[int(c)], Qt::ElideRight, cell.width());
             m_painter.drawText(cell, a, text);
             x += widths[c];
         }
@@ -246,7 +253,8 @@ private:
         ++m_page;
         m_painter.setFont(font(kSmallPt));
         m_painter.setPen(Qt::black);
-        m_painter.drawText(QRectF(kMargin, kPageH - kMargin + 8, kWidth, 14), Qt::AlignRight, kPage.arg(m_page));
+        m_painter.drawText(QRectF(kMargin, kPageH - kMargin + 8, kWidth, 14), Qt::AlignRight,
+                           kPage.arg(m_page));
     }
 
     QPdfWriter &m_writer;
@@ -259,12 +267,12 @@ private:
 
 struct Series {
     const stats::MoveRow *row = nullptr;
-    bool second = false;
+    bool reference = false;
 };
 
 // One row's plot in the box r: its points thinned to a column each, the running median over them.
-void drawPlot(Pages &pages, const QRectF &box, const QString &name, const std::vector<Series> &series, double xMax,
-              double xUnit, const QString &xTitle) {
+void drawPlot(Pages &pages, const QRectF &box, const QString &name, const std::vector<Series> &series,
+              double xMax, double xUnit, const QString &xTitle) {
     QPainter &p = pages.painter();
     const QFont small = pages.font(6.5);
     const QFontMetricsF fm(small, p.device());
@@ -278,8 +286,9 @@ void drawPlot(Pages &pages, const QRectF &box, const QString &name, const std::v
         if (!s.row->travel.empty())
             yMax = std::max(yMax, *std::max_element(s.row->travel.begin(), s.row->travel.end()));
     }
-    const double yTop = yMax > 0 ? double(yMax) * 1.1 : 1.0;
-    const double xStep = niceStep(xMax / xUnit, 5), yStep = niceStep(yTop, 4);
+    const double yStep = niceStep(yMax > 0 ? double(yMax) * 1.1 : 1.0, 4);
+    const double yTop = yMax > 0 ? std::ceil(double(yMax) * 1.1 / yStep) * yStep : 1.0;
+    const double xStep = niceStep(xMax / xUnit, 5);
     const double xRight = std::max(xMax, 1e-9);
     auto px = [&](double x) { return area.left() + x / xRight * area.width(); };
     auto py = [&](double y) { return area.bottom() - y / yTop * area.height(); };
@@ -290,14 +299,16 @@ void drawPlot(Pages &pages, const QRectF &box, const QString &name, const std::v
     for (double v = 0; v <= yTop + 1e-9; v += yStep) {
         p.drawLine(QPointF(area.left(), py(v)), QPointF(area.right(), py(v)));
         p.setPen(Qt::black);
-        p.drawText(QRectF(box.left(), py(v) - 5, 27, 10), Qt::AlignRight | Qt::AlignVCenter, tickText(v, yStep));
+        p.drawText(QRectF(box.left(), py(v) - 5, 27, 10), Qt::AlignRight | Qt::AlignVCenter,
+                   tickText(v, yStep));
         p.setPen(QPen(QColor(200, 200, 200), 0.4));
     }
     for (double v = 0; v * xUnit <= xRight + 1e-9; v += xStep) {
         const double x = px(v * xUnit);
         p.drawLine(QPointF(x, area.top()), QPointF(x, area.bottom()));
         p.setPen(Qt::black);
-        p.drawText(QRectF(x - 20, area.bottom() + 2, 40, 9), Qt::AlignHCenter | Qt::AlignTop, tickText(v, xStep));
+        p.drawText(QRectF(x - 20, area.bottom() + 2, 40, 9), Qt::AlignHCenter | Qt::AlignTop,
+                   tickText(v, xStep));
         p.setPen(QPen(QColor(200, 200, 200), 0.4));
     }
     p.setPen(QPen(Qt::black, 0.6));
@@ -308,7 +319,7 @@ void drawPlot(Pages &pages, const QRectF &box, const QString &name, const std::v
     std::vector<stats::PlotColumn> columns;
     std::vector<stats::MedianPoint> median;
     std::vector<float> scratch;
-    // The second run first, so that the first run's points lie over it.
+    // The reference first, so that this run's points lie over it.
     for (auto it = series.rbegin(); it != series.rend(); ++it) {
         const stats::MoveRow &row = *it->row;
         const std::size_t n = row.at.size();
@@ -322,7 +333,7 @@ void drawPlot(Pages &pages, const QRectF &box, const QString &name, const std::v
             const double top = py(c.yMax), bottom = std::max(py(c.yMin), top + 0.8);
             bars.append(QLineF(px(c.x), bottom, px(c.x), top));
         }
-        QPen dots(it->second ? QColor(190, 190, 190) : QColor(120, 120, 120), 1.3);
+        QPen dots(it->reference ? QColor(190, 190, 190) : QColor(120, 120, 120), 1.3);
         dots.setCapStyle(Qt::FlatCap);
         p.setPen(dots);
         p.drawLines(bars);
@@ -332,7 +343,7 @@ void drawPlot(Pages &pages, const QRectF &box, const QString &name, const std::v
         for (const stats::MedianPoint &m : median)
             line << QPointF(px(m.x), py(m.y));
         QPen pen(Qt::black, 1.0);
-        if (it->second)
+        if (it->reference)
             pen.setStyle(Qt::DashLine);
         p.setPen(pen);
         p.drawPolyline(line);
@@ -370,9 +381,11 @@ void writeHeading(Pages &pages, const ReportInput &in) {
     }
     pages.skip(6);
     const Verdict v = in.judged->verdict;
-    pages.paragraph(kVerdict + QStringLiteral(": ") + (v == Verdict::None ? kNoVerdict : verdictText(v)), 15, true);
+    pages.paragraph(kVerdict + QStringLiteral(": ") + (v == Verdict::None ? kNoVerdict : verdictText(v)), 15,
+                    true);
     if (v == Verdict::Fail)
-        pages.paragraph(kFailingRows + QStringLiteral(": ") + in.judged->failing().join(QStringLiteral(", ")), kBodyPt);
+        pages.paragraph(kFailingRows + QStringLiteral(": ") + in.judged->failing().join(QStringLiteral(", ")),
+                        kBodyPt);
 }
 
 void writeEvents(Pages &pages, const RunFacts &f) {
@@ -380,8 +393,9 @@ void writeEvents(Pages &pages, const RunFacts &f) {
     if (f.tests.empty())
         pages.paragraph(kNoTests, kBodyPt);
     for (const TestRun &t : f.tests) {
-        pages.paragraph(QStringLiteral("%1 (%2)  %3 ~ %4  %5").arg(testKindText(t.kind), t.label, localTimeText(t.startMs),
-                                                                  localTimeText(t.endMs), testEndText(t.end)),
+        pages.paragraph(QStringLiteral("%1 (%2)  %3 ~ %4  %5")
+                            .arg(testKindText(t.kind), t.label, localTimeText(t.startMs),
+                                 localTimeText(t.endMs), testEndText(t.end)),
                         kBodyPt);
         pages.paragraph(settingsText(t.settings), kSmallPt, false, kMargin + 14, kWidth - 14);
         pages.skip(2);
@@ -398,8 +412,9 @@ void writeEvents(Pages &pages, const RunFacts &f) {
     if (f.alarms.empty())
         pages.paragraph(kNoAlarms, kBodyPt);
     for (const auto &[code, count] : f.alarms)
-        pages.paragraph(QStringLiteral("%1 = %2   %3").arg(code).arg(journal::alarmText(code).trimmed(),
-                                                              kAlarmCount.arg(count)),
+        pages.paragraph(QStringLiteral("%1 = %2   %3")
+                            .arg(code)
+                            .arg(journal::alarmText(code).trimmed(), kAlarmCount.arg(count)),
                         kBodyPt);
 }
 
@@ -421,25 +436,21 @@ void writeTable(Pages &pages, const ReportInput &in) {
         shade = !shade;
     }
     pages.endTable();
-    if (in.otherName.isEmpty())
+    if (!in.reference)
         return;
-    pages.heading(kComparison.arg(in.facts->log, in.otherName));
+    pages.heading(kComparison.arg(in.referenceName, in.facts->log));
     QStringList chead;
     for (const char *h : kCompareHeads)
         chead << QString::fromUtf8(h);
     static const double widths[] = {135, 65, 65, 55, 65, 65, 65};
-    chead[2] = chead[1];
-    chead[5] = chead[4];
-    chead[1] += QStringLiteral(" A");
-    chead[2] += QStringLiteral(" B");
-    chead[4] += QStringLiteral(" A");
-    chead[5] += QStringLiteral(" B");
     pages.tableRow(chead, widths, true, false);
     shade = false;
-    for (const ComparedRow &c : in.compared) {
-        pages.tableRow(QStringList{c.name, optionalSeconds(c.medianA), optionalSeconds(c.medianB),
-                                   optionalPct(c.medianChangePct), optionalSeconds(c.p99A), optionalSeconds(c.p99B),
-                                   optionalPct(c.p99ChangePct)},
+    auto median = [](const std::optional<CompareSide> &s) { return s ? seconds(s->median) : QString(); };
+    auto p99 = [](const std::optional<CompareSide> &s) { return s ? seconds(s->p99) : QString(); };
+    for (const RowComparison &c : in.compared) {
+        pages.tableRow(QStringList{c.name, median(c.reference), median(c.current),
+                                   changeCell(c.medianChangePct), p99(c.reference), p99(c.current),
+                                   changeCell(c.p99ChangePct)},
                        widths, false, shade);
         shade = !shade;
     }
@@ -458,19 +469,20 @@ void writeCriteria(Pages &pages, const ReportInput &in) {
         pages.field(name, limitsText(limits));
     const Verdict v = in.judged->verdict;
     pages.skip(4);
-    pages.paragraph(kVerdict + QStringLiteral(": ") + (v == Verdict::None ? kNoVerdict : verdictText(v)), kHeadPt,
-                    true);
+    pages.paragraph(kVerdict + QStringLiteral(": ") + (v == Verdict::None ? kNoVerdict : verdictText(v)),
+                    kHeadPt, true);
     for (const RowResult &r : in.judged->rows) {
         if (r.judgement.verdict != Verdict::Fail)
             continue;
-        pages.paragraph(r.name + QStringLiteral(": ") + r.judgement.reasons.join(QStringLiteral(", ")), kBodyPt);
+        pages.paragraph(r.name + QStringLiteral(": ") + r.judgement.reasons.join(QStringLiteral(", ")),
+                        kBodyPt);
     }
 }
 
 void writePlots(Pages &pages, const ReportInput &in) {
     stats::MoveTable &table = *in.table;
     double xMax = 0;
-    for (stats::MoveTable *t : {in.table, in.other}) {
+    for (stats::MoveTable *t : {in.table, in.reference}) {
         for (int i = 0; t && i < t->rowCount(); ++i) {
             if (!t->row(i).at.empty())
                 xMax = std::max(xMax, double(t->row(i).at.back()));
@@ -479,11 +491,11 @@ void writePlots(Pages &pages, const ReportInput &in) {
     const double xUnit = xMax > 3 * 3600 ? 3600 : xMax > 600 ? 60 : 1;
     const QString xTitle = xUnit == 3600 ? kAxisHours : xUnit == 60 ? kAxisMinutes : kAxisSeconds;
 
-    // Every row of the first run, then the rows only the second has.
+    // Every row of this run, then the rows only the reference has.
     std::vector<std::vector<Series>> plots;
     std::vector<QString> names;
     QHash<QString, std::size_t> at;
-    for (stats::MoveTable *t : {in.table, in.other}) {
+    for (stats::MoveTable *t : {in.table, in.reference}) {
         for (int i = 0; t && i < t->rowCount(); ++i) {
             const QString &name = t->row(i).name;
             auto found = at.constFind(name);
@@ -500,8 +512,8 @@ void writePlots(Pages &pages, const ReportInput &in) {
     pages.newPage();
     pages.paragraph(kPlots, kHeadPt, true);
     pages.paragraph(kPlotNote, kSmallPt);
-    if (in.other)
-        pages.paragraph(kPlotNoteOther.arg(in.facts->log, in.otherName), kSmallPt);
+    if (in.reference)
+        pages.paragraph(kPlotNoteOther.arg(in.facts->log, in.referenceName), kSmallPt);
     pages.paragraph(kAxisY, kSmallPt);
     pages.skip(4);
     const double gap = 14;
@@ -514,7 +526,8 @@ void writePlots(Pages &pages, const ReportInput &in) {
             if (i > 0 && pages.y() > kMargin)
                 pages.skip(0);
         }
-        drawPlot(pages, QRectF(kMargin + col * (w + gap), pages.y(), w, h), names[i], plots[i], xMax, xUnit, xTitle);
+        drawPlot(pages, QRectF(kMargin + col * (w + gap), pages.y(), w, h), names[i], plots[i], xMax, xUnit,
+                 xTitle);
         if (col == kPlotsAcross - 1 || i + 1 == plots.size())
             pages.skip(h + gap);
     }

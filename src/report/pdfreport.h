@@ -2,8 +2,8 @@
 // and alarms, the statistics table, the criteria and the verdict with the failing rows, and a
 // plot of travel time against run time for every row, thinned as the window's plot is, so
 // that a run of a million moves makes a file of a few hundred kilobytes. Printed in black and
-// white it reads the same: the points are grey, the median line black, a second run lighter
-// with its median dashed. Korean text is embedded and can be copied out as shown.
+// white it reads the same: the points are grey, the median line black, an earlier run laid
+// beside it lighter with its median dashed. Korean text is embedded and can be copied out as shown.
 #pragma once
 
 #include "report/compare.h"
@@ -19,10 +19,11 @@ struct ReportInput {
     const Criteria *criteria = nullptr;
     // The moves of the rows, for the plots.
     stats::MoveTable *table = nullptr;
-    // A second run laid beside the first (empty name when there is none).
-    QString otherName;
-    stats::MoveTable *other = nullptr;
-    std::vector<ComparedRow> compared;
+    // An earlier run laid beside this one (none when reference is null): its name, its moves
+    // and the rows of both compared.
+    QString referenceName;
+    stats::MoveTable *reference = nullptr;
+    std::vector<RowComparison> compared;
 };
 
 // The font family the report writes with: NanumBarunGothic, else Noto Sans CJK KR, else the

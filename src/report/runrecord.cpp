@@ -3,6 +3,7 @@
 #include "func/func.h"
 #include "journal/alarmline.h"
 #include "reconnect/reconnecttext.h"
+#include "stats/outages.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -18,12 +19,11 @@ namespace report {
 namespace {
 
 // A journal line begins with "YYYY-MM-DD HH:MM:SS ".
-const QString kStampFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss ");
 const qsizetype kStampLength = timeStampText(QDateTime(QDate(2000, 1, 1), QTime(0, 0))).size();
 
+// A line's time, 0 when it has no stamp.
 qint64 stampMs(const QString &line) {
-    const QDateTime t = QDateTime::fromString(line.left(kStampLength), kStampFormat);
-    return t.isValid() ? t.toMSecsSinceEpoch() : 0;
+    return qMax<qint64>(stats::stampMs(line), 0);
 }
 
 double rounded(double v, int decimals) {
@@ -52,13 +52,11 @@ qint64 timeMs(const QJsonValue &v) {
 }
 
 QJsonObject settingsObject(const TestSettings &s) {
-    return QJsonObject{{QStringLiteral("time_out"), s.timeOut},
-                       {QStringLiteral("run_period"), s.runPeriod},
-                       {QStringLiteral("rest_period"), s.restPeriod},
-                       {QStringLiteral("random"), s.random},
-                       {QStringLiteral("skip_origin1"), s.skipOrigin1},
-                       {QStringLiteral("ignore_alarm"), s.ignoreAlarm},
-                       {QStringLiteral("reconnect"), s.reconnect}};
+    return QJsonObject{
+        {QStringLiteral("time_out"), s.timeOut},         {QStringLiteral("run_period"), s.runPeriod},
+        {QStringLiteral("rest_period"), s.restPeriod},   {QStringLiteral("random"), s.random},
+        {QStringLiteral("skip_origin1"), s.skipOrigin1}, {QStringLiteral("ignore_alarm"), s.ignoreAlarm},
+        {QStringLiteral("reconnect"), s.reconnect}};
 }
 
 TestSettings settingsOf(const QJsonObject &o) {
@@ -185,8 +183,8 @@ QByteArray runRecordJson(const RunFacts &facts, const Judged &judged, const Crit
     o.insert(QStringLiteral("variant"), facts.variant);
     QJsonArray changes;
     for (const VariantChange &c : facts.variantChanges)
-        changes.append(QJsonObject{{QStringLiteral("at"), timeValue(c.atMs)},
-                                   {QStringLiteral("variant"), c.variant}});
+        changes.append(
+            QJsonObject{{QStringLiteral("at"), timeValue(c.atMs)}, {QStringLiteral("variant"), c.variant}});
     o.insert(QStringLiteral("variant_changes"), changes);
     o.insert(QStringLiteral("firmware"),
              QJsonObject{{QStringLiteral("sp"), facts.spVersion}, {QStringLiteral("bp"), facts.bpVersion}});
@@ -225,26 +223,27 @@ QByteArray runRecordJson(const RunFacts &facts, const Judged &judged, const Crit
         const stats::Summary &t = r.figures.travel;
         const bool any = t.count > 0;
         auto figure = [any](double v) { return any ? secondsValue(v) : QJsonValue(QJsonValue::Null); };
-        rows.append(QJsonObject{{QStringLiteral("name"), r.name},
-                                {QStringLiteral("count"), double(r.count)},
-                                {QStringLiteral("done"), double(t.count)},
-                                {QStringLiteral("min_s"), figure(t.min)},
-                                {QStringLiteral("median_s"), figure(t.median)},
-                                {QStringLiteral("p99_s"), figure(t.p99)},
-                                {QStringLiteral("max_s"), figure(t.max)},
-                                {QStringLiteral("mean_s"), figure(t.mean)},
-                                {QStringLiteral("stdev_s"), figure(t.stddev)},
-                                {QStringLiteral("timeouts"), double(r.timeouts)},
-                                {QStringLiteral("alarms"), double(r.alarms)},
-                                {QStringLiteral("drift_pct"), optionalNumber(r.figures.drift, 1)},
-                                {QStringLiteral("verdict"), verdictWord(r.judgement.verdict)},
-                                {QStringLiteral("reasons"), QJsonArray::fromStringList(r.judgement.reasons)}});
+        rows.append(
+            QJsonObject{{QStringLiteral("name"), r.name},
+                        {QStringLiteral("count"), double(r.count)},
+                        {QStringLiteral("done"), double(t.count)},
+                        {QStringLiteral("min_s"), figure(t.min)},
+                        {QStringLiteral("median_s"), figure(t.median)},
+                        {QStringLiteral("p99_s"), figure(t.p99)},
+                        {QStringLiteral("max_s"), figure(t.max)},
+                        {QStringLiteral("mean_s"), figure(t.mean)},
+                        {QStringLiteral("stdev_s"), figure(t.stddev)},
+                        {QStringLiteral("timeouts"), double(r.timeouts)},
+                        {QStringLiteral("alarms"), double(r.alarms)},
+                        {QStringLiteral("drift_pct"), optionalNumber(r.figures.drift, 1)},
+                        {QStringLiteral("verdict"), QLatin1String(verdictWord(r.judgement.verdict))},
+                        {QStringLiteral("reasons"), QJsonArray::fromStringList(r.judgement.reasons)}});
     }
     o.insert(QStringLiteral("rows"), rows);
-    o.insert(QStringLiteral("criteria"), criteria.given
-                                             ? QJsonValue(QJsonDocument::fromJson(criteriaJson(criteria)).object())
-                                             : QJsonValue(QJsonValue::Null));
-    o.insert(QStringLiteral("verdict"), verdictWord(judged.verdict));
+    o.insert(QStringLiteral("criteria"),
+             criteria.given ? QJsonValue(QJsonDocument::fromJson(criteriaJson(criteria)).object())
+                            : QJsonValue(QJsonValue::Null));
+    o.insert(QStringLiteral("verdict"), QLatin1String(verdictWord(judged.verdict)));
     QJsonArray unreadable;
     for (quint64 n : facts.unreadableLines)
         unreadable.append(double(n));
@@ -269,8 +268,8 @@ bool readRunFacts(const QByteArray &json, RunFacts *out, QString *error) {
     f.port = o.value(QStringLiteral("port")).toString();
     f.variant = o.value(QStringLiteral("variant")).toString();
     for (const QJsonValue &v : o.value(QStringLiteral("variant_changes")).toArray())
-        f.variantChanges.push_back(VariantChange{timeMs(v[QStringLiteral("at")]),
-                                                 v[QStringLiteral("variant")].toString()});
+        f.variantChanges.push_back(
+            VariantChange{timeMs(v[QStringLiteral("at")]), v[QStringLiteral("variant")].toString()});
     const QJsonObject fw = o.value(QStringLiteral("firmware")).toObject();
     f.spVersion = fw.value(QStringLiteral("sp")).toString();
     f.bpVersion = fw.value(QStringLiteral("bp")).toString();

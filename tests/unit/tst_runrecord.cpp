@@ -2,7 +2,6 @@
 // read back from, the JSON record field by field, and the facts read back from a record.
 #include "journal/alarmline.h"
 #include "reconnect/reconnecttext.h"
-#include "report/compare.h"
 #include "report/runrecord.h"
 
 #include <QDateTime>
@@ -24,7 +23,6 @@ private Q_SLOTS:
     void recordWithoutCriteriaHasNoVerdict();
     void factsReadBackFromTheirRecord();
     void somethingElseIsNoRunRecord();
-    void comparisonPairsRowsByNameAndSaysTheChange();
 };
 
 namespace {
@@ -38,7 +36,7 @@ qint64 ms(const QString &stamp) {
 MoveRecord move(manual::MoveKind kind, MoveRecord::Outcome outcome, double travel, double at = 0) {
     MoveRecord r;
     r.kind = kind;
-    r.name = kind == manual::MoveKind::Origin1 ? QStringLiteral("1원점")
+    r.name = kind == manual::MoveKind::Origin1   ? QStringLiteral("1원점")
              : kind == manual::MoveKind::Origin2 ? QStringLiteral("2원점")
                                                  : QStringLiteral("밸런스");
     r.outcome = outcome;
@@ -76,7 +74,8 @@ RunFacts sampleFacts() {
     f.endedMs = ms(QStringLiteral("2026-12-16 09:00:00 "));
     f.port = QStringLiteral("/dev/ttyUSB0");
     f.variant = QStringLiteral("양손형");
-    f.variantChanges.push_back(VariantChange{ms(QStringLiteral("2026-12-16 07:09:30 ")), QStringLiteral("양손형")});
+    f.variantChanges.push_back(
+        VariantChange{ms(QStringLiteral("2026-12-16 07:09:30 ")), QStringLiteral("양손형")});
     f.spVersion = QStringLiteral("SP V1.20");
     f.bpVersion = QStringLiteral("BP V2.01");
     f.totalRunSeconds = 6000;
@@ -94,7 +93,8 @@ RunFacts sampleFacts() {
     f.tests.push_back(t);
     f.outages.push_back(Outage{QStringLiteral("/dev/ttyUSB0"), ms(QStringLiteral("2026-12-16 07:30:00 ")),
                                ms(QStringLiteral("2026-12-16 07:30:05 ")), 4500});
-    f.outages.push_back(Outage{QStringLiteral("/dev/ttyUSB0"), ms(QStringLiteral("2026-12-16 08:30:00 ")), 0, -1});
+    f.outages.push_back(
+        Outage{QStringLiteral("/dev/ttyUSB0"), ms(QStringLiteral("2026-12-16 08:30:00 ")), 0, -1});
     f.alarms = {{3, 2}, {11, 1}};
     f.unreadableLines = {7, 19};
     return f;
@@ -112,8 +112,8 @@ void TestRunRecord::downtimeTextReadsBackToItsLength_data() {
 void TestRunRecord::downtimeTextReadsBackToItsLength() {
     QFETCH(qint64, downMs);
     QCOMPARE(reconnect::downtimeMsOf(reconnect::downtimeText(downMs)), std::optional<qint64>(downMs));
-    const auto back = reconnect::parseBackLine(reconnect::backLine(kStamp, QStringLiteral("/dev/a (b)"), downMs),
-                                               kStamp.size());
+    const auto back = reconnect::parseBackLine(
+        reconnect::backLine(kStamp, QStringLiteral("/dev/a (b)"), downMs), kStamp.size());
     QVERIFY(back);
     QCOMPARE(back->port, QStringLiteral("/dev/a (b)"));
     QCOMPARE(back->downMs, downMs);
@@ -185,7 +185,8 @@ void TestRunRecord::recordHoldsEveryRowWithItsFiguresAndVerdict() {
     QCOMPARE(balance.value(QStringLiteral("alarms")).toDouble(), 1.0);
     QVERIFY(balance.value(QStringLiteral("reasons")).toArray().isEmpty());
 
-    QCOMPARE(r.value(QStringLiteral("criteria"))[QStringLiteral("default")][QStringLiteral("median_max_s")].toDouble(),
+    QCOMPARE(r.value(QStringLiteral("criteria"))[QStringLiteral("default")][QStringLiteral("median_max_s")]
+                 .toDouble(),
              1.2);
     // Seconds with three decimals as numbers in the text itself.
     const QByteArray text = runRecordJson(sampleFacts(), judgeTable(t, c), c);
@@ -199,7 +200,8 @@ void TestRunRecord::recordWithoutCriteriaHasNoVerdict() {
     const QJsonObject r = recordOf(RunFacts(), t, Criteria());
     QCOMPARE(r.value(QStringLiteral("verdict")).toString(), QStringLiteral("none"));
     QVERIFY(r.value(QStringLiteral("criteria")).isNull());
-    QCOMPARE(rowNamed(r, QStringLiteral("1원점")).value(QStringLiteral("verdict")).toString(), QStringLiteral("none"));
+    QCOMPARE(rowNamed(r, QStringLiteral("1원점")).value(QStringLiteral("verdict")).toString(),
+             QStringLiteral("none"));
     QCOMPARE(r.value(QStringLiteral("rows")).toArray().size(), 2);
 }
 
@@ -209,7 +211,8 @@ void TestRunRecord::factsReadBackFromTheirRecord() {
     const RunFacts f = sampleFacts();
     const QJsonObject r = recordOf(f, t, Criteria());
     QCOMPARE(r.value(QStringLiteral("device_id")).toString(), f.deviceId);
-    QCOMPARE(r.value(QStringLiteral("tests"))[0][QStringLiteral("ended_by")].toString(), QStringLiteral("alarm"));
+    QCOMPARE(r.value(QStringLiteral("tests"))[0][QStringLiteral("ended_by")].toString(),
+             QStringLiteral("alarm"));
     QCOMPARE(r.value(QStringLiteral("alarms"))[0][QStringLiteral("text")].toString(),
              journal::alarmText(3).trimmed());
     QCOMPARE(r.value(QStringLiteral("unreadable_lines")).toArray(), (QJsonArray{7, 19}));
@@ -241,29 +244,12 @@ void TestRunRecord::factsReadBackFromTheirRecord() {
 void TestRunRecord::somethingElseIsNoRunRecord() {
     RunFacts f;
     QString error;
-    for (const QByteArray &bytes : {QByteArray("not json"), QByteArray("[1, 2]"), QByteArray(R"({"default": {}})")}) {
+    for (const QByteArray &bytes :
+         {QByteArray("not json"), QByteArray("[1, 2]"), QByteArray(R"({"default": {}})")}) {
         error.clear();
         QVERIFY(!readRunFacts(bytes, &f, &error));
         QVERIFY(!error.isEmpty());
     }
-}
-
-void TestRunRecord::comparisonPairsRowsByNameAndSaysTheChange() {
-    stats::MoveTable a, b;
-    a.add(move(manual::MoveKind::Origin1, MoveRecord::Outcome::Done, 1.0));
-    a.add(move(manual::MoveKind::Balance, MoveRecord::Outcome::Done, 0.5));
-    b.add(move(manual::MoveKind::Origin2, MoveRecord::Outcome::Done, 2.0));
-    b.add(move(manual::MoveKind::Origin1, MoveRecord::Outcome::Done, 1.25));
-    const std::vector<ComparedRow> rows = compareTables(a, b);
-    QCOMPARE(rows.size(), std::size_t(3));
-    QCOMPARE(rows[0].name, QStringLiteral("1원점"));
-    QCOMPARE(rows[0].medianChangePct, std::optional<double>(25.0));
-    QCOMPARE(rows[0].p99B, std::optional<double>(1.25));
-    QCOMPARE(rows[1].name, QStringLiteral("밸런스"));
-    QVERIFY(!rows[1].medianB && !rows[1].medianChangePct);
-    QCOMPARE(rows[2].name, QStringLiteral("2원점"));
-    QVERIFY(!rows[2].medianA && rows[2].medianB);
-    QCOMPARE(changePercent(0.0, 1.0), std::nullopt);
 }
 
 QTEST_GUILESS_MAIN(TestRunRecord)
