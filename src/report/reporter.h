@@ -45,7 +45,6 @@ public:
     QLineEdit *deviceIdBox() const { return m_deviceId; }
     QPushButton *button() const { return m_button; }
     QLabel *notice() const { return m_notice; }
-    void setCriteriaSource(std::function<Criteria()> criteria) { m_options.criteria = std::move(criteria); }
     // How many reports were written since the start.
     int written() const { return m_written; }
 

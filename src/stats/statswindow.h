@@ -51,6 +51,11 @@ public:
     QList<int> plottedRows() const;
     // Adds a control of another feature to the row of buttons, after those of the window's own.
     void addButton(QWidget *button);
+    // The criteria the rows are judged by (column 판정) and the run's verdict beside the counts.
+    const report::Criteria &criteria() const { return m_model->criteria(); }
+    void setCriteria(const report::Criteria &c);
+    // "판정 기준": the dialog that edits the criteria, opened beside the window.
+    void openCriteriaDialog();
 
 protected:
     void showEvent(QShowEvent *event) override;

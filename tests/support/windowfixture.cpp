@@ -49,7 +49,9 @@ WindowFixture::WindowFixture(const QStringList &ports, bool autoStart, platform:
     // The report's clock runs on the test's virtual time from the real start.
     report::ReporterOptions reportOptions;
     reportOptions.now = [c = clock, base = platform::wallClockMs()] { return base + c->nowMs(); };
-    report::attach(w.get(), w->findChild<stats::StatsWindow *>(), reportOptions);
+    auto *stats = w->findChild<stats::StatsWindow *>();
+    reportOptions.criteria = [stats] { return stats->criteria(); };
+    report::attach(w.get(), stats, reportOptions);
     w->show();
 }
 

@@ -66,7 +66,7 @@ void useCriteria(WindowFixture &f, const QByteArray &json) {
     QString error;
     if (!json.isEmpty())
         QVERIFY2(report::parseCriteria(json, &c, &error), qPrintable(error));
-    reporterOf(f)->setCriteriaSource([c] { return c; });
+    f.w->findChild<stats::StatsWindow *>()->setCriteria(c);
 }
 
 // A connected two-hand controller on COM1 and the window's status pump running.
