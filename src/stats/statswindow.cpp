@@ -131,6 +131,7 @@ StatsWindow::StatsWindow(TFmMain *window) : QWidget(window, Qt::Window) {
     connect(criteria, &QPushButton::clicked, this, &StatsWindow::openCriteriaDialog);
 
     auto *buttons = new QHBoxLayout();
+    m_buttons = buttons;
     buttons->addWidget(m_summary, 1);
     buttons->addWidget(whole);
     buttons->addWidget(saveTable);
@@ -377,6 +378,13 @@ void StatsWindow::resetCounts() {
     m_model->resetAll();
     m_follow = true;
     refresh();
+}
+
+void StatsWindow::addButton(QWidget *button) {
+    // After "그림 저장", before the space that sets "초기화" apart.
+    m_buttons->insertWidget(m_buttons->indexOf(findChild<QPushButton *>(QStringLiteral("Bt_StatsSavePlot"))) +
+                                1 + m_addedButtons++,
+                            button);
 }
 
 StatsWindow *attach(TFmMain *window) {

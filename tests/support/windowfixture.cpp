@@ -1,6 +1,7 @@
 #include "support/windowfixture.h"
 
 #include "func/func.h"
+#include "report/reporter.h"
 #include "support/features.h"
 
 #include <QFile>
@@ -48,6 +49,11 @@ WindowFixture::WindowFixture(const QStringList &ports, bool autoStart, platform:
     const Features features = attachFeatures(*w);
     reconnector = features.reconnector;
     stats = features.stats;
+    // The report's clock runs on the test's virtual time from the real start.
+    report::ReporterOptions reportOptions;
+    reportOptions.now = [c = clock, base = platform::wallClockMs()] { return base + c->nowMs(); };
+    reportOptions.criteria = [s = stats] { return s->criteria(); };
+    report::attach(w.get(), stats, reportOptions);
     w->show();
 }
 
