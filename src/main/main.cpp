@@ -8,6 +8,7 @@
 #include "platform/console.h"
 #include "reconnect/reconnector.h"
 #include "sim/demo.h"
+#include "stats/statswindow.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -51,13 +52,18 @@ public:
           m_reconnect(
               QStringLiteral("reconnect"),
               QStringLiteral("Tick \"자동 재연결\" at start: when the port's device goes away, wait for the "
-                             "same port to come back and go on with a running test.")) {
+                             "same port to come back and go on with a running test.")),
+          m_stats(QStringLiteral("stats"),
+                  QStringLiteral("Open only the statistics window on a move file of an earlier (or running) "
+                                 "run: no port search, no device, no log of its own."),
+                  QStringLiteral("FILE.csv")) {
         m_parser.setApplicationDescription(QStringLiteral("Bench-test tool for the plate controller."));
         m_parser.addHelpOption();
         m_parser.addVersionOption();
         m_parser.addOption(m_port);
         m_parser.addOption(m_simulate);
         m_parser.addOption(m_reconnect);
+        m_parser.addOption(m_stats);
     }
 
     bool parse(const QStringList &args) { return m_parser.parse(args); }
@@ -91,6 +97,10 @@ public:
             }
         }
 #endif
+        if (const QString file = statsFile(); !file.isEmpty() && !QFileInfo::exists(file)) {
+            fail(QStringLiteral("no such file: %1").arg(file));
+            return 2;
+        }
         return -1;
     }
 
@@ -103,13 +113,31 @@ public:
     bool reconnect() const {
         return m_parser.isSet(m_reconnect);
     }
+    QString statsFile() const {
+        return m_parser.value(m_stats);
+    }
 
 private:
     QCommandLineParser m_parser;
     QCommandLineOption m_port;
     QCommandLineOption m_simulate;
     QCommandLineOption m_reconnect;
+    QCommandLineOption m_stats;
 };
+
+// `--stats FILE.csv`: the statistics window alone on a move file. A file that cannot be used is
+// refused on the terminal, with the reason, before any window opens.
+int runStatsOnly(const QString &path) {
+    stats::StatsWindow window;
+    window.setFont(TFmMain::koreanFont(window.font()));
+    QString error;
+    if (!window.openFile(path, &error)) {
+        fail(error);
+        return 2;
+    }
+    window.show();
+    return QApplication::exec();
+}
 
 void usageError(const QString &error) {
     fail(error + QStringLiteral(" See: morvik --help"));
@@ -159,6 +187,9 @@ int main(int argc, char *argv[]) {
     installQtKoreanTranslation(app);
     initMorvikResources();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/morvik.svg")));
+
+    if (!cl.statsFile().isEmpty())
+        return runStatsOnly(cl.statsFile());
 
     QStringList ports = cl.ports();
     std::unique_ptr<sim::LiveController> demo;

@@ -133,3 +133,14 @@ QByteArray CsvLineFormatter::line(const MoveRecord &r) {
 }
 
 } // namespace stats
+
+namespace stats {
+
+MoveRecord asWritten(MoveRecord r) {
+    r.sinceStartSeconds = QByteArray::number(r.sinceStartSeconds, 'f', 3).toDouble();
+    r.travelSeconds =
+        r.outcome == MoveRecord::Outcome::Done ? QByteArray::number(r.travelSeconds, 'f', 3).toDouble() : 0.0;
+    return r;
+}
+
+} // namespace stats

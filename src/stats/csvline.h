@@ -42,3 +42,12 @@ private:
 };
 
 } // namespace stats
+
+namespace stats {
+
+// A record as its line in the move file holds it: run time and travel time to the millisecond
+// (the text's own rounding), no travel time unless done. The live statistics take each move so,
+// and a file read back gives the same figures to the last digit.
+MoveRecord asWritten(MoveRecord r);
+
+} // namespace stats

@@ -42,9 +42,13 @@ public:
     void refresh();
     void resetAll();
 
+    // What the drift column compares, and from how many completed moves.
+    static QString driftHint();
+
 private:
     struct Shown {
         quint64 version = ~quint64(0);
+        std::size_t done = 0; // completed moves
         QString cells[ColumnCount];
         double keys[ColumnCount] = {};
     };
