@@ -4,9 +4,9 @@ namespace stats {
 
 namespace {
 // Seconds for the travel times, per cent for the drift: a header says the unit of its column.
-const char *const kHeaders[ColumnCount] = {"명령",     "횟수",      "최소 (초)", "중앙값 (초)",
-                                           "p99 (초)", "최대 (초)", "평균 (초)", "표준편차 (초)",
-                                           "타임아웃", "알람",      "변화 (%)"};
+const char *const kHeaders[ColumnCount] = {"명령",          "좌표",     "횟수",      "최소 (초)",
+                                           "중앙값 (초)",   "p99 (초)", "최대 (초)", "평균 (초)",
+                                           "표준편차 (초)", "타임아웃", "알람",      "변화 (%)"};
 const QString kDriftHint = QStringLiteral("마지막 10 % 이동의 중앙값이 처음 10 % 이동의 중앙값보다 몇 % "
                                           "느린가 (완료 %1회 이상인 행만)");
 const QString kDriftMissing = QStringLiteral("완료된 이동이 %1회뿐: 변화는 %2회부터 셉니다");
@@ -41,8 +41,8 @@ QVariant MoveTableModel::data(const QModelIndex &index, int role) const {
     case Qt::DisplayRole:
         return s.cells[index.column()];
     case Qt::UserRole:
-        if (index.column() == ColName)
-            return s.cells[ColName];
+        if (index.column() == ColName || index.column() == ColCoordinates)
+            return s.cells[index.column()];
         return s.keys[index.column()];
     case Qt::ToolTipRole:
         // Why a drift cell is empty: too few completed moves to compare a first and a last tenth.
@@ -50,8 +50,9 @@ QVariant MoveTableModel::data(const QModelIndex &index, int role) const {
             return kDriftMissing.arg(s.done).arg(kDriftMinimum);
         return {};
     case Qt::TextAlignmentRole:
-        return index.column() == ColName ? QVariant(Qt::AlignLeft | Qt::AlignVCenter)
-                                         : QVariant(Qt::AlignRight | Qt::AlignVCenter);
+        return index.column() == ColName || index.column() == ColCoordinates
+                   ? QVariant(Qt::AlignLeft | Qt::AlignVCenter)
+                   : QVariant(Qt::AlignRight | Qt::AlignVCenter);
     default:
         return {};
     }
@@ -84,6 +85,7 @@ void MoveTableModel::refresh() {
         s.version = row.version;
         s.done = t.count;
         s.cells[ColName] = row.name;
+        s.cells[ColCoordinates] = row.coordinates;
         s.cells[ColCount] = QString::number(row.count);
         s.keys[ColCount] = double(row.count);
         const double values[] = {t.min, t.median, t.p99, t.max, t.mean, t.stddev};

@@ -124,6 +124,8 @@ StatsWindow::StatsWindow(QWidget *parent) : QWidget(parent, Qt::Window) {
     m_view->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     m_view->horizontalHeader()->setSectionResizeMode(ColName, QHeaderView::Interactive);
     m_view->horizontalHeader()->resizeSection(ColName, 170);
+    m_view->horizontalHeader()->setSectionResizeMode(ColCoordinates, QHeaderView::Interactive);
+    m_view->horizontalHeader()->resizeSection(ColCoordinates, 110);
     m_view->horizontalHeader()->setHighlightSections(false);
 
     // Its tab is added when a run is compared; until then it is nowhere to be seen.
@@ -264,8 +266,7 @@ void StatsWindow::noteOrigin(const MoveRecord &r) {
 
 void StatsWindow::record(const MoveRecord &r) {
     noteOrigin(r);
-    // As the move file holds it, so that the run opened again later shows the same figures.
-    m_table.add(asWritten(r));
+    m_table.add(r);
     scheduleRefresh();
 }
 

@@ -232,15 +232,15 @@ void TestStatsFile::comparisonShowsBothRunsOfEveryRowWithTheChange() {
         return cells;
     };
     QCOMPARE(row(0),
-             (QStringList{"모션(7, 7, 0, 0)", "1.100", "1.000", "+10.0 %", "1.100", "1.000", "+10.0 %"}));
+             (QStringList{"모션(7, 7, 0, 0) R", "1.100", "1.000", "+10.0 %", "1.100", "1.000", "+10.0 %"}));
     QCOMPARE(row(1),
-             (QStringList{"모션(8, 7, 0, 0)", "1.300", "1.200", "+8.3 %", "1.300", "1.200", "+8.3 %"}));
-    QCOMPARE(row(2), (QStringList{"모션(3, 3, 0, 0)", "", "2.000", "", "", "2.000", ""}));
+             (QStringList{"모션(8, 7, 0, 0) R", "1.300", "1.200", "+8.3 %", "1.300", "1.200", "+8.3 %"}));
+    QCOMPARE(row(2), (QStringList{"모션(3, 3, 0, 0) R", "", "2.000", "", "", "2.000", ""}));
     QVERIFY(w.windowTitle().contains(QStringLiteral("before")));
 
     // Both runs of the plotted row, in two shades of one colour, the earlier one's first move
     // laid on this run's first move.
-    w.selectRows({QStringLiteral("모션(7, 7, 0, 0)")});
+    w.selectRows({QStringLiteral("모션(7, 7, 0, 0) R")});
     QList<QScatterSeries *> shown;
     for (QAbstractSeries *s : w.chart()->series()) {
         auto *points = qobject_cast<QScatterSeries *>(s);
@@ -325,7 +325,7 @@ void TestStatsFile::plotSaysWhyAMedianLineOrADriftIsMissing() {
         emit f.w->moveFinished(motion(4, 4, 10.0 + i, 1.0));
     live->refresh();
     QCOMPARE(live->plotNote()->text(),
-             QStringLiteral("중앙값 선은 완료된 이동이 50회 이상인 행에만 그립니다: 모션(4, 4, 0, 0) 12회"));
+             QStringLiteral("중앙값 선은 완료된 이동이 50회 이상인 행에만 그립니다: 모션(4, 4, 0, 0) R 12회"));
     QVERIFY(!live->plotNote()->isHidden());
     const QModelIndex drift = live->model()->index(0, stats::ColDrift);
     QCOMPARE(drift.data().toString(), QString());
