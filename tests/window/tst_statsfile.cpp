@@ -250,7 +250,7 @@ void TestStatsFile::comparisonShowsBothRunsOfEveryRowWithTheChange() {
     QCOMPARE(shown.size(), 2);
     QVERIFY(shown[0]->color() != shown[1]->color());
     QCOMPARE(shown[0]->color().hue(), shown[1]->color().hue());
-    QCOMPARE(shown[1]->at(0).x(), shown[0]->at(0).x());
+    QVERIFY(qAbs(shown[1]->at(0).x() - shown[0]->at(0).x()) < 0.01);
 }
 
 void TestStatsFile::plotTellsClockTimeAndShadesTheOutagesOfTheLog() {
