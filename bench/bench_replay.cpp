@@ -5,6 +5,7 @@
 #include "benchutil.h"
 
 #include "stats/csvline.h"
+#include "stats/movefile.h"
 #include "stats/statswindow.h"
 #include "stats/travelplot.h"
 
@@ -36,8 +37,8 @@ bool writeRun(const QString &path, std::size_t n, unsigned seed) {
     QByteArray block;
     for (std::size_t i = 0; i < n; ++i) {
         const int k = int(i % kRows);
-        r.motion = k / 7 + 1;
-        r.step = k % 7 + 1;
+        r.motion = k / 5 + 1;
+        r.step = k % 5 + 1;
         r.boxes[0] = QString::number(k % 12 + 1);
         r.boxes[1] = QString::number(k / 12 + 1);
         r.boxes[2] = QStringLiteral("7");
@@ -134,6 +135,18 @@ int main(int argc, char **argv) {
                       QStringLiteral("high-water mark"));
     bench::figure("  held for the travel times", double(w->table().bytesHeld()) / double(n), "bytes",
                   QStringLiteral("array capacity"));
+
+    // The reader by itself, the records dropped: what the table and the window add is the rest.
+    {
+        stats::MoveFileSummary summary;
+        const double r0 = bench::cpuSeconds();
+        stats::readMoveFile(
+            path, [](const MoveRecord &) {}, &summary);
+        bench::figure("  the reader alone, CPU time", (bench::cpuSeconds() - r0) * 1e3, "ms",
+                      QStringLiteral("%1 records, %2 lines unreadable")
+                          .arg(summary.records)
+                          .arg(summary.unreadableLines.size()));
+    }
 
     bench::heading("Comparing with a second run");
     t0 = bench::Clock::now();
