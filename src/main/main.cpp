@@ -7,6 +7,7 @@
 #include "main/windowfit.h"
 #include "platform/console.h"
 #include "reconnect/reconnector.h"
+#include "report/criteria.h"
 #include "sim/demo.h"
 #include "stats/statswindow.h"
 
@@ -53,6 +54,9 @@ public:
               QStringLiteral("reconnect"),
               QStringLiteral("Tick \"자동 재연결\" at start: when the port's device goes away, wait for the "
                              "same port to come back and go on with a running test.")),
+          m_criteria(QStringLiteral("criteria"),
+                     QStringLiteral("Judge the travel-time statistics by this criteria file (JSON)."),
+                     QStringLiteral("FILE")),
           m_stats(QStringLiteral("stats"),
                   QStringLiteral("Open only the statistics window on a move file of an earlier (or running) "
                                  "run: no port search, no device, no log of its own."),
@@ -63,6 +67,7 @@ public:
         m_parser.addOption(m_port);
         m_parser.addOption(m_simulate);
         m_parser.addOption(m_reconnect);
+        m_parser.addOption(m_criteria);
         m_parser.addOption(m_stats);
     }
 
@@ -101,6 +106,14 @@ public:
             fail(QStringLiteral("no such file: %1").arg(file));
             return 2;
         }
+        // A criteria file that cannot be used is said at once, before any window opens.
+        if (m_parser.isSet(m_criteria)) {
+            QString error;
+            if (!report::loadCriteriaFile(m_parser.value(m_criteria), &m_criteriaRead, &error)) {
+                fail(error);
+                return 2;
+            }
+        }
         return -1;
     }
 
@@ -113,6 +126,10 @@ public:
     bool reconnect() const {
         return m_parser.isSet(m_reconnect);
     }
+    // The criteria of --criteria, read by finish(); not given without the option.
+    const report::Criteria &criteria() const {
+        return m_criteriaRead;
+    }
     QString statsFile() const {
         return m_parser.value(m_stats);
     }
@@ -122,14 +139,19 @@ private:
     QCommandLineOption m_port;
     QCommandLineOption m_simulate;
     QCommandLineOption m_reconnect;
+    QCommandLineOption m_criteria;
+    report::Criteria m_criteriaRead;
     QCommandLineOption m_stats;
 };
 
-// `--stats FILE.csv`: the statistics window alone on a move file. A file that cannot be used is
-// refused on the terminal, with the reason, before any window opens.
-int runStatsOnly(const QString &path) {
+// `--stats FILE.csv`: the statistics window alone on a move file, judged by the criteria of
+// `--criteria` when given. A file that cannot be used is refused on the terminal, with the
+// reason, before any window opens.
+int runStatsOnly(const QString &path, const report::Criteria &criteria) {
     stats::StatsWindow window;
     window.setFont(TFmMain::koreanFont(window.font()));
+    if (criteria.given)
+        window.setCriteria(criteria);
     QString error;
     if (!window.openFile(path, &error)) {
         fail(error);
@@ -189,7 +211,7 @@ int main(int argc, char *argv[]) {
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/morvik.svg")));
 
     if (!cl.statsFile().isEmpty())
-        return runStatsOnly(cl.statsFile());
+        return runStatsOnly(cl.statsFile(), cl.criteria());
 
     QStringList ports = cl.ports();
     std::unique_ptr<sim::LiveController> demo;
@@ -206,6 +228,8 @@ int main(int argc, char *argv[]) {
     TFmMain window(platform::Platform::system(ports));
     if (cl.reconnect())
         window.reconnector().checkBox()->setChecked(true);
+    if (cl.criteria().given)
+        window.findChild<stats::StatsWindow *>()->setCriteria(cl.criteria());
     if (demo)
         followWindowVariant(window, demo->device());
     // Inside the screen's free area, at the designed size where it fits; once more when shown,

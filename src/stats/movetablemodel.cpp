@@ -1,15 +1,19 @@
 #include "stats/movetablemodel.h"
 
+#include <QColor>
+
 namespace stats {
 
 namespace {
 // Seconds for the travel times, per cent for the drift: a header says the unit of its column.
-const char *const kHeaders[ColumnCount] = {"명령",          "좌표",     "횟수",      "최소 (초)",
-                                           "중앙값 (초)",   "p99 (초)", "최대 (초)", "평균 (초)",
-                                           "표준편차 (초)", "타임아웃", "알람",      "변화 (%)"};
+const char *const kHeaders[ColumnCount] = {
+    "명령",      "좌표",          "횟수",     "최소 (초)", "중앙값 (초)", "p99 (초)", "최대 (초)",
+    "평균 (초)", "표준편차 (초)", "타임아웃", "알람",      "변화 (%)",    "판정"};
 const QString kDriftHint = QStringLiteral("마지막 10 % 이동의 중앙값이 처음 10 % 이동의 중앙값보다 몇 % "
                                           "느린가 (완료 %1회 이상인 행만)");
 const QString kDriftMissing = QStringLiteral("완료된 이동이 %1회뿐: 변화는 %2회부터 셉니다");
+// A failed row's verdict stands out in the colour of a warning.
+const QColor kFailColour(0xc0, 0x10, 0x10);
 
 QString seconds(double s) {
     return QString::number(s, 'f', 3);
@@ -48,8 +52,16 @@ QVariant MoveTableModel::data(const QModelIndex &index, int role) const {
         // Why a drift cell is empty: too few completed moves to compare a first and a last tenth.
         if (index.column() == ColDrift && s.cells[ColDrift].isEmpty() && s.done < kDriftMinimum)
             return kDriftMissing.arg(s.done).arg(kDriftMinimum);
+        if (index.column() == ColVerdict && !s.reasons.isEmpty())
+            return s.reasons;
+        return {};
+    case Qt::ForegroundRole:
+        if (index.column() == ColVerdict && s.judgement.verdict == report::Verdict::Fail)
+            return kFailColour;
         return {};
     case Qt::TextAlignmentRole:
+        if (index.column() == ColVerdict)
+            return QVariant(Qt::AlignCenter);
         return index.column() == ColName || index.column() == ColCoordinates
                    ? QVariant(Qt::AlignLeft | Qt::AlignVCenter)
                    : QVariant(Qt::AlignRight | Qt::AlignVCenter);
@@ -101,6 +113,16 @@ void MoveTableModel::refresh() {
         s.keys[ColAlarms] = double(row.alarms);
         s.cells[ColDrift] = f.drift ? driftText(*f.drift) : QString();
         s.keys[ColDrift] = f.drift ? *f.drift : -1e300;
+        if (m_criteria.given)
+            s.judgement = report::judgeRow(m_criteria.limitsFor(row.name), f, row.timeouts, row.alarms);
+        else
+            s.judgement = report::RowJudgement{};
+        s.cells[ColVerdict] = report::verdictText(s.judgement.verdict);
+        // Failed rows sort first when the column is sorted the way a list of problems reads.
+        s.keys[ColVerdict] = double(s.judgement.verdict == report::Verdict::Fail   ? 2
+                                    : s.judgement.verdict == report::Verdict::Pass ? 1
+                                                                                   : 0);
+        s.reasons = s.judgement.reasons.join(QLatin1Char('\n'));
         if (first < 0)
             first = i;
         last = i;
@@ -111,6 +133,20 @@ void MoveTableModel::refresh() {
 
 QString MoveTableModel::driftHint() {
     return kDriftHint.arg(kDriftMinimum);
+}
+
+void MoveTableModel::setCriteria(const report::Criteria &c) {
+    m_criteria = c;
+    for (Shown &s : m_shown)
+        s.version = ~quint64(0);
+}
+
+report::Verdict MoveTableModel::runVerdict() const {
+    std::vector<report::RowJudgement> rows;
+    rows.reserve(m_shown.size());
+    for (const Shown &s : m_shown)
+        rows.push_back(s.judgement);
+    return report::runVerdict(m_criteria, rows);
 }
 
 void MoveTableModel::resetAll() {

@@ -2,6 +2,7 @@
 
 #include "main/fmmain.h"
 #include "report/compare.h"
+#include "report/criteriadialog.h"
 #include "stats/csvline.h"
 #include "stats/csvwriter.h"
 #include "stats/movefile.h"
@@ -44,6 +45,8 @@ const QString kWholeRange = QStringLiteral("전체 보기");
 const QString kReset = QStringLiteral("초기화");
 const QString kTableTab = QStringLiteral("이 실행");
 const QString kCompareTab = QStringLiteral("비교: %1");
+const QString kCriteria = QStringLiteral("판정 기준");
+const QString kRunVerdict = QStringLiteral("판정: %1");
 const QString kMovesCounted = QStringLiteral("이동 %1회, 완료 %2회");
 const QString kSaveFailed = QStringLiteral("저장 실패: %1");
 const QString kUnreadable = QStringLiteral("읽을 수 없어 건너뛴 줄 %1개 (줄 번호): %2");
@@ -202,6 +205,8 @@ StatsWindow::StatsWindow(QWidget *parent) : QWidget(parent, Qt::Window) {
     connect(savePlot, &QPushButton::clicked, this, [this] { chooseSave(SaveKind::Plot); });
     connect(whole, &QPushButton::clicked, m_plot, &TravelPlot::follow);
     connect(m_reset, &QPushButton::clicked, this, &StatsWindow::resetCounts);
+    QPushButton *criteria = button(kCriteria, "Bt_StatsCriteria");
+    connect(criteria, &QPushButton::clicked, this, &StatsWindow::openCriteriaDialog);
 
     auto *buttons = new QHBoxLayout();
     buttons->addWidget(m_summary, 1);
@@ -212,6 +217,7 @@ StatsWindow::StatsWindow(QWidget *parent) : QWidget(parent, Qt::Window) {
     buttons->addWidget(whole);
     buttons->addWidget(saveTable);
     buttons->addWidget(savePlot);
+    buttons->addWidget(criteria);
     buttons->addSpacing(16);
     buttons->addWidget(m_reset);
 
@@ -590,9 +596,23 @@ void StatsWindow::showSummary() {
     for (int i = 0; i < m_table.rowCount(); ++i)
         done += m_table.row(i).travel.size();
     QString text = kMovesCounted.arg(m_table.moves()).arg(done);
+    if (criteria().given)
+        text += QStringLiteral("   ") + kRunVerdict.arg(report::verdictText(m_model->runVerdict()));
     if (!m_notice.isEmpty())
         text += QStringLiteral("   ") + m_notice;
     m_summary->setText(text);
+}
+
+void StatsWindow::setCriteria(const report::Criteria &c) {
+    m_model->setCriteria(c);
+    refresh();
+}
+
+void StatsWindow::openCriteriaDialog() {
+    auto *dialog = new report::CriteriaDialog(criteria(), runInfo().folder, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::accepted, this, [this, dialog] { setCriteria(dialog->result()); });
+    dialog->open();
 }
 
 void StatsWindow::resetCounts() {
