@@ -5,10 +5,11 @@
 namespace stats {
 
 namespace {
-// Seconds for the travel times, per cent for the drift: a header says the unit of its column.
+// Seconds for the travel times, per cent for the drift: a header says the unit of its column,
+// on a line of its own so that the columns stay narrow.
 const char *const kHeaders[ColumnCount] = {
-    "명령",      "좌표",          "횟수",     "최소 (초)", "중앙값 (초)", "p99 (초)", "최대 (초)",
-    "평균 (초)", "표준편차 (초)", "타임아웃", "알람",      "변화 (%)",    "판정"};
+    "명령",       "좌표",           "횟수",     "최소\n(초)", "중앙값\n(초)", "p99\n(초)", "최대\n(초)",
+    "평균\n(초)", "표준편차\n(초)", "타임아웃", "알람",       "변화\n(%)",    "판정"};
 const QString kDriftHint = QStringLiteral("마지막 10 % 이동의 중앙값이 처음 10 % 이동의 중앙값보다 몇 % "
                                           "느린가 (완료 %1회 이상인 행만)");
 const QString kDriftMissing = QStringLiteral("완료된 이동이 %1회뿐: 변화는 %2회부터 셉니다");

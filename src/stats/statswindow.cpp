@@ -525,7 +525,9 @@ bool StatsWindow::saveTable(const QString &path) const {
     const QAbstractItemModel *m = m_proxy;
     QStringList header;
     for (int c = 0; c < ColumnCount; ++c)
-        header.append(m->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString());
+        header.append(m->headerData(c, Qt::Horizontal, Qt::DisplayRole)
+                          .toString()
+                          .replace(QLatin1Char('\n'), QLatin1Char(' ')));
     QList<QStringList> rows;
     for (int r = 0; r < m->rowCount(); ++r) {
         QStringList &cells = rows.emplace_back();
