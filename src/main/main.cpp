@@ -8,6 +8,7 @@
 #include "platform/console.h"
 #include "reconnect/reconnector.h"
 #include "report/criteria.h"
+#include "report/reporter.h"
 #include "sim/demo.h"
 #include "stats/statswindow.h"
 
@@ -67,6 +68,7 @@ public:
         m_parser.addOption(m_port);
         m_parser.addOption(m_simulate);
         m_parser.addOption(m_reconnect);
+        m_parser.addOption(m_deviceId);
         m_parser.addOption(m_criteria);
         m_parser.addOption(m_stats);
     }
@@ -126,6 +128,9 @@ public:
     bool reconnect() const {
         return m_parser.isSet(m_reconnect);
     }
+    QString deviceId() const {
+        return m_parser.value(m_deviceId);
+    }
     // The criteria of --criteria, read by finish(); not given without the option.
     const report::Criteria &criteria() const {
         return m_criteriaRead;
@@ -139,6 +144,11 @@ private:
     QCommandLineOption m_port;
     QCommandLineOption m_simulate;
     QCommandLineOption m_reconnect;
+    QCommandLineOption m_deviceId{
+        QStringLiteral("device-id"),
+        QStringLiteral("The device number (\"장치 번호\") that the report and the run "
+                       "record name the unit by."),
+        QStringLiteral("ID")};
     QCommandLineOption m_criteria;
     report::Criteria m_criteriaRead;
     QCommandLineOption m_stats;
@@ -232,6 +242,13 @@ int main(int argc, char *argv[]) {
         window.findChild<stats::StatsWindow *>()->setCriteria(cl.criteria());
     if (demo)
         followWindowVariant(window, demo->device());
+    auto *stats = window.findChild<stats::StatsWindow *>();
+    report::ReporterOptions reportOptions;
+    reportOptions.deviceId = cl.deviceId();
+    reportOptions.criteria = [stats] { return stats->criteria(); };
+    report::Reporter *reporter = report::attach(&window, stats, reportOptions);
+    // The device number typed for the report also names the statistics' saved plots.
+    stats->followDeviceId([reporter] { return reporter->deviceIdBox()->text(); });
     // Inside the screen's free area, at the designed size where it fits; once more when shown,
     // now that the desktop's frame round it is known.
     windowfit::fitToScreen(window);

@@ -209,6 +209,7 @@ StatsWindow::StatsWindow(QWidget *parent) : QWidget(parent, Qt::Window) {
     connect(criteria, &QPushButton::clicked, this, &StatsWindow::openCriteriaDialog);
 
     auto *buttons = new QHBoxLayout();
+    m_buttons = buttons;
     buttons->addWidget(m_summary, 1);
     buttons->addWidget(open);
     buttons->addWidget(compare);
@@ -290,10 +291,17 @@ void StatsWindow::followRun(std::function<RunInfo()> info) {
     showTitle();
 }
 
+void StatsWindow::followDeviceId(std::function<QString()> id) {
+    m_liveDeviceId = std::move(id);
+}
+
 RunInfo StatsWindow::runInfo() const {
     if (!m_path.isEmpty() || !m_liveInfo)
         return m_fileInfo;
-    return m_liveInfo();
+    RunInfo info = m_liveInfo();
+    if (m_liveDeviceId)
+        info.deviceId = m_liveDeviceId().trimmed();
+    return info;
 }
 
 void StatsWindow::scheduleRefresh() {
@@ -622,6 +630,13 @@ void StatsWindow::resetCounts() {
     m_model->resetAll();
     m_plot->follow();
     refresh();
+}
+
+void StatsWindow::addButton(QWidget *button) {
+    // After "그림 저장", before the space that sets "초기화" apart.
+    m_buttons->insertWidget(m_buttons->indexOf(findChild<QPushButton *>(QStringLiteral("Bt_StatsSavePlot"))) +
+                                1 + m_addedButtons++,
+                            button);
 }
 
 void attach(TFmMain *window) {

@@ -18,6 +18,7 @@
 
 class QChart;
 class QFileDialog;
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QSortFilterProxyModel;
@@ -55,6 +56,8 @@ public:
     void record(const MoveRecord &r);
     void takeJournalLine(const QString &line);
     void followRun(std::function<RunInfo()> info);
+    // The device's number of the live run, where another feature asks the operator for it.
+    void followDeviceId(std::function<QString()> id);
 
     // Shows the moves of a move file (this window's own counts are replaced): its table, plot,
     // unreadable lines, outages from the log beside it and the facts of the run record beside
@@ -88,6 +91,8 @@ public:
     void selectRows(const QStringList &names);
     // The source rows the plot shows.
     QList<int> plottedRows() const;
+    // Adds a control of another feature to the row of buttons, after those of the window's own.
+    void addButton(QWidget *button);
     // The criteria the rows are judged by (column 판정) and the run's verdict beside the counts.
     const report::Criteria &criteria() const { return m_model->criteria(); }
     void setCriteria(const report::Criteria &c);
@@ -131,6 +136,8 @@ private:
     QLabel *m_plotNote = nullptr;
     QPushButton *m_reset = nullptr;
     QPushButton *m_reload = nullptr;
+    QHBoxLayout *m_buttons = nullptr;
+    int m_addedButtons = 0;
     QTimer m_refreshTimer;
     QString m_notice;
     OutageList m_outages;
@@ -141,6 +148,7 @@ private:
     QString m_path;
     RunInfo m_fileInfo;
     std::function<RunInfo()> m_liveInfo;
+    std::function<QString()> m_liveDeviceId;
     // The run compared with.
     std::unique_ptr<MoveTable> m_reference;
     double m_referenceOriginMs = 0;

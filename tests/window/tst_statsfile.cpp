@@ -17,6 +17,7 @@
 #include <QFileDialog>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTableView>
@@ -44,6 +45,7 @@ private Q_SLOTS:
     void saveDialogsOpenInTheLogFolderWithANameFromTheLog_data();
     void saveDialogsOpenInTheLogFolderWithANameFromTheLog();
     void savedPictureIsTitledWithTheRunAndTheDevice();
+    void livePlotTitleNamesTheDeviceTypedForTheReport();
     void statsCommandRefusesAFileItCannotUse();
 };
 
@@ -324,8 +326,9 @@ void TestStatsFile::plotSaysWhyAMedianLineOrADriftIsMissing() {
     for (int i = 0; i < 12; ++i)
         emit f.w->moveFinished(motion(4, 4, 10.0 + i, 1.0));
     live->refresh();
-    QCOMPARE(live->plotNote()->text(),
-             QStringLiteral("중앙값 선은 완료된 이동이 50회 이상인 행에만 그립니다: 모션(4, 4, 0, 0) R 12회"));
+    QCOMPARE(
+        live->plotNote()->text(),
+        QStringLiteral("중앙값 선은 완료된 이동이 50회 이상인 행에만 그립니다: 모션(4, 4, 0, 0) R 12회"));
     QVERIFY(!live->plotNote()->isHidden());
     const QModelIndex drift = live->model()->index(0, stats::ColDrift);
     QCOMPARE(drift.data().toString(), QString());
@@ -390,6 +393,18 @@ void TestStatsFile::savedPictureIsTitledWithTheRunAndTheDevice() {
     for (int x = 0; x < image.width() && !ink; ++x)
         ink = qGray(image.pixel(x, (image.height() - int(w.plot()->chart()->size().height())) / 2)) < 128;
     QVERIFY(ink);
+}
+
+void TestStatsFile::livePlotTitleNamesTheDeviceTypedForTheReport() {
+    WindowFixture f;
+    stats::StatsWindow *live = liveStats(f);
+    emit f.w->moveFinished(motion(1, 1, 5.0, 1.0));
+    auto *box = f.w->findChild<QLineEdit *>(QStringLiteral("Ed_DeviceId"));
+    QVERIFY(box);
+    box->setText(QStringLiteral(" SN0456 "));
+    QVERIFY2(live->plotTitle().startsWith(QStringLiteral("이동 통계 — ") + f.w->snapshot().logName +
+                                          QStringLiteral(" · 장치 SN0456 · ")),
+             qPrintable(live->plotTitle()));
 }
 
 void TestStatsFile::statsCommandRefusesAFileItCannotUse() {
