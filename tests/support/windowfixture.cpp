@@ -53,7 +53,9 @@ WindowFixture::WindowFixture(const QStringList &ports, bool autoStart, platform:
     report::ReporterOptions reportOptions;
     reportOptions.now = [c = clock, base = platform::wallClockMs()] { return base + c->nowMs(); };
     reportOptions.criteria = [s = stats] { return s->criteria(); };
-    report::attach(w.get(), stats, reportOptions);
+    report::Reporter *reporter = report::attach(w.get(), stats, reportOptions);
+    // The device number typed for the report also names the statistics' saved plots.
+    stats->followDeviceId([reporter] { return reporter->deviceIdBox()->text(); });
     w->show();
 }
 
