@@ -34,6 +34,19 @@ expect(2 "^$" "${one_line}" --port)
 # Windows has a display always, and port names (COM7) that are not files.
 if(NOT CMAKE_HOST_WIN32)
     expect(2 "^$" "^morvik: [^\n]*/no/such/port\n$" --port /no/such/port)
+    # A move file that is not there is refused before a display is looked for.
+    expect(2 "^$" "^morvik: [^\n]*/no/such/run.csv\n$" --stats /no/such/run.csv)
     # Nothing wrong with the arguments: only the missing display stops it.
     expect(1 "^$" "^morvik: [^\n]*display[^\n]*\n$")
+    # A criteria file is read before the display is looked for: a bad one ends it in one line.
+    set(dir "${CMAKE_CURRENT_BINARY_DIR}/commandline-criteria")
+    file(MAKE_DIRECTORY "${dir}")
+    file(WRITE "${dir}/good.json" "{\"default\": {\"median_max_s\": 1.5}}")
+    file(WRITE "${dir}/negative.json" "{\"default\": {\"median_max_s\": -1}}")
+    file(WRITE "${dir}/broken.json" "{\"default\": ")
+    expect(2 "^$" "^morvik: [^\n]*/no/such/criteria.json\n$" --criteria /no/such/criteria.json)
+    expect(2 "^$" "^morvik: [^\n]*negative.json: [^\n]*median_max_s[^\n]*\n$" --criteria "${dir}/negative.json")
+    expect(2 "^$" "^morvik: [^\n]*broken.json: [^\n]*JSON[^\n]*\n$" --criteria "${dir}/broken.json")
+    expect(2 "^$" "${one_line}" --criteria)
+    expect(1 "^$" "^morvik: [^\n]*display[^\n]*\n$" --criteria "${dir}/good.json")
 endif()
