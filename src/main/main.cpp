@@ -6,6 +6,8 @@
 #include "main/windowfit.h"
 #include "platform/console.h"
 #include "reconnect/reconnector.h"
+#include "remote/access.h"
+#include "remote/remoteview.h"
 #include "sim/demo.h"
 
 #include <QApplication>
@@ -50,13 +52,19 @@ public:
           m_reconnect(
               QStringLiteral("reconnect"),
               QStringLiteral("Tick \"자동 재연결\" at start: when the port's device goes away, wait for the "
-                             "same port to come back and go on with a running test.")) {
+                             "same port to come back and go on with a running test.")),
+          m_serve(QStringLiteral("serve"),
+                  QStringLiteral("Serve a read-only status page on [ADDRESS:]PORT (127.0.0.1 when no address "
+                                 "is given; [::1]:PORT for IPv6). The link with its access token is printed "
+                                 "once and shown in the window."),
+                  QStringLiteral("[ADDRESS:]PORT")) {
         m_parser.setApplicationDescription(QStringLiteral("Bench-test tool for the plate controller."));
         m_parser.addHelpOption();
         m_parser.addVersionOption();
         m_parser.addOption(m_port);
         m_parser.addOption(m_simulate);
         m_parser.addOption(m_reconnect);
+        m_parser.addOption(m_serve);
     }
 
     bool parse(const QStringList &args) { return m_parser.parse(args); }
@@ -90,6 +98,13 @@ public:
             }
         }
 #endif
+        if (m_parser.isSet(m_serve)) {
+            QString error;
+            if (!remote::parseServeSpec(m_parser.value(m_serve), &m_serveAddress, &m_servePort, &error)) {
+                fail(QStringLiteral("--serve: %1").arg(error));
+                return 2;
+            }
+        }
         return -1;
     }
 
@@ -102,12 +117,22 @@ public:
     bool reconnect() const {
         return m_parser.isSet(m_reconnect);
     }
+    // --serve: the address and port of the status page; port 0 when not asked.
+    QString serveAddress() const {
+        return m_serveAddress;
+    }
+    quint16 servePort() const {
+        return m_servePort;
+    }
 
 private:
     QCommandLineParser m_parser;
     QCommandLineOption m_port;
     QCommandLineOption m_simulate;
     QCommandLineOption m_reconnect;
+    QCommandLineOption m_serve;
+    QString m_serveAddress;
+    quint16 m_servePort = 0;
 };
 
 void usageError(const QString &error) {
@@ -175,6 +200,17 @@ int main(int argc, char *argv[]) {
         window.reconnector().checkBox()->setChecked(true);
     if (demo)
         followWindowVariant(window, demo->device());
+    remote::RemoteView *remoteView = remote::attach(window);
+    if (cl.servePort() != 0) {
+        if (!remoteView->serve(cl.serveAddress(), cl.servePort())) {
+            fail(QStringLiteral("cannot serve the status page on %1:%2")
+                     .arg(cl.serveAddress())
+                     .arg(cl.servePort()));
+            return 1;
+        }
+        // The link with its token goes to the terminal once, and nowhere else but the window.
+        print(QStringLiteral("status page: %1\n").arg(remoteView->server().link()));
+    }
     // Inside the screen's free area, at the designed size where it fits; once more when shown,
     // now that the desktop's frame round it is known.
     windowfit::fitToScreen(window);

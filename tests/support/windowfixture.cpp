@@ -44,6 +44,7 @@ WindowFixture::WindowFixture(const QStringList &ports, bool autoStart, platform:
     p.rootDir = dir.path();
     p.autoStart = autoStart;
     w = std::make_unique<TFmMain>(std::move(p));
+    remote = remote::attach(*w);
     w->show();
 }
 
