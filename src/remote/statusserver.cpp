@@ -157,6 +157,8 @@ StatusServer::StatusServer(TFmMain &window, QObject *parent) : QObject(parent), 
 }
 
 StatusServer::~StatusServer() {
+    // The window's controls that follow the server may be gone already.
+    blockSignals(true);
     stop();
 }
 
@@ -249,15 +251,15 @@ void StatusServer::journal(int list, const QString &line) {
     noteJournalLine(m_facts, list, line, m_previousStatus);
     if (list == 0)
         m_previousStatus = line;
-    noteTest();
+    noteTest(m_w.snapshot());
 }
 
 void StatusServer::moved(const MoveRecord &r) {
     m_table.add(r);
 }
 
-void StatusServer::noteTest() {
-    const int kind = int(m_w.snapshot().test);
+void StatusServer::noteTest(const RunSnapshot &s) {
+    const int kind = int(s.test);
     if (kind != m_testKind) {
         m_testKind = kind;
         m_testSinceMs = nowMs();
@@ -277,8 +279,10 @@ RunFacts StatusServer::facts() const {
     return f;
 }
 
-QByteArray StatusServer::statusBytes() const {
-    return statusJson(m_w.snapshot(), facts());
+QByteArray StatusServer::statusBytes() {
+    const RunSnapshot s = m_w.snapshot();
+    noteTest(s);
+    return statusJson(s, facts());
 }
 
 QByteArray StatusServer::rowsBytes() {

@@ -65,7 +65,7 @@ public:
 
     // What the page shows: the facts gathered so far and the answers of the routes.
     RunFacts facts() const;
-    QByteArray statusBytes() const;
+    QByteArray statusBytes();
     QByteArray rowsBytes();
     QByteArray plotBytes();
     QByteArray journalBytes(int list, quint64 since) const;
@@ -83,7 +83,8 @@ private:
     void closed(Connection *c);
     void journal(int list, const QString &line);
     void moved(const MoveRecord &r);
-    void noteTest();
+    // The running test as the snapshot says; its time counts from when it was first seen.
+    void noteTest(const RunSnapshot &s);
     qint64 nowMs() const;
     // The answer to one complete request; streams a file through the connection when one is asked.
     void answer(Connection &c);
