@@ -65,8 +65,9 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The device pictures and the icon are SVG, drawn by Qt's SVG plugin at run time: no library
 # the program links to names it.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6")
-# The window's texts are Korean: without a Korean font they show as empty boxes.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-nanum")
+# The window's texts are Korean: without a Korean font they show as empty boxes; without Qt's
+# Korean translation the file dialogs speak English.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-nanum, qt6-translations-l10n")
 # CPack puts the summary first and indents these lines as Debian wants; an empty line
 # separates paragraphs.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Morvik finds the plate controller on a serial port, sends it short commands

@@ -24,13 +24,20 @@ set(MORVIK_IMAGE_FORMAT_PLUGINS svg:imageformats/qsvg svg:iconengines/qsvgicon s
     tiff:imageformats/qtiff webp:imageformats/qwebp)
 set(MORVIK_IMAGE_FORMATS_BUILT_IN png bmp pbm pgm ppm xbm xpm)
 
+# The languages of Qt's own texts that go beside the program (translations/qt_<language>.qm,
+# merged from the modules' catalogues by the deployment tool): Korean, which the program loads at
+# start so that Qt's file dialogs speak it.
+set(MORVIK_WINDOWS_QT_TRANSLATIONS ko)
+
 # The deployment tool's options that name every module of the list (--svg, --charts …), so that
-# each comes with its plugins whether or not the program calls it.
+# each comes with its plugins whether or not the program calls it, and the translations of the list.
 function(morvik_windows_deploy_options out)
     set(options "")
     foreach(module IN LISTS MORVIK_WINDOWS_QT_MODULES)
         string(TOLOWER "${module}" option)
         list(APPEND options "--${option}")
     endforeach()
+    list(JOIN MORVIK_WINDOWS_QT_TRANSLATIONS "," languages)
+    list(APPEND options --translations ${languages})
     set(${out} "${options}" PARENT_SCOPE)
 endfunction()

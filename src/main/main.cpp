@@ -2,6 +2,7 @@
 #include "main/demovariant.h"
 #include "main/fmmain.h"
 #include "main/journalwidth.h"
+#include "main/qttranslation.h"
 #include "main/resources.h"
 #include "main/windowfit.h"
 #include "platform/console.h"
@@ -180,6 +181,7 @@ int main(int argc, char *argv[]) {
     if (cl.wantsQtHelp())
         cl.showQtHelp(app);
     QGuiApplication::setDesktopFileName(QStringLiteral("morvik"));
+    installQtKoreanTranslation(app);
     initMorvikResources();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/morvik.svg")));
 

@@ -68,11 +68,28 @@ void appendField(QByteArray &out, const QString &text) {
     }
 }
 
+void appendLine(QByteArray &out, const QStringList &fields) {
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        if (i)
+            out += ',';
+        appendField(out, fields[i]);
+    }
+    out += "\r\n";
+}
+
 void appendMs(QByteArray &out, qint64 ms) {
     char buf[4] = {char('0' + ms / 100), char('0' + ms / 10 % 10), char('0' + ms % 10), 0};
     out += buf;
 }
 } // namespace
+
+QByteArray csvTable(const QStringList &header, const QList<QStringList> &rows) {
+    QByteArray out("\xEF\xBB\xBF");
+    appendLine(out, header);
+    for (const QStringList &row : rows)
+        appendLine(out, row);
+    return out;
+}
 
 QByteArray CsvLineFormatter::line(const MoveRecord &r) {
     // Whole seconds and milliseconds, rounded down also before 1970.

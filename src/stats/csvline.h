@@ -5,7 +5,9 @@
 #include "manual/moverecord.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace stats {
 
@@ -20,6 +22,11 @@ QString csvPathForLog(const QString &logPath);
 const char *sourceWord(MoveRecord::Source s);
 const char *commandWord(manual::MoveKind k);
 const char *outcomeWord(MoveRecord::Outcome o);
+
+// A table for a spreadsheet: UTF-8 with a byte-order mark (so that the Korean names read right),
+// the header line, then one line a row, each ended by CR LF. A field is quoted as in the move
+// file: when it holds a comma, a quote or a line break, with its quotes doubled.
+QByteArray csvTable(const QStringList &header, const QList<QStringList> &rows);
 
 // Formats records as lines. The local date and time of a second is worked out once and kept,
 // since moves come many a second and a time-zone lookup costs more than the rest of the line.

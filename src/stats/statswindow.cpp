@@ -1,7 +1,9 @@
 #include "stats/statswindow.h"
 
 #include "main/fmmain.h"
+#include "stats/csvline.h"
 #include "stats/csvwriter.h"
+#include "stats/plotview.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,7 +17,6 @@
 #include <QSplitter>
 #include <QTableView>
 #include <QVBoxLayout>
-#include <QWheelEvent>
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
 #include <QtCharts/QLegendMarker>
@@ -41,8 +42,6 @@ const QString kMovesCounted = QStringLiteral("이동 %1회, 완료 %2회");
 const QString kSaveFailed = QStringLiteral("저장 실패: %1");
 const QString kHint = QStringLiteral("표에서 행을 고르면 그림에 나옵니다. 끌어서 확대, 휠로 확대·축소, "
                                      "가운데 단추로 끌어 이동, 오른쪽 클릭으로 축소.");
-const char *const kHeaders[ColumnCount] = {"명령", "횟수",     "최소",     "중앙값", "p99",     "최대",
-                                           "평균", "표준편차", "타임아웃", "알람",   "변화 (%)"};
 
 // At most this often the window takes in new moves while a test runs.
 constexpr int kRefreshMs = 250;
@@ -51,164 +50,7 @@ const QColor kColours[] = {QColor(0x1f, 0x77, 0xb4), QColor(0xd6, 0x27, 0x28), Q
                            QColor(0xff, 0x7f, 0x0e), QColor(0x94, 0x67, 0xbd), QColor(0x8c, 0x56, 0x4b),
                            QColor(0xe3, 0x77, 0xc2), QColor(0x17, 0xbe, 0xcf)};
 constexpr int kMaxPlotted = int(sizeof(kColours) / sizeof(kColours[0]));
-
-QString seconds(double s) {
-    return QString::number(s, 'f', 3);
-}
-
-// The plot with zoom by the wheel and pan by the middle button or the arrow keys, beside the
-// chart view's own rubber band (drag to zoom in, right click to zoom out).
-class PlotView : public QChartView {
-public:
-    explicit PlotView(QChart *chart, QWidget *parent) : QChartView(chart, parent) {
-        setRubberBand(QChartView::RectangleRubberBand);
-        setFocusPolicy(Qt::StrongFocus);
-    }
-
-protected:
-    void wheelEvent(QWheelEvent *e) override {
-        chart()->zoom(e->angleDelta().y() > 0 ? 1.25 : 0.8);
-        e->accept();
-    }
-    void mousePressEvent(QMouseEvent *e) override {
-        if (e->button() == Qt::MiddleButton) {
-            m_panFrom = e->position();
-            m_panning = true;
-            e->accept();
-            return;
-        }
-        QChartView::mousePressEvent(e);
-    }
-    void mouseMoveEvent(QMouseEvent *e) override {
-        if (m_panning) {
-            const QPointF d = e->position() - m_panFrom;
-            chart()->scroll(-d.x(), d.y());
-            m_panFrom = e->position();
-            e->accept();
-            return;
-        }
-        QChartView::mouseMoveEvent(e);
-    }
-    void mouseReleaseEvent(QMouseEvent *e) override {
-        if (m_panning && e->button() == Qt::MiddleButton) {
-            m_panning = false;
-            e->accept();
-            return;
-        }
-        QChartView::mouseReleaseEvent(e);
-    }
-    void keyPressEvent(QKeyEvent *e) override {
-        const qreal step = 20;
-        switch (e->key()) {
-        case Qt::Key_Left:
-            chart()->scroll(-step, 0);
-            break;
-        case Qt::Key_Right:
-            chart()->scroll(step, 0);
-            break;
-        case Qt::Key_Up:
-            chart()->scroll(0, step);
-            break;
-        case Qt::Key_Down:
-            chart()->scroll(0, -step);
-            break;
-        default:
-            QChartView::keyPressEvent(e);
-        }
-    }
-
-private:
-    QPointF m_panFrom;
-    bool m_panning = false;
-};
 } // namespace
-
-// --- the table model ---------------------------------------------------------------------------
-
-MoveTableModel::MoveTableModel(MoveTable &table, QObject *parent)
-    : QAbstractTableModel(parent), m_table(table) {}
-
-int MoveTableModel::rowCount(const QModelIndex &parent) const {
-    return parent.isValid() ? 0 : int(m_shown.size());
-}
-
-int MoveTableModel::columnCount(const QModelIndex &parent) const {
-    return parent.isValid() ? 0 : ColumnCount;
-}
-
-QVariant MoveTableModel::data(const QModelIndex &index, int role) const {
-    if (!index.isValid() || index.row() >= int(m_shown.size()))
-        return {};
-    const Shown &s = m_shown[std::size_t(index.row())];
-    switch (role) {
-    case Qt::DisplayRole:
-        return s.cells[index.column()];
-    case Qt::UserRole:
-        if (index.column() == ColName)
-            return s.cells[ColName];
-        return s.keys[index.column()];
-    case Qt::TextAlignmentRole:
-        return index.column() == ColName ? QVariant(Qt::AlignLeft | Qt::AlignVCenter)
-                                         : QVariant(Qt::AlignRight | Qt::AlignVCenter);
-    default:
-        return {};
-    }
-}
-
-QVariant MoveTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < ColumnCount)
-        return QString::fromUtf8(kHeaders[section]);
-    return QAbstractTableModel::headerData(section, orientation, role);
-}
-
-void MoveTableModel::refresh() {
-    const int before = int(m_shown.size());
-    const int after = m_table.rowCount();
-    if (after > before) {
-        beginInsertRows({}, before, after - 1);
-        m_shown.resize(std::size_t(after));
-        endInsertRows();
-    }
-    int first = -1, last = -1;
-    for (int i = 0; i < after; ++i) {
-        const MoveRow &row = m_table.row(i);
-        Shown &s = m_shown[std::size_t(i)];
-        if (s.version == row.version)
-            continue;
-        const RowFigures &f = m_table.figures(i);
-        const Summary &t = f.travel;
-        s.version = row.version;
-        s.cells[ColName] = row.name;
-        s.cells[ColCount] = QString::number(row.count);
-        s.keys[ColCount] = double(row.count);
-        const double values[] = {t.min, t.median, t.p99, t.max, t.mean, t.stddev};
-        for (int c = ColMin; c <= ColStddev; ++c) {
-            const double v = values[c - ColMin];
-            s.cells[c] = t.count > 0 ? seconds(v) : QString();
-            // Rows without a completed move sort after every figure, either way round at the end.
-            s.keys[c] = t.count > 0 ? v : -1.0;
-        }
-        s.cells[ColTimeouts] = QString::number(row.timeouts);
-        s.keys[ColTimeouts] = double(row.timeouts);
-        s.cells[ColAlarms] = QString::number(row.alarms);
-        s.keys[ColAlarms] = double(row.alarms);
-        s.cells[ColDrift] = f.drift ? QString::number(*f.drift, 'f', 1) : QString();
-        s.keys[ColDrift] = f.drift ? *f.drift : -1e300;
-        if (first < 0)
-            first = i;
-        last = i;
-    }
-    if (first >= 0)
-        emit dataChanged(index(first, 0), index(last, ColumnCount - 1));
-}
-
-void MoveTableModel::resetAll() {
-    beginResetModel();
-    m_shown.clear();
-    endResetModel();
-}
-
-// --- the window --------------------------------------------------------------------------------
 
 StatsWindow::StatsWindow(TFmMain *window) : QWidget(window, Qt::Window) {
     setObjectName(QStringLiteral("FmStats"));
@@ -457,28 +299,18 @@ void StatsWindow::replot() {
 }
 
 bool StatsWindow::saveTable(const QString &path) const {
-    // As the operator sees it: the shown order, the column titles; UTF-8 with a byte-order mark,
-    // so that a spreadsheet reads the Korean names right.
-    QByteArray out("\xEF\xBB\xBF");
+    // As the operator sees it: the shown order, the column titles.
     const QAbstractItemModel *m = m_proxy;
-    for (int c = 0; c < ColumnCount; ++c) {
-        if (c)
-            out += ',';
-        out += kHeaders[c];
-    }
-    out += "\r\n";
+    QStringList header;
+    for (int c = 0; c < ColumnCount; ++c)
+        header.append(m->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString());
+    QList<QStringList> rows;
     for (int r = 0; r < m->rowCount(); ++r) {
-        for (int c = 0; c < ColumnCount; ++c) {
-            if (c)
-                out += ',';
-            QString cell = m->data(m->index(r, c), Qt::DisplayRole).toString();
-            if (cell.contains(QLatin1Char(',')) || cell.contains(QLatin1Char('"')))
-                cell = QLatin1Char('"') + cell.replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
-                       QLatin1Char('"');
-            out += cell.toUtf8();
-        }
-        out += "\r\n";
+        QStringList &cells = rows.emplace_back();
+        for (int c = 0; c < ColumnCount; ++c)
+            cells.append(m->data(m->index(r, c), Qt::DisplayRole).toString());
     }
+    const QByteArray out = csvTable(header, rows);
     QSaveFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(out) == out.size() && f.commit();
 }

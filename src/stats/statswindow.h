@@ -4,8 +4,8 @@
 #pragma once
 
 #include "stats/movestats.h"
+#include "stats/movetablemodel.h"
 
-#include <QAbstractTableModel>
 #include <QTimer>
 #include <QWidget>
 
@@ -23,48 +23,6 @@ class QValueAxis;
 class TFmMain;
 
 namespace stats {
-
-// The table's columns, in order.
-enum Column {
-    ColName,
-    ColCount,
-    ColMin,
-    ColMedian,
-    ColP99,
-    ColMax,
-    ColMean,
-    ColStddev,
-    ColTimeouts,
-    ColAlarms,
-    ColDrift,
-    ColumnCount
-};
-
-// The rows of a MoveTable as a model: texts to show, numbers to sort by (Qt::UserRole).
-class MoveTableModel : public QAbstractTableModel {
-    Q_OBJECT
-public:
-    explicit MoveTableModel(MoveTable &table, QObject *parent = nullptr);
-
-    int rowCount(const QModelIndex &parent = {}) const override;
-    int columnCount(const QModelIndex &parent = {}) const override;
-    QVariant data(const QModelIndex &index, int role) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-
-    // Takes in what changed in the table since the last call: new rows, and new figures of the
-    // rows that had moves.
-    void refresh();
-    void resetAll();
-
-private:
-    struct Shown {
-        quint64 version = ~quint64(0);
-        QString cells[ColumnCount];
-        double keys[ColumnCount] = {};
-    };
-    MoveTable &m_table;
-    std::vector<Shown> m_shown;
-};
 
 class StatsWindow : public QWidget {
     Q_OBJECT

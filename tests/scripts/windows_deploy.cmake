@@ -75,6 +75,15 @@ foreach(suffix IN LISTS formats)
     endforeach()
 endforeach()
 
+# The program loads Qt's Korean texts at start (its file dialogs speak Korean); the deployment
+# tool must be told to put them beside it.
 morvik_windows_deploy_options(options)
+if(NOT "ko" IN_LIST MORVIK_WINDOWS_QT_TRANSLATIONS)
+    message(SEND_ERROR "MORVIK_WINDOWS_QT_TRANSLATIONS lacks ko, the language of Qt's dialogs in the program")
+endif()
+list(FIND options --translations at)
+if(at LESS 0)
+    message(SEND_ERROR "the deployment options do not name the translations: ${options}")
+endif()
 message("Qt modules linked: ${linked}; resource formats: ${formats}")
 message("deployed on Windows: ${MORVIK_WINDOWS_QT_MODULES} (${options}) with ${plugins}")

@@ -1,5 +1,6 @@
 // Lines of the move file from the records of real move commands: every outcome, origin 1 with
-// the coordinates it stands for, a two-hand motion, odd bytes in a field; and its file name.
+// the coordinates it stands for, a two-hand motion, odd bytes in a field; its file name; and the
+// statistics table saved for a spreadsheet, quoted by the same rule.
 #include "manual/movecommand.h"
 #include "stats/csvline.h"
 
@@ -15,6 +16,8 @@ private Q_SLOTS:
     void headerIsTheColumnsWithCrLf();
     void fileSitsBesideTheLog_data();
     void fileSitsBesideTheLog();
+    void tableQuotesFieldsAsTheMoveFileDoes_data();
+    void tableQuotesFieldsAsTheMoveFileDoes();
 };
 
 namespace {
@@ -133,6 +136,34 @@ void TestCsvLine::fileSitsBesideTheLog() {
     QFETCH(QString, log);
     QFETCH(QString, csv);
     QCOMPARE(stats::csvPathForLog(log), csv);
+}
+
+void TestCsvLine::tableQuotesFieldsAsTheMoveFileDoes_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("field");
+    QTest::newRow("a plain Korean name as it is") << QStringLiteral("1원점") << QByteArray("1원점");
+    QTest::newRow("a line break is quoted") << "motion\nR" << QByteArray("\"motion\nR\"");
+    QTest::newRow("a carriage return is quoted") << "a\rb" << QByteArray("\"a\rb\"");
+    QTest::newRow("a comma is quoted") << "3,5" << QByteArray("\"3,5\"");
+    QTest::newRow("a quote is doubled inside quotes") << "say \"hi\"" << QByteArray("\"say \"\"hi\"\"\"");
+    QTest::newRow("a line break, a comma and a quote together")
+        << QStringLiteral("모션\n\"3\",5") << QByteArray("\"모션\n\"\"3\"\",5\"");
+}
+
+void TestCsvLine::tableQuotesFieldsAsTheMoveFileDoes() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, field);
+    // A byte-order mark, the header, then the row with its empty cell kept.
+    QCOMPARE(stats::csvTable({QStringLiteral("명령"), QStringLiteral("최소"), QStringLiteral("횟수")},
+                             {{name, QString(), QStringLiteral("2")}}),
+             QByteArray("\xEF\xBB\xBF"
+                        "명령,최소,횟수\r\n") +
+                 field + ",,2\r\n");
+    // The move file writes the same text in a field the same way.
+    MoveRecord r =
+        recordOf(manual::origin1Move(), MoveRecord::Source::Manual, MoveRecord::Outcome::Timeout, 0, 0);
+    r.boxes[3] = name;
+    QVERIFY(stats::CsvLineFormatter().line(r).contains(",7," + field + ",0,,timeout,"));
 }
 
 QTEST_GUILESS_MAIN(TestCsvLine)

@@ -1,0 +1,262 @@
+#include "report/criteria.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+
+#include <algorithm>
+#include <cmath>
+
+namespace report {
+
+namespace {
+
+const QString kNotJson = QStringLiteral("판정 기준 파일이 JSON 형식이 아닙니다 (%1번째 줄, %2번째 글자)");
+const QString kErrorAt = QStringLiteral("판정 기준 오류 (%1): %2");
+const QString kWhereTop = QStringLiteral("맨 바깥");
+const QString kWhereMove = QStringLiteral("moves의 \"%1\"");
+const QString kUnknownKey = QStringLiteral("알 수 없는 항목입니다: \"%1\"");
+const QString kNotAnObject = QStringLiteral("{ }로 묶은 객체여야 합니다: %1");
+const QString kNotANumber = QStringLiteral("\"%1\" 값이 숫자가 아닙니다: %2");
+const QString kNegative = QStringLiteral("\"%1\" 값이 음수입니다: %2");
+const QString kNotWhole = QStringLiteral("\"%1\" 값은 0 이상의 정수여야 합니다: %2");
+
+const QString kPass = QStringLiteral("합격");
+const QString kFail = QStringLiteral("불합격");
+const QString kMedian = QStringLiteral("중앙값");
+const QString kP99 = QStringLiteral("p99");
+const QString kTimeouts = QStringLiteral("타임아웃");
+const QString kAlarms = QStringLiteral("알람");
+const QString kDrift = QStringLiteral("변화");
+const QString kOverSeconds = QStringLiteral("%1 %2초, 기준 %3초 (%4초 초과)");
+const QString kNoTravel = QStringLiteral("%1 기준 %2초: 완료된 이동이 없습니다");
+const QString kOverCount = QStringLiteral("%1 %2회, 기준 %3회 (%4회 초과)");
+const QString kOverDrift = QStringLiteral("%1 %2%, 기준 ±%3% (%4%p 초과)");
+
+const QLatin1String kDefault("default");
+const QLatin1String kMoves("moves");
+
+// The keys of a row's limits, in the order the reasons are given.
+struct Key {
+    QLatin1String name;
+    std::optional<double> Limits::*field;
+    bool whole; // a count
+};
+const Key kKeys[] = {
+    {QLatin1String("median_max_s"), &Limits::medianMaxS, false},
+    {QLatin1String("p99_max_s"), &Limits::p99MaxS, false},
+    {QLatin1String("timeouts_max"), &Limits::timeoutsMax, true},
+    {QLatin1String("alarms_max"), &Limits::alarmsMax, true},
+    {QLatin1String("drift_max_pct"), &Limits::driftMaxPct, false},
+};
+
+// A JSON value as it stands in the file, for a message that quotes it.
+QString jsonText(const QJsonValue &v) {
+    const QByteArray a = QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(a.mid(1, a.size() - 2));
+}
+
+bool refuse(QString *error, const QString &where, const QString &what) {
+    if (error)
+        *error = kErrorAt.arg(where, what);
+    return false;
+}
+
+bool readLimits(const QJsonValue &value, const QString &where, Limits *out, QString *error) {
+    if (!value.isObject())
+        return refuse(error, where, kNotAnObject.arg(jsonText(value)));
+    const QJsonObject o = value.toObject();
+    for (auto it = o.begin(); it != o.end(); ++it) {
+        const Key *key = nullptr;
+        for (const Key &k : kKeys) {
+            if (it.key() == k.name)
+                key = &k;
+        }
+        if (!key)
+            return refuse(error, where, kUnknownKey.arg(it.key()));
+        const QJsonValue v = it.value();
+        if (!v.isDouble())
+            return refuse(error, where, kNotANumber.arg(it.key(), jsonText(v)));
+        const double d = v.toDouble();
+        if (d < 0)
+            return refuse(error, where, kNegative.arg(it.key(), jsonText(v)));
+        if (key->whole && d != std::floor(d))
+            return refuse(error, where, kNotWhole.arg(it.key(), jsonText(v)));
+        out->*(key->field) = d;
+    }
+    return true;
+}
+
+QJsonObject limitsObject(const Limits &l) {
+    QJsonObject o;
+    for (const Key &k : kKeys) {
+        const std::optional<double> &v = l.*(k.field);
+        if (v)
+            // A count is written as a whole number where it fits one.
+            o.insert(k.name, k.whole && *v < 1e15 ? QJsonValue(qint64(*v)) : QJsonValue(*v));
+    }
+    return o;
+}
+
+// A figure as the statistics table shows it, read back: what is judged is what is read.
+double shown(double v, int decimals) {
+    return QString::number(v, 'f', decimals).toDouble();
+}
+
+// A limit as it was written ("1.5", not "1.500").
+QString limitText(double v) {
+    return QString::number(v, 'g', 12);
+}
+
+} // namespace
+
+Limits Criteria::limitsFor(const QString &row) const {
+    Limits l = defaults;
+    const auto it = moves.find(row);
+    if (it == moves.end())
+        return l;
+    for (const Key &k : kKeys) {
+        if (it->second.*(k.field))
+            l.*(k.field) = it->second.*(k.field);
+    }
+    return l;
+}
+
+bool parseCriteria(const QByteArray &json, Criteria *out, QString *error) {
+    QJsonParseError pe;
+    const QJsonDocument doc = QJsonDocument::fromJson(json, &pe);
+    if (pe.error != QJsonParseError::NoError) {
+        // The offset counts bytes and stands just past the character that broke the parse; the
+        // message counts lines and characters as an editor does.
+        const QByteArray before = json.left(pe.offset);
+        const qsizetype lineStart = before.lastIndexOf('\n') + 1;
+        const int line = int(before.count('\n')) + 1;
+        const int column = std::max(1, int(QString::fromUtf8(before.mid(lineStart)).size()));
+        if (error)
+            *error = kNotJson.arg(line).arg(column);
+        return false;
+    }
+    if (!doc.isObject())
+        return refuse(error, kWhereTop, kNotAnObject.arg(QString::fromUtf8(json.trimmed().left(40))));
+    Criteria c;
+    c.given = true;
+    const QJsonObject top = doc.object();
+    for (auto it = top.begin(); it != top.end(); ++it) {
+        if (it.key() == kDefault) {
+            if (!readLimits(it.value(), kDefault, &c.defaults, error))
+                return false;
+        } else if (it.key() == kMoves) {
+            if (!it.value().isObject())
+                return refuse(error, kMoves, kNotAnObject.arg(jsonText(it.value())));
+            const QJsonObject moves = it.value().toObject();
+            for (auto m = moves.begin(); m != moves.end(); ++m) {
+                if (!readLimits(m.value(), kWhereMove.arg(m.key()), &c.moves[m.key()], error))
+                    return false;
+            }
+        } else {
+            return refuse(error, kWhereTop, kUnknownKey.arg(it.key()));
+        }
+    }
+    if (out)
+        *out = std::move(c);
+    return true;
+}
+
+QByteArray criteriaJson(const Criteria &c) {
+    QJsonObject top;
+    top.insert(kDefault, limitsObject(c.defaults));
+    QJsonObject moves;
+    for (const auto &[name, limits] : c.moves)
+        moves.insert(name, limitsObject(limits));
+    top.insert(kMoves, moves);
+    return QJsonDocument(top).toJson(QJsonDocument::Indented);
+}
+
+const char *verdictWord(Verdict v) {
+    switch (v) {
+    case Verdict::Pass:
+        return "pass";
+    case Verdict::Fail:
+        return "fail";
+    case Verdict::None:
+        break;
+    }
+    return "none";
+}
+
+QString verdictText(Verdict v) {
+    switch (v) {
+    case Verdict::Pass:
+        return kPass;
+    case Verdict::Fail:
+        return kFail;
+    case Verdict::None:
+        break;
+    }
+    return QString();
+}
+
+RowJudgement judgeRow(const Limits &limits, const stats::RowFigures &figures, quint64 timeouts,
+                      quint64 alarms) {
+    RowJudgement j;
+    bool applied = false;
+    auto fail = [&j](const QString &reason) {
+        j.verdict = Verdict::Fail;
+        j.reasons << reason;
+    };
+    const stats::Summary &t = figures.travel;
+    const struct {
+        const QString &name;
+        const std::optional<double> &limit;
+        double value;
+    } travel[] = {{kMedian, limits.medianMaxS, t.median}, {kP99, limits.p99MaxS, t.p99}};
+    for (const auto &x : travel) {
+        if (!x.limit)
+            continue;
+        applied = true;
+        if (t.count == 0) {
+            fail(kNoTravel.arg(x.name, limitText(*x.limit)));
+            continue;
+        }
+        const double v = shown(x.value, 3);
+        if (v > *x.limit)
+            fail(kOverSeconds.arg(x.name, QString::number(v, 'f', 3), limitText(*x.limit),
+                                  QString::number(v - *x.limit, 'f', 3)));
+    }
+    const struct {
+        const QString &name;
+        const std::optional<double> &limit;
+        quint64 value;
+    } counts[] = {{kTimeouts, limits.timeoutsMax, timeouts}, {kAlarms, limits.alarmsMax, alarms}};
+    for (const auto &x : counts) {
+        if (!x.limit)
+            continue;
+        applied = true;
+        if (double(x.value) > *x.limit)
+            fail(kOverCount.arg(x.name, QString::number(x.value), limitText(*x.limit),
+                                QString::number(x.value - quint64(*x.limit))));
+    }
+    if (limits.driftMaxPct && figures.drift) {
+        applied = true;
+        const double d = shown(*figures.drift, 1);
+        if (std::abs(d) > *limits.driftMaxPct)
+            fail(kOverDrift.arg(kDrift, QString::number(d, 'f', 1), limitText(*limits.driftMaxPct),
+                                QString::number(std::abs(d) - *limits.driftMaxPct, 'f', 1)));
+    }
+    if (applied && j.verdict == Verdict::None)
+        j.verdict = Verdict::Pass;
+    return j;
+}
+
+Verdict runVerdict(const Criteria &c, const std::vector<RowJudgement> &rows) {
+    if (!c.given)
+        return Verdict::None;
+    for (const RowJudgement &r : rows) {
+        if (r.verdict == Verdict::Fail)
+            return Verdict::Fail;
+    }
+    return Verdict::Pass;
+}
+
+} // namespace report

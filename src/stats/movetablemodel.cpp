@@ -1,0 +1,97 @@
+#include "stats/movetablemodel.h"
+
+namespace stats {
+
+namespace {
+const char *const kHeaders[ColumnCount] = {"명령", "횟수",     "최소",     "중앙값", "p99",     "최대",
+                                           "평균", "표준편차", "타임아웃", "알람",   "변화 (%)"};
+
+QString seconds(double s) {
+    return QString::number(s, 'f', 3);
+}
+} // namespace
+
+MoveTableModel::MoveTableModel(MoveTable &table, QObject *parent)
+    : QAbstractTableModel(parent), m_table(table) {}
+
+int MoveTableModel::rowCount(const QModelIndex &parent) const {
+    return parent.isValid() ? 0 : int(m_shown.size());
+}
+
+int MoveTableModel::columnCount(const QModelIndex &parent) const {
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant MoveTableModel::data(const QModelIndex &index, int role) const {
+    if (!index.isValid() || index.row() >= int(m_shown.size()))
+        return {};
+    const Shown &s = m_shown[std::size_t(index.row())];
+    switch (role) {
+    case Qt::DisplayRole:
+        return s.cells[index.column()];
+    case Qt::UserRole:
+        if (index.column() == ColName)
+            return s.cells[ColName];
+        return s.keys[index.column()];
+    case Qt::TextAlignmentRole:
+        return index.column() == ColName ? QVariant(Qt::AlignLeft | Qt::AlignVCenter)
+                                         : QVariant(Qt::AlignRight | Qt::AlignVCenter);
+    default:
+        return {};
+    }
+}
+
+QVariant MoveTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < ColumnCount)
+        return QString::fromUtf8(kHeaders[section]);
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+void MoveTableModel::refresh() {
+    const int before = int(m_shown.size());
+    const int after = m_table.rowCount();
+    if (after > before) {
+        beginInsertRows({}, before, after - 1);
+        m_shown.resize(std::size_t(after));
+        endInsertRows();
+    }
+    int first = -1, last = -1;
+    for (int i = 0; i < after; ++i) {
+        const MoveRow &row = m_table.row(i);
+        Shown &s = m_shown[std::size_t(i)];
+        if (s.version == row.version)
+            continue;
+        const RowFigures &f = m_table.figures(i);
+        const Summary &t = f.travel;
+        s.version = row.version;
+        s.cells[ColName] = row.name;
+        s.cells[ColCount] = QString::number(row.count);
+        s.keys[ColCount] = double(row.count);
+        const double values[] = {t.min, t.median, t.p99, t.max, t.mean, t.stddev};
+        for (int c = ColMin; c <= ColStddev; ++c) {
+            const double v = values[c - ColMin];
+            s.cells[c] = t.count > 0 ? seconds(v) : QString();
+            // Rows without a completed move sort after every figure, either way round at the end.
+            s.keys[c] = t.count > 0 ? v : -1.0;
+        }
+        s.cells[ColTimeouts] = QString::number(row.timeouts);
+        s.keys[ColTimeouts] = double(row.timeouts);
+        s.cells[ColAlarms] = QString::number(row.alarms);
+        s.keys[ColAlarms] = double(row.alarms);
+        s.cells[ColDrift] = f.drift ? QString::number(*f.drift, 'f', 1) : QString();
+        s.keys[ColDrift] = f.drift ? *f.drift : -1e300;
+        if (first < 0)
+            first = i;
+        last = i;
+    }
+    if (first >= 0)
+        emit dataChanged(index(first, 0), index(last, ColumnCount - 1));
+}
+
+void MoveTableModel::resetAll() {
+    beginResetModel();
+    m_shown.clear();
+    endResetModel();
+}
+
+} // namespace stats

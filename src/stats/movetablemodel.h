@@ -1,0 +1,55 @@
+// The rows of a MoveTable as the statistics window's table shows them: texts to show, numbers to
+// sort by (Qt::UserRole). It keeps the texts of every row and makes them again only for the rows
+// that had moves since the last refresh.
+#pragma once
+
+#include "stats/movestats.h"
+
+#include <QAbstractTableModel>
+
+#include <vector>
+
+namespace stats {
+
+// The table's columns, in order.
+enum Column {
+    ColName,
+    ColCount,
+    ColMin,
+    ColMedian,
+    ColP99,
+    ColMax,
+    ColMean,
+    ColStddev,
+    ColTimeouts,
+    ColAlarms,
+    ColDrift,
+    ColumnCount
+};
+
+class MoveTableModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit MoveTableModel(MoveTable &table, QObject *parent = nullptr);
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+    // Takes in what changed in the table since the last call: new rows, and new figures of the
+    // rows that had moves.
+    void refresh();
+    void resetAll();
+
+private:
+    struct Shown {
+        quint64 version = ~quint64(0);
+        QString cells[ColumnCount];
+        double keys[ColumnCount] = {};
+    };
+    MoveTable &m_table;
+    std::vector<Shown> m_shown;
+};
+
+} // namespace stats

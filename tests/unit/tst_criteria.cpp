@@ -1,0 +1,263 @@
+// Criteria files and verdicts: what a file says and what it refuses (with its exact message), a
+// row's limits from the default and its own entry, the file written back, a row judged on the
+// figures the table shows, and the run's verdict.
+#include "report/criteria.h"
+
+#include <QTest>
+
+using report::Criteria;
+using report::Limits;
+using report::Verdict;
+
+Q_DECLARE_METATYPE(Limits)
+Q_DECLARE_METATYPE(stats::RowFigures)
+Q_DECLARE_METATYPE(Verdict)
+Q_DECLARE_METATYPE(std::vector<report::RowJudgement>)
+
+class TestCriteria : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void aBadFileIsRefusedWithWhatIsWrongAndTheCriteriaStay_data();
+    void aBadFileIsRefusedWithWhatIsWrongAndTheCriteriaStay();
+    void aRowTakesTheDefaultThenItsOwnEntry_data();
+    void aRowTakesTheDefaultThenItsOwnEntry();
+    void writtenCriteriaReadBackTheSame_data();
+    void writtenCriteriaReadBackTheSame();
+    void aRowIsJudgedOnItsShownFiguresWithEachBrokenLimitAndByHowMuch_data();
+    void aRowIsJudgedOnItsShownFiguresWithEachBrokenLimitAndByHowMuch();
+    void theRunFailsWithAnyRowAndHasNoVerdictWithoutCriteria_data();
+    void theRunFailsWithAnyRowAndHasNoVerdictWithoutCriteria();
+    void verdictsHaveAWordAndAText();
+};
+
+namespace {
+Limits limits(std::optional<double> median, std::optional<double> p99, std::optional<double> timeouts,
+              std::optional<double> alarms, std::optional<double> drift) {
+    Limits l;
+    l.medianMaxS = median;
+    l.p99MaxS = p99;
+    l.timeoutsMax = timeouts;
+    l.alarmsMax = alarms;
+    l.driftMaxPct = drift;
+    return l;
+}
+
+stats::RowFigures figures(std::size_t count, double median, double p99, std::optional<double> drift) {
+    stats::RowFigures f;
+    f.travel.count = count;
+    f.travel.median = median;
+    f.travel.p99 = p99;
+    f.drift = drift;
+    return f;
+}
+
+report::RowJudgement judged(Verdict v) {
+    report::RowJudgement j;
+    j.verdict = v;
+    return j;
+}
+
+constexpr auto none = std::nullopt;
+} // namespace
+
+void TestCriteria::aBadFileIsRefusedWithWhatIsWrongAndTheCriteriaStay_data() {
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("empty file") << QByteArray()
+                                << "판정 기준 파일이 JSON 형식이 아닙니다 (1번째 줄, 1번째 글자)";
+    QTest::newRow("not JSON: a missing comma, on the line and character it shows")
+        << QByteArray("{\"default\": {\"median_max_s\": 1.5\n  \"p99_max_s\": 2}}")
+        << "판정 기준 파일이 JSON 형식이 아닙니다 (2번째 줄, 3번째 글자)";
+    QTest::newRow("an array, not an object")
+        << QByteArray("[1, 2]") << "판정 기준 오류 (맨 바깥): { }로 묶은 객체여야 합니다: [1, 2]";
+    QTest::newRow("unknown key at the top")
+        << QByteArray(R"({"defaults": {}})")
+        << "판정 기준 오류 (맨 바깥): 알 수 없는 항목입니다: \"defaults\"";
+    QTest::newRow("unknown limit in the default")
+        << QByteArray(R"({"default": {"median_s": 1}})")
+        << "판정 기준 오류 (default): 알 수 없는 항목입니다: \"median_s\"";
+    QTest::newRow("unknown limit in a row's entry, named by the row")
+        << QByteArray(R"({"moves": {"모션 12-5 R": {"p95_max_s": 1}}})")
+        << "판정 기준 오류 (moves의 \"모션 12-5 R\"): 알 수 없는 항목입니다: \"p95_max_s\"";
+    QTest::newRow("a limit as text")
+        << QByteArray(R"({"default": {"p99_max_s": "2.0"}})")
+        << "판정 기준 오류 (default): \"p99_max_s\" 값이 숫자가 아닙니다: \"2.0\"";
+    QTest::newRow("a limit left null")
+        << QByteArray(R"({"default": {"p99_max_s": null}})")
+        << "판정 기준 오류 (default): \"p99_max_s\" 값이 숫자가 아닙니다: null";
+    QTest::newRow("a limit as true")
+        << QByteArray(R"({"moves": {"1원점": {"alarms_max": true}}})")
+        << "판정 기준 오류 (moves의 \"1원점\"): \"alarms_max\" 값이 숫자가 아닙니다: true";
+    QTest::newRow("a negative limit") << QByteArray(R"({"default": {"drift_max_pct": -5}})")
+                                      << "판정 기준 오류 (default): \"drift_max_pct\" 값이 음수입니다: -5";
+    QTest::newRow("a count that is not whole")
+        << QByteArray(R"({"default": {"timeouts_max": 0.5}})")
+        << "판정 기준 오류 (default): \"timeouts_max\" 값은 0 이상의 정수여야 합니다: 0.5";
+    QTest::newRow("the default as a number")
+        << QByteArray(R"({"default": 1.5})") << "판정 기준 오류 (default): { }로 묶은 객체여야 합니다: 1.5";
+    QTest::newRow("moves as a list")
+        << QByteArray(R"({"moves": ["모션 12-5 R"]})")
+        << "판정 기준 오류 (moves): { }로 묶은 객체여야 합니다: [\"모션 12-5 R\"]";
+    QTest::newRow("a row's entry as a number")
+        << QByteArray(R"({"moves": {"밸런스": 2}})")
+        << "판정 기준 오류 (moves의 \"밸런스\"): { }로 묶은 객체여야 합니다: 2";
+}
+
+void TestCriteria::aBadFileIsRefusedWithWhatIsWrongAndTheCriteriaStay() {
+    QFETCH(QByteArray, json);
+    QFETCH(QString, error);
+    Criteria c;
+    c.given = true;
+    c.defaults.medianMaxS = 1.0;
+    const Criteria before = c;
+    QString message;
+    QVERIFY(!report::parseCriteria(json, &c, &message));
+    QCOMPARE(message, error);
+    QVERIFY(c == before);
+}
+
+void TestCriteria::aRowTakesTheDefaultThenItsOwnEntry_data() {
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<QString>("row");
+    QTest::addColumn<Limits>("expected");
+    const QByteArray full = R"({"default": {"median_max_s": 1.5, "p99_max_s": 2.0, "timeouts_max": 0,
+                                 "alarms_max": 1, "drift_max_pct": 10},
+                                "moves": {"모션 12-5 R": {"median_max_s": 1.2, "alarms_max": 0},
+                                          "1원점": {}}})";
+    QTest::newRow("a row without an entry: the default")
+        << full << "모션 3-1 L" << limits(1.5, 2.0, 0, 1, 10);
+    QTest::newRow("a row's own limits over the default, the rest kept")
+        << full << "모션 12-5 R" << limits(1.2, 2.0, 0, 0, 10);
+    QTest::newRow("an empty entry changes nothing") << full << "1원점" << limits(1.5, 2.0, 0, 1, 10);
+    QTest::newRow("names are exact: no side letter, no match")
+        << full << "모션 12-5" << limits(1.5, 2.0, 0, 1, 10);
+    QTest::newRow("no default: only the row's own")
+        << QByteArray(R"({"moves": {"모션(12, 7, 0, 0) R": {"p99_max_s": 3}}})") << "모션(12, 7, 0, 0) R"
+        << limits(none, 3.0, none, none, none);
+    QTest::newRow("an empty file judges nothing") << QByteArray("{}") << "밸런스" << Limits{};
+    QTest::newRow("zero is a limit") << QByteArray(R"({"default": {"median_max_s": 0}})") << "밸런스"
+                                     << limits(0.0, none, none, none, none);
+}
+
+void TestCriteria::aRowTakesTheDefaultThenItsOwnEntry() {
+    QFETCH(QByteArray, json);
+    QFETCH(QString, row);
+    QFETCH(Limits, expected);
+    Criteria c;
+    QString error;
+    QVERIFY2(report::parseCriteria(json, &c, &error), qPrintable(error));
+    QVERIFY(c.given);
+    QVERIFY(c.limitsFor(row) == expected);
+}
+
+void TestCriteria::writtenCriteriaReadBackTheSame_data() {
+    QTest::addColumn<QByteArray>("json");
+    QTest::newRow("every key, a row with a Korean name and odd decimals")
+        << QByteArray(R"({"default": {"median_max_s": 1.234, "p99_max_s": 0.1, "timeouts_max": 3,
+                          "alarms_max": 0, "drift_max_pct": 12.5},
+                          "moves": {"모션 12-5 R": {"median_max_s": 1.2}, "1원점 발란스": {}}})");
+    QTest::newRow("nothing but braces") << QByteArray("{}");
+    QTest::newRow("a big count") << QByteArray(R"({"default": {"timeouts_max": 4000000000}})");
+}
+
+void TestCriteria::writtenCriteriaReadBackTheSame() {
+    QFETCH(QByteArray, json);
+    Criteria c, again;
+    QString error;
+    QVERIFY(report::parseCriteria(json, &c, &error));
+    const QByteArray written = report::criteriaJson(c);
+    QVERIFY2(report::parseCriteria(written, &again, &error), qPrintable(error));
+    QVERIFY(again == c);
+    QCOMPARE(report::criteriaJson(again), written);
+}
+
+void TestCriteria::aRowIsJudgedOnItsShownFiguresWithEachBrokenLimitAndByHowMuch_data() {
+    QTest::addColumn<Limits>("limits");
+    QTest::addColumn<stats::RowFigures>("figures");
+    QTest::addColumn<quint64>("timeouts");
+    QTest::addColumn<quint64>("alarms");
+    QTest::addColumn<Verdict>("verdict");
+    QTest::addColumn<QStringList>("reasons");
+    const stats::RowFigures typical = figures(100, 1.2, 1.9, 4.0);
+    QTest::newRow("no limits: no verdict")
+        << Limits{} << typical << quint64(5) << quint64(5) << Verdict::None << QStringList();
+    QTest::newRow("every limit kept") << limits(1.5, 2.0, 5, 5, 10) << typical << quint64(5) << quint64(5)
+                                      << Verdict::Pass << QStringList();
+    QTest::newRow("median over by its excess")
+        << limits(1.5, none, none, none, none) << figures(100, 1.734, 1.9, none) << quint64(0) << quint64(0)
+        << Verdict::Fail << QStringList{"중앙값 1.734초, 기준 1.5초 (0.234초 초과)"};
+    QTest::newRow("a figure judged as shown: 1.5004 reads 1.500 and keeps 1.5")
+        << limits(1.5, none, none, none, none) << figures(100, 1.5004, 1.9, none) << quint64(0) << quint64(0)
+        << Verdict::Pass << QStringList();
+    QTest::newRow("1.50051 reads 1.501 and breaks 1.5")
+        << limits(1.5, none, none, none, none) << figures(100, 1.50051, 1.9, none) << quint64(0) << quint64(0)
+        << Verdict::Fail << QStringList{"중앙값 1.501초, 기준 1.5초 (0.001초 초과)"};
+    QTest::newRow("every limit broken, in key order")
+        << limits(1.0, 1.5, 0, 1, 10) << figures(100, 1.2, 1.9, -12.44) << quint64(3) << quint64(4)
+        << Verdict::Fail
+        << QStringList{"중앙값 1.200초, 기준 1초 (0.200초 초과)", "p99 1.900초, 기준 1.5초 (0.400초 초과)",
+                       "타임아웃 3회, 기준 0회 (3회 초과)", "알람 4회, 기준 1회 (3회 초과)",
+                       "변화 -12.4%, 기준 ±10% (2.4%p 초과)"};
+    QTest::newRow("counts at their limits pass") << limits(none, none, 3, 4, none) << typical << quint64(3)
+                                                 << quint64(4) << Verdict::Pass << QStringList();
+    QTest::newRow("a travel limit with no completed move fails")
+        << limits(none, 2.0, none, none, none) << figures(0, 0, 0, none) << quint64(7) << quint64(0)
+        << Verdict::Fail << QStringList{"p99 기준 2초: 완료된 이동이 없습니다"};
+    QTest::newRow("too few moves for a drift: its limit does not apply")
+        << limits(none, none, none, none, 10) << figures(5, 1, 1, none) << quint64(0) << quint64(0)
+        << Verdict::None << QStringList();
+    QTest::newRow("drift over its limit as shown fails")
+        << limits(none, none, none, none, 10) << figures(100, 1, 1, 10.05) << quint64(0) << quint64(0)
+        << Verdict::Fail << QStringList{"변화 10.1%, 기준 ±10% (0.1%p 초과)"};
+    QTest::newRow("drift at its limit as shown passes")
+        << limits(none, none, none, none, 10) << figures(100, 1, 1, -10.04) << quint64(0) << quint64(0)
+        << Verdict::Pass << QStringList();
+}
+
+void TestCriteria::aRowIsJudgedOnItsShownFiguresWithEachBrokenLimitAndByHowMuch() {
+    QFETCH(Limits, limits);
+    QFETCH(stats::RowFigures, figures);
+    QFETCH(quint64, timeouts);
+    QFETCH(quint64, alarms);
+    QFETCH(Verdict, verdict);
+    QFETCH(QStringList, reasons);
+    const report::RowJudgement j = report::judgeRow(limits, figures, timeouts, alarms);
+    QCOMPARE(j.reasons, reasons);
+    QCOMPARE(j.verdict, verdict);
+}
+
+void TestCriteria::theRunFailsWithAnyRowAndHasNoVerdictWithoutCriteria_data() {
+    QTest::addColumn<bool>("given");
+    QTest::addColumn<std::vector<report::RowJudgement>>("rows");
+    QTest::addColumn<Verdict>("verdict");
+    using V = Verdict;
+    QTest::newRow("no criteria, failed rows or not: none")
+        << false << std::vector<report::RowJudgement>{judged(V::Fail)} << V::None;
+    QTest::newRow("criteria, no rows: pass") << true << std::vector<report::RowJudgement>{} << V::Pass;
+    QTest::newRow("criteria, rows passed or without verdict: pass")
+        << true << std::vector<report::RowJudgement>{judged(V::Pass), judged(V::None)} << V::Pass;
+    QTest::newRow("one failed row among passed ones: fail")
+        << true << std::vector<report::RowJudgement>{judged(V::Pass), judged(V::Fail), judged(V::None)}
+        << V::Fail;
+}
+
+void TestCriteria::theRunFailsWithAnyRowAndHasNoVerdictWithoutCriteria() {
+    QFETCH(bool, given);
+    QFETCH(std::vector<report::RowJudgement>, rows);
+    QFETCH(Verdict, verdict);
+    Criteria c;
+    c.given = given;
+    QCOMPARE(report::runVerdict(c, rows), verdict);
+}
+
+void TestCriteria::verdictsHaveAWordAndAText() {
+    QCOMPARE(report::verdictWord(Verdict::Pass), "pass");
+    QCOMPARE(report::verdictWord(Verdict::Fail), "fail");
+    QCOMPARE(report::verdictWord(Verdict::None), "none");
+    QCOMPARE(report::verdictText(Verdict::Pass), QStringLiteral("합격"));
+    QCOMPARE(report::verdictText(Verdict::Fail), QStringLiteral("불합격"));
+    QCOMPARE(report::verdictText(Verdict::None), QString());
+}
+
+QTEST_GUILESS_MAIN(TestCriteria)
+#include "tst_criteria.moc"
