@@ -96,6 +96,23 @@ QByteArray statusJson(const RunSnapshot &s, const RunFacts &f) {
     return compact(o);
 }
 
+std::vector<RowVerdict> judgeRows(stats::MoveTable &table, const report::Criteria &criteria,
+                                  QString *runWord) {
+    std::vector<report::RowJudgement> judged;
+    std::vector<RowVerdict> out;
+    if (criteria.given) {
+        for (int i = 0; i < table.rowCount(); ++i) {
+            const stats::MoveRow &r = table.row(i);
+            judged.push_back(
+                report::judgeRow(criteria.limitsFor(r.name), table.figures(i), r.timeouts, r.alarms));
+            out.push_back(
+                {QString::fromLatin1(report::verdictWord(judged.back().verdict)), judged.back().reasons});
+        }
+    }
+    *runWord = QString::fromLatin1(report::verdictWord(report::runVerdict(criteria, judged)));
+    return out;
+}
+
 QByteArray rowsJson(stats::MoveTable &table, const std::vector<RowVerdict> &verdicts) {
     QJsonArray rows;
     for (int i = 0; i < table.rowCount(); ++i) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "func/runsnapshot.h"
+#include "report/criteria.h"
 #include "stats/movestats.h"
 
 #include <QByteArray>
@@ -33,6 +34,10 @@ struct RowVerdict {
     QString word = QStringLiteral("none");
     QStringList reasons;
 };
+
+// Every row judged by the criteria (none when no criteria are given), and the run's verdict word.
+std::vector<RowVerdict> judgeRows(stats::MoveTable &table, const report::Criteria &criteria,
+                                  QString *runWord);
 
 // The rows of the table with their figures (seconds rounded to milliseconds) and verdicts
 // (verdicts[i] for row i; rows past its end have none).

@@ -207,12 +207,6 @@ QString StatusServer::link() const {
     return listening() ? url() + QStringLiteral("?token=") + QString::fromLatin1(m_token) : QString();
 }
 
-void StatusServer::setVerdicts(std::function<std::vector<RowVerdict>()> rowVerdicts,
-                               std::function<QString()> runVerdict) {
-    m_rowVerdicts = std::move(rowVerdicts);
-    m_runVerdict = std::move(runVerdict);
-}
-
 qint64 StatusServer::nowMs() const {
     const platform::Clock &c = m_w.clock();
     return c.counter() / qMax<qint64>(1, c.frequency() / 1000);
@@ -266,13 +260,16 @@ void StatusServer::noteTest(const RunSnapshot &s) {
     }
 }
 
-RunFacts StatusServer::facts() const {
+std::vector<RowVerdict> StatusServer::judged(QString *runWord) {
+    return judgeRows(m_table, m_criteria ? m_criteria() : report::Criteria(), runWord);
+}
+
+RunFacts StatusServer::facts() {
     RunFacts f = m_facts;
     f.moves = m_table.moves();
     if (m_testKind != 0)
         f.elapsedSeconds = (nowMs() - m_testSinceMs) / 1000;
-    if (m_runVerdict)
-        f.verdict = m_runVerdict();
+    judged(&f.verdict);
     f.haveMoves = QFileInfo::exists(movesPath());
     f.haveLog = QFileInfo::exists(logPath());
     f.haveReport = QFileInfo::exists(reportPath());
@@ -286,7 +283,8 @@ QByteArray StatusServer::statusBytes() {
 }
 
 QByteArray StatusServer::rowsBytes() {
-    return rowsJson(m_table, m_rowVerdicts ? m_rowVerdicts() : std::vector<RowVerdict>());
+    QString run;
+    return rowsJson(m_table, judged(&run));
 }
 
 QByteArray StatusServer::plotBytes() {

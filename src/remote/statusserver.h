@@ -59,12 +59,12 @@ public:
     void setLimits(const Limits &l) { m_limits = l; }
     const Limits &limits() const { return m_limits; }
     int connectionCount() const { return int(m_connections.size()); }
-    // The statistics rows' verdicts, when criteria are loaded; none by default.
-    void setVerdicts(std::function<std::vector<RowVerdict>()> rowVerdicts,
-                     std::function<QString()> runVerdict);
+    // Where the criteria that judge the rows come from (the statistics window's); without it, or
+    // while none are loaded, rows and run have no verdict.
+    void setCriteriaSource(std::function<report::Criteria()> source) { m_criteria = std::move(source); }
 
     // What the page shows: the facts gathered so far and the answers of the routes.
-    RunFacts facts() const;
+    RunFacts facts();
     QByteArray statusBytes();
     QByteArray rowsBytes();
     QByteArray plotBytes();
@@ -85,6 +85,7 @@ private:
     void moved(const MoveRecord &r);
     // The running test as the snapshot says; its time counts from when it was first seen.
     void noteTest(const RunSnapshot &s);
+    std::vector<RowVerdict> judged(QString *runWord);
     qint64 nowMs() const;
     // The answer to one complete request; streams a file through the connection when one is asked.
     void answer(Connection &c);
@@ -106,8 +107,7 @@ private:
     QByteArray m_plot;
     quint64 m_plotMoves = ~quint64(0);
     QByteArray m_page;
-    std::function<std::vector<RowVerdict>()> m_rowVerdicts;
-    std::function<QString()> m_runVerdict;
+    std::function<report::Criteria()> m_criteria;
 };
 
 } // namespace remote

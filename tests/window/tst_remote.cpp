@@ -4,6 +4,7 @@
 #include "link/protocol.h"
 #include "remote/access.h"
 #include "remote/remotetext.h"
+#include "report/criteria.h"
 #include "sim/fakeportcontroller.h"
 #include "support/httpclient.h"
 #include "support/windowfixture.h"
@@ -262,6 +263,25 @@ void TestRemote::theDataFollowsARunningSelfTest() {
     QCOMPARE(lines.at(0).toObject()[QStringLiteral("n")].toInteger(), times.size() - 2);
     const QJsonObject all = s.json("/api/journal?list=status");
     QCOMPARE(all[QStringLiteral("lines")].toArray().size(), qMin<qsizetype>(200, s.f.statusLines().size()));
+
+    // Criteria, where the statistics window has them, judge the rows and the run.
+    report::Criteria criteria;
+    criteria.given = true;
+    criteria.defaults.medianMaxS = 100.0;
+    s.server().setCriteriaSource([&criteria] { return criteria; });
+    QCOMPARE(s.json("/api/status")[QStringLiteral("verdict")].toString(), QStringLiteral("pass"));
+    const QString first = list.at(0).toObject()[QStringLiteral("name")].toString();
+    criteria.moves[first].medianMaxS = 0.001;
+    const QJsonObject judged = s.json("/api/rows")[QStringLiteral("rows")].toArray().at(0).toObject();
+    QCOMPARE(judged[QStringLiteral("verdict")].toString(), QStringLiteral("fail"));
+    QCOMPARE(judged[QStringLiteral("reasons")].toArray().size(), 1);
+    QCOMPARE(s.json("/api/rows")[QStringLiteral("rows")]
+                 .toArray()
+                 .at(1)
+                 .toObject()[QStringLiteral("verdict")]
+                 .toString(),
+             QStringLiteral("pass"));
+    QCOMPARE(s.json("/api/status")[QStringLiteral("verdict")].toString(), QStringLiteral("fail"));
 
     const HttpReply plot = s.get("/api/plot.svg", s.bearer());
     QCOMPARE(plot.header("Content-Type"), QByteArray("image/svg+xml"));
