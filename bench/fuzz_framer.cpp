@@ -17,6 +17,7 @@
 // - decoding changes at most the flag byte of the frame; a frame that does not start with 'S'
 //   means nothing; a decoded motion reply's flag byte is '0' or '1' and its motion is the five
 //   bytes after the 'S'.
+#include "fuzzutil.h"
 #include "link/decoder.h"
 #include "link/framer.h"
 
@@ -29,15 +30,8 @@
 
 namespace {
 
-[[noreturn]] void fail(const char *what, const QByteArray &bytes) {
-    std::fprintf(stderr, "invariant broken: %s\nbytes: %s\n", what, bytes.toHex(' ').constData());
-    std::abort();
-}
-
-void check(bool ok, const char *what, const QByteArray &bytes) {
-    if (!ok)
-        fail(what, bytes);
-}
+using fuzz::check;
+using fuzz::fail;
 
 // The framing rules one byte at a time, written for clarity rather than speed.
 struct ByteModel {

@@ -79,8 +79,9 @@ RequestParser::State RequestParser::fail(int status) {
 RequestParser::State RequestParser::feed(const QByteArray &bytes) {
     if (m_state == State::Failed)
         return m_state;
-    // Bytes past the limit are not kept: the request fails as soon as the limit is passed.
-    m_buffer.append(bytes.left(kHeaderLimit + 1 - qMin(m_buffer.size(), kHeaderLimit + 1)));
+    // Bytes after a complete request wait for next(); a request that has not ended within the
+    // limit fails, so the buffer holds no more than the limit and the last chunk.
+    m_buffer.append(bytes);
     if (m_state == State::Complete)
         return m_state;
     return parse();

@@ -29,12 +29,14 @@ public:
     enum class State { Incomplete, Complete, Failed };
 
     // Takes the next bytes of the connection. Complete: request() holds the request, and bytes
-    // after it stay for the next one (call next()). Failed: status() is the answer (400, 413,
+    // after it stay for the next one (call next(); feed no more until then, as they are only
+    // kept). Failed: status() is the answer (400, 413,
     // 431, 505) and the connection is to be closed after it.
     State feed(const QByteArray &bytes);
     // Starts on the next request with the bytes left after the last one.
     State next();
 
+    State state() const { return m_state; }
     const Request &request() const { return m_request; }
     int status() const { return m_status; }
     // Bytes held and not yet part of a complete request.

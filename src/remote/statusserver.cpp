@@ -72,42 +72,52 @@ public:
         deleteLater();
     }
 
+    // Reads what has come, a chunk at a time, and answers every whole request in it. A chunk is
+    // read only while no request waits to be answered, so the parser holds at most its limit and
+    // one chunk; the socket holds at most one more, and the client waits for the rest.
     void read() {
-        if (m_closing || m_file)
-            return;
-        RequestParser::State state = RequestParser::State::Incomplete;
-        // Reads what has come, a chunk at a time; the parser keeps no more than its limit.
-        for (int i = 0; i < 64 && m_socket->bytesAvailable() > 0; ++i) {
-            state = m_parser.feed(m_socket->read(kChunk));
-            if (state != RequestParser::State::Incomplete)
-                break;
+        for (int i = 0; i < 256 && ready() && m_parser.state() == RequestParser::State::Incomplete &&
+                        m_socket->bytesAvailable() > 0;
+             ++i) {
+            m_parser.feed(m_socket->read(kChunk));
+            process();
         }
-        process(state);
+        if (ready() && m_socket->bytesAvailable() > 0)
+            QTimer::singleShot(0, this, [this] { read(); });
     }
 
 private:
-    void process(RequestParser::State state) {
-        // Answers every complete request that has come, in order, until one needs a file sent.
-        for (int i = 0; i < 64 && !m_closing && !m_file; ++i) {
-            if (state == RequestParser::State::Failed) {
+    // Neither closing, nor sending a file, nor holding answers that the client has not taken.
+    bool ready() const { return !m_closing && !m_file && !m_dropped && m_socket->bytesToWrite() <= kChunk; }
+
+    // Answers every complete request that has come, in order, until one needs a file sent or the
+    // answers wait for the client to take them.
+    void process() {
+        while (ready()) {
+            if (m_parser.state() == RequestParser::State::Failed) {
                 send(response(m_parser.status(), QByteArray(), QByteArray(), false, {}, true), true);
                 return;
             }
-            if (state != RequestParser::State::Complete)
+            if (m_parser.state() != RequestParser::State::Complete)
                 return;
             m_server.answer(*this);
-            if (m_dropped || m_closing || m_file)
-                return;
-            m_idle.start(m_server.limits().idleMs);
-            state = m_parser.next();
+            if (!m_dropped && !m_closing && !m_file)
+                m_idle.start(m_server.limits().idleMs);
+            if (!m_file && !m_closing && !m_dropped)
+                m_parser.next();
         }
     }
 
     void written() {
+        if (m_dropped)
+            return;
+        m_idle.start(m_server.limits().idleMs);
         if (m_file) {
-            m_idle.start(m_server.limits().idleMs);
             pump();
+            return;
         }
+        process();
+        read();
     }
 
     void pump() {
@@ -127,8 +137,9 @@ private:
             closeAfterWrite();
             return;
         }
-        m_idle.start(m_server.limits().idleMs);
-        process(m_parser.next());
+        m_parser.next();
+        process();
+        read();
     }
 
     void closeAfterWrite() {

@@ -68,6 +68,8 @@ public:
     QByteArray statusBytes();
     QByteArray rowsBytes();
     QByteArray plotBytes();
+    // The plot is drawn again at the next ask even when no move came (for the benchmark).
+    void invalidatePlot() { m_plotMoves = ~quint64(0); }
     QByteArray journalBytes(int list, quint64 since) const;
     // The run's files the page offers.
     QString movesPath() const;

@@ -169,11 +169,22 @@ void TestRemoteHttp::parserNeverHoldsMoreThanItsLimit() {
         p.feed(QByteArray(1000, 'a'));
     QCOMPARE(p.status(), 431);
     QCOMPARE(p.buffered(), 0);
+    // Many requests in one chunk, more than the limit together, are each read.
+    QByteArray many;
+    for (int i = 0; i < 1000; ++i)
+        many += "GET /" + QByteArray::number(i) + " HTTP/1.1\r\n\r\n";
     RequestParser q;
-    QCOMPARE(q.feed("GET / HTTP/1.1\r\n\r\n"), State::Complete);
-    for (int i = 0; i < 1000; ++i) // bytes after a whole request are kept up to the limit only
-        q.feed(QByteArray(1000, 'b'));
-    QVERIFY(q.buffered() <= remote::kHeaderLimit + 1);
+    State st = q.feed(many);
+    int read = 0;
+    for (; st == State::Complete && read < 2000; st = q.next())
+        QCOMPARE(q.request().path, "/" + QByteArray::number(read++));
+    QCOMPARE(read, 1000);
+    QCOMPARE(st, State::Incomplete);
+    QCOMPARE(q.buffered(), 0);
+    // What follows a complete request and never ends fails at the limit as any other.
+    QCOMPARE(q.feed("GET / HTTP/1.1\r\n\r\n" + QByteArray(3 * remote::kHeaderLimit, 'b')), State::Complete);
+    QCOMPARE(q.next(), State::Failed);
+    QCOMPARE(q.status(), 431);
 }
 
 void TestRemoteHttp::credentialsAreFoundWhereTheyAreSent_data() {
