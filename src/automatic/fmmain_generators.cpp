@@ -45,7 +45,7 @@ void TFmMain::_Self_Motion_Move(qint32 _m, qint32 _s) {
     if (!countTestCommand(*this))
         return;
     const QString status = QStringLiteral(" 모션-(%1, %2) 이동 전송").arg(_m).arg(_s);
-    sendMoveCommand(manual::motionMove(DEF_PTC_Table[_m][_s], status), 2);
+    sendMoveCommand(manual::tableMove(_m, _s, status), 2);
 }
 
 void TFmMain::_Self_Motion_Bp(qint32 _l, qint32 _v, qint32 _h) {

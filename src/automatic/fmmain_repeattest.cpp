@@ -50,6 +50,8 @@ void TFmMain::Bt_OLoopClick(QObject *Sender) {
 void TFmMain::Bt_LStopClick(QObject *) {
     // A command still in flight keeps its supervision: its reply or time-out is reported as usual.
     _Loop_gInx = 0;
+    // A test paused for its port is over too: the port's return does not start it again.
+    m_loopPaused = false;
     Tmr_Loop->setEnabled(false);
     ButtonActive(2, true);
     SetPanel(1, QString());

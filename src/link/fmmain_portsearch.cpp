@@ -173,6 +173,7 @@ void TFmMain::Bt_ComOpenClick(QObject *Sender) {
 }
 
 void TFmMain::portClosedEffects() {
+    m_selfPaused = m_loopPaused = false;
     CommOpenKind(1, false);
     _SelfTest_Mode = 0;
     Tmr_Self->setEnabled(false);

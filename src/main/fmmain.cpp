@@ -298,7 +298,25 @@ void TFmMain::FormClose(QObject *) {
 }
 
 bool TFmMain::testRunning() const {
-    return Tmr_Self->Enabled() || Tmr_Loop->Enabled() || m_testsPaused;
+    return Tmr_Self->Enabled() || Tmr_Loop->Enabled() || testsPaused();
+}
+
+void TFmMain::pauseTests() {
+    // No tick while paused, so neither the phase clocks nor the total run time count the outage.
+    m_selfPaused = m_selfPaused || Tmr_Self->Enabled();
+    m_loopPaused = m_loopPaused || Tmr_Loop->Enabled();
+    Tmr_Self->setEnabled(false);
+    Tmr_Loop->setEnabled(false);
+}
+
+bool TFmMain::resumeTests() {
+    const bool any = testsPaused();
+    if (m_selfPaused)
+        Tmr_Self->setEnabled(true);
+    if (m_loopPaused)
+        Tmr_Loop->setEnabled(true);
+    m_selfPaused = m_loopPaused = false;
+    return any;
 }
 
 RunSnapshot TFmMain::snapshot() const {
@@ -312,12 +330,12 @@ RunSnapshot TFmMain::snapshot() const {
     s.spState = Ed_SPState->text();
     s.bpState = Ed_BPState->text();
     s.lpState = Ed_LPState->text();
-    // While the port is away the paused test's timer is off; its state fields still say which.
-    if (Tmr_Self->Enabled() || (m_testsPaused && _SelfTest_Run != 0))
+    // While the port is away the paused test's timer is off; the pause record says which it is.
+    if (Tmr_Self->Enabled() || m_selfPaused)
         s.test = RunSnapshot::Test::Self;
-    else if (Tmr_Loop->Enabled() || (m_testsPaused && _Loop_gInx != 0))
+    else if (Tmr_Loop->Enabled() || m_loopPaused)
         s.test = RunSnapshot::Test::Repeat;
-    s.paused = m_testsPaused;
+    s.paused = testsPaused();
     s.phase = Panel(1);
     s.phaseSeconds = _Sec_cnt;
     s.totalRunSeconds = _Total_Run_Time;

@@ -109,6 +109,14 @@ public:
     bool closing() const { return m_closing; }
     // A self test or repeat test runs (or waits, paused, for its port to come back).
     bool testRunning() const;
+    // While the port is away and waited for, the running test holds still: pauseTests() stops
+    // its tick and keeps a record of it, resumeTests() starts the tick again of a test still on
+    // record and says whether there was one. Every end of a test (its stop, whether clicked or
+    // called by the status pump on an alarm, and the port closing) takes it off the record, so a
+    // test that ended while the port was away stays ended.
+    void pauseTests();
+    bool resumeTests();
+    bool testsPaused() const { return m_selfPaused || m_loopPaused; }
     // The PC is kept awake exactly while a test runs; the status pump keeps this up to date.
     void syncSleepGuard();
     // The run as it stands, for features that show or report it elsewhere.
@@ -250,8 +258,9 @@ private:
     std::mt19937 m_random;
     bool m_shown = false;
     bool m_closing = false;
-    // The tests' ticks are held while the port is away and waited for.
-    bool m_testsPaused = false;
+    // The record of pauseTests(): the test whose tick is held while the port is away.
+    bool m_selfPaused = false;
+    bool m_loopPaused = false;
     bool m_searching = false;
     quint64 m_logFailures = 0;
     // Journal files whose last write failed, and how often one began to fail.

@@ -50,6 +50,8 @@ void TFmMain::beginMove(const MoveCommand &cmd, qint32 tag) {
     r.name = manual::moveName(cmd);
     for (int i = 0; i < 5; ++i)
         r.boxes[i] = cmd.boxes[i];
+    r.motion = cmd.motion;
+    r.step = cmd.step;
     r.writtenMs = platform::wallClockMs();
     r.sinceStartSeconds = double(_Tick_Start - m_startCounter) / double(clock().frequency());
     m_pendingMove = r;

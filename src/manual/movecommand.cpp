@@ -1,5 +1,7 @@
 #include "manual/movecommand.h"
 
+#include "func/func.h"
+
 namespace {
 const QString kOrigin1Journal = QStringLiteral("1원점 이동 명령");
 const QString kOrigin1Sent = QStringLiteral(" 1원점 이동 전송");
@@ -25,6 +27,13 @@ MoveCommand motionMove(const QByteArray &code, const QString &statusText) {
     const link::CoordinateTexts boxes = link::coordinateTexts(cmd.frame);
     for (int i = 0; i < 5; ++i)
         cmd.boxes[i] = boxes.po[i];
+    return cmd;
+}
+
+MoveCommand tableMove(qint32 m, qint32 s, const QString &statusText) {
+    MoveCommand cmd = motionMove(DEF_PTC_Table[m][s], statusText);
+    cmd.motion = m;
+    cmd.step = s;
     return cmd;
 }
 

@@ -18,10 +18,15 @@ struct MoveCommand {
     QString journalText;
     QString statusText;
     QString boxes[5];
+    // Its motion and step in the self test's motion table; 0 when it is not from the table.
+    qint32 motion = 0;
+    qint32 step = 0;
 };
 
 MoveCommand motionMove(const link::MotionCode &code, const QString &statusText);
 MoveCommand motionMove(const QByteArray &code, const QString &statusText);
+// Motion m at step s of the self test's motion table (DEF_PTC_Table), carrying m and s.
+MoveCommand tableMove(qint32 m, qint32 s, const QString &statusText);
 // "$DE": its frame carries no code, so the boxes show the position it stands for.
 MoveCommand origin1Move();
 MoveCommand origin2Move();

@@ -36,6 +36,11 @@ struct MoveRecord {
     double travelSeconds = 0.0;
     // The alarm code of a state seen while it waited; 0 for none.
     qint32 alarmCode = 0;
+    // For a move of the self test's motion table, its motion (1..20) and step (1..5); 0 for any
+    // other move. Two table motions can end at the same coordinates from different starts, so
+    // the statistics tell them apart by these.
+    qint32 motion = 0;
+    qint32 step = 0;
 };
 
 Q_DECLARE_METATYPE(MoveRecord)

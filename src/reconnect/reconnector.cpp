@@ -61,16 +61,18 @@ bool Reconnector::takeOver() {
     m_device = m_w.portDeviceName(m_item);
     if (m_device.isEmpty())
         return false;
+    // What the controller said before it went is taken in first, as the status pump's next pass
+    // would have: a completion ends its move as done, an alarm stops the test.
+    if (m_w.Tmr_MRun->Enabled())
+        m_w.Tmr_MRunTimer(m_w.Tmr_MRun);
     m_downSince = m_w.clock().counter();
     m_w.addStatusLine(lostLine(platform::timeStamp(), m_item));
 
-    // The tests hold still while the port is away: no tick, so neither their phase clocks nor
-    // the total run time count the outage.
-    m_selfWasRunning = m_w.Tmr_Self->Enabled();
-    m_loopWasRunning = m_w.Tmr_Loop->Enabled();
-    m_w.Tmr_Self->setEnabled(false);
-    m_w.Tmr_Loop->setEnabled(false);
-    m_w.m_testsPaused = m_selfWasRunning || m_loopWasRunning;
+    // The tests hold still while the port is away, and the test panel says so.
+    m_testPanel = m_w.Panel(1);
+    m_w.pauseTests();
+    if (m_w.testsPaused())
+        m_w.SetPanel(1, pausedTestPanel());
     // The command in flight will never be answered: it times out now, and "알람 무시" decides
     // as for any time-out.
     if (m_w.Tmr_Over->Enabled() && (m_w.Tmr_Over->Tag == 1 || m_w.Tmr_Over->Tag == 2))
@@ -134,11 +136,9 @@ void Reconnector::back() {
     m_w.addStatusLine(backLine(platform::timeStamp(), m_item, downMs));
     m_w.showPortConnected(m_item);
     m_w.CommOpenKind(1, true);
-    m_w.m_testsPaused = false;
-    if (m_selfWasRunning)
-        m_w.Tmr_Self->setEnabled(true);
-    if (m_loopWasRunning)
-        m_w.Tmr_Loop->setEnabled(true);
+    // Only a test still paused goes on; one that ended meanwhile stays ended.
+    if (m_w.resumeTests())
+        m_w.SetPanel(1, m_testPanel);
 }
 
 void Reconnector::end() {
@@ -148,7 +148,6 @@ void Reconnector::end() {
     m_handshake->setEnabled(false);
     m_w._PortSearch_Wait = false;
     m_state = State::Idle;
-    m_w.m_testsPaused = false;
     if (m_w.VaComm1->Active())
         m_w.VaComm1->Close();
     m_w.portClosedEffects();

@@ -53,8 +53,8 @@ private:
     QString m_item;   // the port as the list shows it, and as the journal names it
     QString m_device; // the name it is opened by
     qint64 m_downSince = 0;
-    bool m_selfWasRunning = false;
-    bool m_loopWasRunning = false;
+    // The test panel as the paused test left it, shown again when it goes on.
+    QString m_testPanel;
 };
 
 } // namespace reconnect

@@ -30,6 +30,10 @@ QString waitingPanel(const QString &port) {
     return QStringLiteral(" 통신 : ") + port + QStringLiteral(" 재연결 기다리는 중...");
 }
 
+QString pausedTestPanel() {
+    return QStringLiteral("테스트 일시 정지 (통신 대기)");
+}
+
 QString downtimeText(qint64 downMs) {
     downMs = qMax<qint64>(downMs, 0);
     if (downMs < 60000) {

@@ -16,6 +16,8 @@ QString lostLine(const QString &stamp, const QString &port);
 QString backLine(const QString &stamp, const QString &port, qint64 downMs);
 // Connection panel while Morvik waits for the port to come back.
 QString waitingPanel(const QString &port);
+// Test panel while a test is paused until its port is back.
+QString pausedTestPanel();
 // An outage's length: "0.4초" below a minute (tenths), "3분 05초" below an hour,
 // "2시간 03분 05초" beyond.
 QString downtimeText(qint64 downMs);

@@ -1,5 +1,7 @@
 #include "stats/csvline.h"
 
+#include "stats/movestats.h"
+
 #include <QDateTime>
 
 #include <algorithm>
@@ -81,6 +83,18 @@ void appendMs(QByteArray &out, qint64 ms) {
     char buf[4] = {char('0' + ms / 100), char('0' + ms / 10 % 10), char('0' + ms % 10), 0};
     out += buf;
 }
+
+// Seconds with three decimals from the whole milliseconds the statistics keep, so that the file
+// and the live table round alike.
+void appendSeconds(QByteArray &out, double seconds) {
+    const qint64 ms = toMilliseconds(seconds);
+    if (ms < 0)
+        out += '-';
+    const qint64 a = ms < 0 ? -ms : ms;
+    out += QByteArray::number(a / 1000);
+    out += '.';
+    appendMs(out, a % 1000);
+}
 } // namespace
 
 QByteArray csvTable(const QStringList &header, const QList<QStringList> &rows) {
@@ -111,7 +125,7 @@ QByteArray CsvLineFormatter::line(const MoveRecord &r) {
     out += '.';
     appendMs(out, ms);
     out += ',';
-    out += QByteArray::number(r.sinceStartSeconds, 'f', 3);
+    appendSeconds(out, r.sinceStartSeconds);
     out += ',';
     out += sourceWord(r.source);
     out += ',';
@@ -122,12 +136,18 @@ QByteArray CsvLineFormatter::line(const MoveRecord &r) {
     }
     out += ',';
     if (r.outcome == MoveRecord::Outcome::Done)
-        out += QByteArray::number(r.travelSeconds, 'f', 3);
+        appendSeconds(out, r.travelSeconds);
     out += ',';
     out += outcomeWord(r.outcome);
     out += ',';
     if (r.alarmCode != 0)
         out += QByteArray::number(r.alarmCode);
+    out += ',';
+    if (r.motion != 0)
+        out += QByteArray::number(r.motion);
+    out += ',';
+    if (r.motion != 0)
+        out += QByteArray::number(r.step);
     out += "\r\n";
     return out;
 }

@@ -11,9 +11,10 @@
 
 namespace stats {
 
-// The first line of every move file, CR LF included.
+// The first line of every move file, CR LF included. motion and step name a move of the motion
+// table (empty for any other move); files written before they existed end at alarm.
 inline constexpr char kCsvHeader[] =
-    "time,elapsed_s,source,command,po1,po2,po3,side,flag,travel_s,outcome,alarm\r\n";
+    "time,elapsed_s,source,command,po1,po2,po3,side,flag,travel_s,outcome,alarm,motion,step\r\n";
 
 // The move file that goes with a log file: the same folder and base name, extension ".csv".
 QString csvPathForLog(const QString &logPath);
@@ -32,7 +33,8 @@ QByteArray csvTable(const QStringList &header, const QList<QStringList> &rows);
 // since moves come many a second and a time-zone lookup costs more than the rest of the line.
 class CsvLineFormatter {
 public:
-    // time,elapsed_s,source,command,po1,po2,po3,side,flag,travel_s,outcome,alarm and CR LF.
+    // time,elapsed_s,source,command,po1,po2,po3,side,flag,travel_s,outcome,alarm,motion,step and
+    // CR LF.
     QByteArray line(const MoveRecord &r);
 
 private:

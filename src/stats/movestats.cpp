@@ -5,6 +5,32 @@
 
 namespace stats {
 
+namespace {
+const QString kTableRow = QStringLiteral("모션 %1-%2 %3");
+const QString kCoordinateSeparator = QStringLiteral(", ");
+} // namespace
+
+QString rowName(const MoveRecord &r) {
+    if (r.kind != manual::MoveKind::Motion)
+        return r.name;
+    const QString &side = r.boxes[3];
+    if (r.motion != 0)
+        return kTableRow.arg(QString::number(r.motion), QString::number(r.step), side);
+    // A record made without its coordinate boxes (a test's, a benchmark's) is its name alone.
+    return side.isEmpty() ? r.name : r.name + QLatin1Char(' ') + side;
+}
+
+QString coordinatesText(const MoveRecord &r) {
+    QString t = r.boxes[0];
+    for (int i = 1; i < 5; ++i)
+        t += kCoordinateSeparator + r.boxes[i];
+    return t;
+}
+
+qint64 toMilliseconds(double seconds) {
+    return std::llround(seconds * 1000.0);
+}
+
 double medianInPlace(float *values, std::size_t n) {
     if (n == 0)
         return 0.0;
@@ -75,14 +101,16 @@ std::optional<double> driftPercent(const float *values, std::size_t n, std::vect
 
 int MoveTable::add(const MoveRecord &r) {
     int i;
-    const auto found = m_index.constFind(r.name);
+    const QString name = rowName(r);
+    const auto found = m_index.constFind(name);
     if (found != m_index.constEnd()) {
         i = found.value();
     } else {
         i = int(m_rows.size());
-        m_index.insert(r.name, i);
+        m_index.insert(name, i);
         MoveRow row;
-        row.name = r.name;
+        row.name = name;
+        row.coordinates = coordinatesText(r);
         row.kind = r.kind;
         m_rows.push_back(std::move(row));
         m_cache.emplace_back();
@@ -93,8 +121,8 @@ int MoveTable::add(const MoveRecord &r) {
     ++m_moves;
     switch (r.outcome) {
     case MoveRecord::Outcome::Done:
-        row.at.push_back(float(r.sinceStartSeconds));
-        row.travel.push_back(float(r.travelSeconds));
+        row.at.push_back(fromMilliseconds(toMilliseconds(r.sinceStartSeconds)));
+        row.travel.push_back(fromMilliseconds(toMilliseconds(r.travelSeconds)));
         break;
     case MoveRecord::Outcome::Timeout:
         ++row.timeouts;

@@ -39,11 +39,28 @@ constexpr std::size_t kDriftMinimum = 20;
 // tenth, in percent of the first; nothing under kDriftMinimum values or when the first median is 0.
 std::optional<double> driftPercent(const float *values, std::size_t n, std::vector<float> &scratch);
 
-// One distinct move of the run (its journal name) and every outcome it had. The travel times of
-// its Done moves are kept as two float arrays, a move's time in the run and its travel time:
-// 8 bytes a move, in the order the moves finished.
+// The statistics row a move belongs to, named by what was commanded: "모션 12-5 R" for motion 12
+// at step 5 of the motion table on the right side, "모션(12, 7, 0, 0) R" (its journal name, a
+// blank and its side letter) for any other motion frame, and the journal name of an origin or
+// balance move ("1원점", "1원점 발란스").
+QString rowName(const MoveRecord &r);
+// The coordinate boxes of a move as one text, "12, 7, 0, R, 0": a row's coordinates column.
+QString coordinatesText(const MoveRecord &r);
+
+// Run and travel times are kept to the millisecond, as the move file writes them, so that a run
+// read back from its file gives exactly the figures the live window showed. A time in seconds to
+// whole milliseconds (half away from zero), and whole milliseconds to the float kept.
+qint64 toMilliseconds(double seconds);
+inline float fromMilliseconds(qint64 ms) {
+    return float(double(ms) / 1000.0);
+}
+
+// One distinct move of the run (its row name) and every outcome it had. The travel times of its
+// Done moves are kept as two float arrays, a move's time in the run and its travel time, each to
+// the millisecond: 8 bytes a move, in the order the moves finished.
 struct MoveRow {
     QString name;
+    QString coordinates;
     manual::MoveKind kind = manual::MoveKind::Motion;
     std::vector<float> at;     // seconds since the program started, when the move was written
     std::vector<float> travel; // travel time in seconds

@@ -3,8 +3,8 @@
 namespace stats {
 
 namespace {
-const char *const kHeaders[ColumnCount] = {"명령", "횟수",     "최소",     "중앙값", "p99",     "최대",
-                                           "평균", "표준편차", "타임아웃", "알람",   "변화 (%)"};
+const char *const kHeaders[ColumnCount] = {"명령", "좌표", "횟수",     "최소",     "중앙값", "p99",
+                                           "최대", "평균", "표준편차", "타임아웃", "알람",   "변화 (%)"};
 
 QString seconds(double s) {
     return QString::number(s, 'f', 3);
@@ -30,12 +30,13 @@ QVariant MoveTableModel::data(const QModelIndex &index, int role) const {
     case Qt::DisplayRole:
         return s.cells[index.column()];
     case Qt::UserRole:
-        if (index.column() == ColName)
-            return s.cells[ColName];
+        if (index.column() == ColName || index.column() == ColCoordinates)
+            return s.cells[index.column()];
         return s.keys[index.column()];
     case Qt::TextAlignmentRole:
-        return index.column() == ColName ? QVariant(Qt::AlignLeft | Qt::AlignVCenter)
-                                         : QVariant(Qt::AlignRight | Qt::AlignVCenter);
+        return index.column() == ColName || index.column() == ColCoordinates
+                   ? QVariant(Qt::AlignLeft | Qt::AlignVCenter)
+                   : QVariant(Qt::AlignRight | Qt::AlignVCenter);
     default:
         return {};
     }
@@ -65,6 +66,7 @@ void MoveTableModel::refresh() {
         const Summary &t = f.travel;
         s.version = row.version;
         s.cells[ColName] = row.name;
+        s.cells[ColCoordinates] = row.coordinates;
         s.cells[ColCount] = QString::number(row.count);
         s.keys[ColCount] = double(row.count);
         const double values[] = {t.min, t.median, t.p99, t.max, t.mean, t.stddev};

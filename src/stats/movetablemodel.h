@@ -14,6 +14,7 @@ namespace stats {
 // The table's columns, in order.
 enum Column {
     ColName,
+    ColCoordinates,
     ColCount,
     ColMin,
     ColMedian,

@@ -78,6 +78,8 @@ StatsWindow::StatsWindow(TFmMain *window) : QWidget(window, Qt::Window) {
     m_view->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     m_view->horizontalHeader()->setSectionResizeMode(ColName, QHeaderView::Interactive);
     m_view->horizontalHeader()->resizeSection(ColName, 170);
+    m_view->horizontalHeader()->setSectionResizeMode(ColCoordinates, QHeaderView::Interactive);
+    m_view->horizontalHeader()->resizeSection(ColCoordinates, 110);
     m_view->horizontalHeader()->setHighlightSections(false);
 
     m_chart = new QChart();

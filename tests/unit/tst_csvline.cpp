@@ -1,6 +1,6 @@
 // Lines of the move file from the records of real move commands: every outcome, origin 1 with
-// the coordinates it stands for, a two-hand motion, odd bytes in a field; its file name; and the
-// statistics table saved for a spreadsheet, quoted by the same rule.
+// the coordinates it stands for, a two-hand motion, a motion of the table, odd bytes in a field;
+// its file name; and the statistics table saved for a spreadsheet, quoted by the same rule.
 #include "manual/movecommand.h"
 #include "stats/csvline.h"
 
@@ -37,6 +37,8 @@ MoveRecord recordOf(const manual::MoveCommand &cmd, MoveRecord::Source source, M
     r.sinceStartSeconds = 3725.0626;
     r.travelSeconds = travel;
     r.alarmCode = alarm;
+    r.motion = cmd.motion;
+    r.step = cmd.step;
     return r;
 }
 } // namespace
@@ -58,34 +60,40 @@ void TestCsvLine::lineOfAMove_data() {
                                                           QString());
     QTest::newRow("done: travel time with three decimals")
         << recordOf(motion, S::Manual, O::Done, 1.23456, 0)
-        << stamp + "manual,motion,3,5,12,R,0,1.235,done,\r\n";
+        << stamp + "manual,motion,3,5,12,R,0,1.235,done,,,\r\n";
     QTest::newRow("timeout: no travel time")
-        << recordOf(motion, S::Self, O::Timeout, 0, 0) << stamp + "self,motion,3,5,12,R,0,,timeout,\r\n";
+        << recordOf(motion, S::Self, O::Timeout, 0, 0) << stamp + "self,motion,3,5,12,R,0,,timeout,,,\r\n";
     QTest::newRow("alarm: its code") << recordOf(motion, S::Repeat, O::Alarm, 0, 14)
-                                     << stamp + "repeat,motion,3,5,12,R,0,,alarm,14\r\n";
+                                     << stamp + "repeat,motion,3,5,12,R,0,,alarm,14,,\r\n";
     QTest::newRow("alarm seen, then done: time and code")
-        << recordOf(motion, S::Self, O::Done, 0.5, 3) << stamp + "self,motion,3,5,12,R,0,0.500,done,3\r\n";
+        << recordOf(motion, S::Self, O::Done, 0.5, 3) << stamp + "self,motion,3,5,12,R,0,0.500,done,3,,\r\n";
     QTest::newRow("not sent") << recordOf(motion, S::Manual, O::NotSent, 0, 0)
-                              << stamp + "manual,motion,3,5,12,R,0,,notsent,\r\n";
+                              << stamp + "manual,motion,3,5,12,R,0,,notsent,,,\r\n";
     QTest::newRow("origin 1: the coordinates it stands for")
         << recordOf(manual::origin1Move(), S::Manual, O::Done, 2.0, 0)
-        << stamp + "manual,origin1,1,1,7,R,0,2.000,done,\r\n";
+        << stamp + "manual,origin1,1,1,7,R,0,2.000,done,,,\r\n";
     QTest::newRow("origin 2") << recordOf(manual::origin2Move(), S::Self, O::Done, 0.3, 0)
-                              << stamp + "self,origin2,7,7,7,R,0,0.300,done,\r\n";
+                              << stamp + "self,origin2,7,7,7,R,0,0.300,done,,,\r\n";
     QTest::newRow("balance") << recordOf(manual::balanceMove(), S::Self, O::Done, 0.3, 0)
-                             << stamp + "self,balance,1,1,12,R,0,0.300,done,\r\n";
+                             << stamp + "self,balance,1,1,12,R,0,0.300,done,,,\r\n";
     QTest::newRow("two-hand motion: left side, flag on")
         << recordOf(manual::motionMove(QByteArray("\x0d\x01\x07"
                                                   "L1",
                                                   5),
                                        QString()),
                     S::Repeat, O::Done, 10.0, 0)
-        << stamp + "repeat,motion,13,1,7,L,1,10.000,done,\r\n";
+        << stamp + "repeat,motion,13,1,7,L,1,10.000,done,,,\r\n";
+    QTest::newRow("a move of the motion table: its motion and step")
+        << recordOf(manual::tableMove(12, 5, QString()), S::Self, O::Done, 0.7, 0)
+        << stamp + "self,motion,7,7,2,R,1,0.700,done,,12,5\r\n";
+    QTest::newRow("times to the millisecond, half away from zero")
+        << recordOf(motion, S::Manual, O::Done, 0.0625, 0)
+        << stamp + "manual,motion,3,5,12,R,0,0.063,done,,,\r\n";
     MoveRecord odd = recordOf(motion, S::Manual, O::Done, 1.0, 0);
     odd.boxes[3] = QStringLiteral(",");
     odd.boxes[4] = QStringLiteral("\"");
     QTest::newRow("a comma and a quote in fields are quoted")
-        << odd << stamp + "manual,motion,3,5,12,\",\",\"\"\"\",1.000,done,\r\n";
+        << odd << stamp + "manual,motion,3,5,12,\",\",\"\"\"\",1.000,done,,,\r\n";
 }
 
 void TestCsvLine::lineOfAMove() {
@@ -116,7 +124,8 @@ void TestCsvLine::timeChangesWithTheSecondAndTheMillisecond() {
 
 void TestCsvLine::headerIsTheColumnsWithCrLf() {
     QCOMPARE(QByteArray(stats::kCsvHeader),
-             QByteArray("time,elapsed_s,source,command,po1,po2,po3,side,flag,travel_s,outcome,alarm\r\n"));
+             QByteArray("time,elapsed_s,source,command,po1,po2,po3,side,flag,travel_s,outcome,alarm,"
+                        "motion,step\r\n"));
 }
 
 void TestCsvLine::fileSitsBesideTheLog_data() {

@@ -1,5 +1,7 @@
 // The statistics of travel times: summaries of small sets with their edge cases, drift either
-// side of twenty moves, the table of a run by move name, and the decimation of a plot.
+// side of twenty moves, the row a move belongs to, the table of a run by row, and the decimation
+// of a plot.
+#include "manual/movecommand.h"
 #include "stats/movestats.h"
 
 #include <QTest>
@@ -20,6 +22,9 @@ private Q_SLOTS:
     void driftComparesTheLastTenthWithTheFirst();
     void tableCountsEveryOutcomeAndKeepsOnlyCompletedTimes();
     void tableFiguresFollowNewMoves();
+    void aRowNamesWhatWasCommanded_data();
+    void aRowNamesWhatWasCommanded();
+    void theTableKeepsSidesAndTableMotionsOfTheSameCoordinatesApart();
     void decimationKeepsTheExtremesOfEachColumn();
     void decimationLeavesOutWhatIsOutOfRange();
     void runningMedianSamplesCrowdedSlices();
@@ -37,9 +42,23 @@ bool near(double a, double b) {
     return std::abs(a - b) < 1e-5 * std::max(1.0, std::abs(b));
 }
 
-MoveRecord move(const QString &name, MoveRecord::Outcome outcome, double at, double travel) {
+MoveRecord commanded(const manual::MoveCommand &cmd) {
     MoveRecord r;
-    r.name = name;
+    r.kind = cmd.kind;
+    r.name = manual::moveName(cmd);
+    for (int i = 0; i < 5; ++i)
+        r.boxes[i] = cmd.boxes[i];
+    r.motion = cmd.motion;
+    r.step = cmd.step;
+    return r;
+}
+
+manual::MoveCommand motion(const char (&code)[6]) {
+    return manual::motionMove(QByteArray(code, 5), QString());
+}
+
+MoveRecord move(const manual::MoveCommand &cmd, MoveRecord::Outcome outcome, double at, double travel) {
+    MoveRecord r = commanded(cmd);
     r.outcome = outcome;
     r.sinceStartSeconds = at;
     r.travelSeconds = travel;
@@ -137,11 +156,11 @@ void TestMoveStats::driftComparesTheLastTenthWithTheFirst() {
 
 void TestMoveStats::tableCountsEveryOutcomeAndKeepsOnlyCompletedTimes() {
     MoveTable t;
-    QCOMPARE(t.add(move(QStringLiteral("1원점"), MoveRecord::Outcome::Done, 1.0, 0.4)), 0);
-    QCOMPARE(t.add(move(QStringLiteral("모션(7, 7, 7, 0)"), MoveRecord::Outcome::Timeout, 2.0, 0)), 1);
-    QCOMPARE(t.add(move(QStringLiteral("1원점"), MoveRecord::Outcome::Alarm, 3.0, 0)), 0);
-    QCOMPARE(t.add(move(QStringLiteral("1원점"), MoveRecord::Outcome::NotSent, 4.0, 0)), 0);
-    QCOMPARE(t.add(move(QStringLiteral("1원점"), MoveRecord::Outcome::Done, 5.0, 0.6)), 0);
+    QCOMPARE(t.add(move(manual::origin1Move(), MoveRecord::Outcome::Done, 1.0, 0.4)), 0);
+    QCOMPARE(t.add(move(motion("\x07\x07\x07R0"), MoveRecord::Outcome::Timeout, 2.0, 0)), 1);
+    QCOMPARE(t.add(move(manual::origin1Move(), MoveRecord::Outcome::Alarm, 3.0, 0)), 0);
+    QCOMPARE(t.add(move(manual::origin1Move(), MoveRecord::Outcome::NotSent, 4.0, 0)), 0);
+    QCOMPARE(t.add(move(manual::origin1Move(), MoveRecord::Outcome::Done, 5.0, 0.6)), 0);
     QCOMPARE(t.rowCount(), 2);
     QCOMPARE(t.moves(), quint64(5));
     const stats::MoveRow &o = t.row(0);
@@ -152,25 +171,74 @@ void TestMoveStats::tableCountsEveryOutcomeAndKeepsOnlyCompletedTimes() {
     QCOMPARE(o.notSent, quint64(1));
     QCOMPARE(o.travel, (std::vector<float>{0.4f, 0.6f}));
     QCOMPARE(o.at, (std::vector<float>{1.0f, 5.0f}));
+    QCOMPARE(t.row(1).name, QStringLiteral("모션(7, 7, 7, 0) R"));
     QCOMPARE(t.row(1).timeouts, quint64(1));
     QCOMPARE(t.figures(1).travel.count, std::size_t(0));
     QVERIFY(near(t.figures(0).travel.median, 0.5));
     t.clear();
     QCOMPARE(t.rowCount(), 0);
     QCOMPARE(t.moves(), quint64(0));
-    QCOMPARE(t.add(move(QStringLiteral("모션(7, 7, 7, 0)"), MoveRecord::Outcome::Done, 6.0, 1.0)), 0);
+    QCOMPARE(t.add(move(motion("\x07\x07\x07R0"), MoveRecord::Outcome::Done, 6.0, 1.0)), 0);
 }
 
 void TestMoveStats::tableFiguresFollowNewMoves() {
     MoveTable t;
-    t.add(move(QStringLiteral("a"), MoveRecord::Outcome::Done, 0, 1.0));
+    t.add(move(manual::origin1Move(), MoveRecord::Outcome::Done, 0, 1.0));
     QVERIFY(near(t.figures(0).travel.max, 1.0));
-    t.add(move(QStringLiteral("a"), MoveRecord::Outcome::Done, 1, 3.0));
+    t.add(move(manual::origin1Move(), MoveRecord::Outcome::Done, 1, 3.0));
     QVERIFY(near(t.figures(0).travel.max, 3.0));
     QVERIFY(near(t.figures(0).travel.median, 2.0));
     for (int i = 0; i < 18; ++i)
-        t.add(move(QStringLiteral("a"), MoveRecord::Outcome::Done, 2 + i, 3.0));
+        t.add(move(manual::origin1Move(), MoveRecord::Outcome::Done, 2 + i, 3.0));
     QVERIFY(t.figures(0).drift.has_value());
+}
+
+void TestMoveStats::aRowNamesWhatWasCommanded_data() {
+    QTest::addColumn<MoveRecord>("record");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("coordinates");
+    QTest::newRow("origin 1 keeps its name") << commanded(manual::origin1Move()) << "1원점"
+                                             << "1, 1, 7, R, 0";
+    QTest::newRow("origin 2 keeps its name") << commanded(manual::origin2Move()) << "모션(7, 7, 7, 0)"
+                                             << "7, 7, 7, R, 0";
+    QTest::newRow("balance keeps its name") << commanded(manual::balanceMove()) << "1원점 발란스"
+                                            << "1, 1, 12, R, 0";
+    QTest::newRow("table motion: motion, step and side")
+        << commanded(manual::tableMove(12, 5, QString())) << "모션 12-5 R"
+        << "7, 7, 2, R, 1";
+    QTest::newRow("table motion of the left side")
+        << commanded(manual::tableMove(20, 1, QString())) << "모션 20-1 L"
+        << "8, 6, 5, L, 0";
+    QTest::newRow("other motion frame, right: journal name and side")
+        << commanded(motion("\x07\x07\x08R1")) << "모션(7, 7, 8, 1) R"
+        << "7, 7, 8, R, 1";
+    QTest::newRow("the same frame on the left side")
+        << commanded(motion("\x07\x07\x08L1")) << "모션(7, 7, 8, 1) L"
+        << "7, 7, 8, L, 1";
+}
+
+void TestMoveStats::aRowNamesWhatWasCommanded() {
+    QFETCH(MoveRecord, record);
+    QFETCH(QString, name);
+    QFETCH(QString, coordinates);
+    QCOMPARE(stats::rowName(record), name);
+    QCOMPARE(stats::coordinatesText(record), coordinates);
+}
+
+void TestMoveStats::theTableKeepsSidesAndTableMotionsOfTheSameCoordinatesApart() {
+    // Motions 9 and 14 of the table end at the same coordinates from different starts; the frame
+    // 7, 7, 8 goes to either side. Each is a row of its own, whatever the journal calls them.
+    const MoveRecord::Outcome done = MoveRecord::Outcome::Done;
+    MoveTable t;
+    QCOMPARE(t.add(move(manual::tableMove(9, 1, QString()), done, 1, 1.2)), 0);
+    QCOMPARE(t.add(move(manual::tableMove(14, 1, QString()), done, 2, 1.5)), 1);
+    QCOMPARE(t.add(move(motion("\x07\x07\x08R1"), done, 3, 0.9)), 2);
+    QCOMPARE(t.add(move(motion("\x07\x07\x08L1"), done, 4, 0.8)), 3);
+    QCOMPARE(t.add(move(manual::tableMove(9, 1, QString()), done, 5, 1.2)), 0);
+    QCOMPARE(t.row(1).name, QStringLiteral("모션 14-1 R"));
+    QCOMPARE(t.row(1).coordinates, QStringLiteral("6, 8, 5, R, 0"));
+    QCOMPARE(t.row(3).name, QStringLiteral("모션(7, 7, 8, 1) L"));
+    QCOMPARE(t.row(0).count, quint64(2));
 }
 
 void TestMoveStats::decimationKeepsTheExtremesOfEachColumn() {

@@ -1,14 +1,18 @@
 // Opt-in reconnection in virtual time, with the simulated controller behind the fake port: the
 // device vanishes and comes back, a device that does not answer, ending the wait, and a running
-// self test or repeat test pausing and going on; then a hundred pulls and returns losing nothing.
+// self test or repeat test pausing and going on, a test that ends while the port is away staying
+// ended, what the controller said just before it went; then a hundred pulls and returns losing
+// nothing.
 #include "reconnect/reconnector.h"
 #include "reconnect/reconnecttext.h"
 #include "sim/fakeportcontroller.h"
+#include "support/bytes.h"
 #include "support/windowfixture.h"
 
 #include <QCheckBox>
 #include <QDir>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -16,6 +20,13 @@ const QString kPort = QStringLiteral("COM1");
 const QString kWaiting = QStringLiteral(" 통신 : COM1 재연결 기다리는 중...");
 const QString kConnected = QStringLiteral(" 통신 : COM1에 연결 되었습니다.");
 const QString kClosed = QStringLiteral(" 통신 : 닫혀 있습니다.");
+const QString kPaused = QStringLiteral("테스트 일시 정지 (통신 대기)");
+const QByteArray kAlarmState = bytes({'S', 'R', 'O', 25, 'B', 'E'});
+
+// How a test ends while its port is away.
+enum class End { AlarmBeforeHandshakeAnswer, AlarmWaitingInTheRing, StopClicked };
+// What the controller had said of the command in flight when its port went.
+enum class Said { Nothing, Completion, Alarm };
 
 // A window connected by its own search to the simulated controller on COM1, reconnection ticked.
 struct Bench {
@@ -56,6 +67,10 @@ private Q_SLOTS:
     void untickedKeepsTheClosedPortAndStopsTheTest();
     void testPausesWhileAwayAndGoesOnWhenBack_data();
     void testPausesWhileAwayAndGoesOnWhenBack();
+    void testEndedWhileAwayIsNotResumed_data();
+    void testEndedWhileAwayIsNotResumed();
+    void replyDecodedJustBeforeTheLossEndsItsMoveAsItSays_data();
+    void replyDecodedJustBeforeTheLossEndsItsMoveAsItSays();
     void deviceThatDoesNotAnswerIsClosedAndWaitedForAgain();
     void closingStoppingOrUntickingEndsTheWait_data();
     void closingStoppingOrUntickingEndsTheWait();
@@ -119,10 +134,17 @@ void TestReconnect::testPausesWhileAwayAndGoesOnWhenBack() {
     const qint32 secs = b.w._Sec_cnt;
     const qsizetype written = b.f.port->writes.size();
 
+    const QString running = b.w.Panel(1);
+    QCOMPARE(running, repeat ? QStringLiteral("원점 반복 동작 중...")
+                             : QStringLiteral("Self 테스트(최대) 동작 중..."));
+
     b.device.device().vanish();
     QCOMPARE(b.linesMatching(QStringLiteral("^%1통신 끊김 : COM1$").arg(QLatin1String(kStampPattern))).size(),
              1);
     QCOMPARE(b.w.Panel(0), kWaiting);
+    QCOMPARE(b.w.Panel(1), kPaused);
+    QVERIFY(b.w.snapshot().paused);
+    QCOMPARE(b.w.snapshot().test, repeat ? RunSnapshot::Test::Repeat : RunSnapshot::Test::Self);
     // The command in flight timed out, and with "알람 무시" that counts as its completion.
     QCOMPARE(b.w.Panel(2), QStringLiteral(" 통신 타임 아웃"));
     QCOMPARE(b.w._Comm_QWait, 2);
@@ -146,7 +168,9 @@ void TestReconnect::testPausesWhileAwayAndGoesOnWhenBack() {
                             .arg(QLatin1String(kStampPattern)));
     QCOMPARE(back.size(), 1);
     QCOMPARE(b.w.Panel(0), kConnected);
+    QCOMPARE(b.w.Panel(1), running);
     QVERIFY(!b.w.reconnector().waiting());
+    QVERIFY(!b.w.snapshot().paused);
 
     // The test goes on by itself: it advances past the timed-out command and sends again.
     b.f.advance(5000);
@@ -154,6 +178,106 @@ void TestReconnect::testPausesWhileAwayAndGoesOnWhenBack() {
     QVERIFY(repeat ? b.w.Tmr_Loop->Enabled() : b.w.Tmr_Self->Enabled());
     if (!repeat)
         QVERIFY(qint64(b.w._Total_Run_Time) > total);
+}
+
+void TestReconnect::testEndedWhileAwayIsNotResumed_data() {
+    QTest::addColumn<bool>("repeat");
+    QTest::addColumn<End>("end");
+    for (bool repeat : {false, true}) {
+        const char *test = repeat ? "repeat test" : "self test";
+        QTest::addRow("%s stopped by an alarm state the device sends before it answers the handshake", test)
+            << repeat << End::AlarmBeforeHandshakeAnswer;
+        QTest::addRow("%s stopped by an alarm still waiting in the message ring when the port went", test)
+            << repeat << End::AlarmWaitingInTheRing;
+        QTest::addRow("%s stopped by its stop button while away", test) << repeat << End::StopClicked;
+    }
+}
+
+void TestReconnect::testEndedWhileAwayIsNotResumed() {
+    QFETCH(bool, repeat);
+    QFETCH(End, end);
+    Bench b;
+    b.w.CBox_Ignore->setChecked(false);
+    startTest(b.w, repeat);
+    b.f.advance(1000); // the first command goes out and waits for its reply
+    if (end == End::AlarmWaitingInTheRing)
+        b.f.receive(kAlarmState); // decoded; the pump has not drained it yet
+    b.device.device().vanish();
+    const quint64 total = b.w._Total_Run_Time;
+    b.f.advance(3000);
+    if (end == End::StopClicked)
+        (repeat ? b.w.Bt_LStop : b.w.Bt_SelfStop)->click();
+    if (end == End::AlarmBeforeHandshakeAnswer)
+        b.device.device().alarm(25); // the first "$CE" is answered by the alarm state
+    b.device.comeBack();
+    b.f.advance(5000);
+
+    // An alarm leaves the link to come back; the stop button ended the wait with the port closed.
+    QCOMPARE(b.linesMatching(QStringLiteral("통신 재연결")).size(), end == End::StopClicked ? 0 : 1);
+    QCOMPARE(b.f.port->Active(), end != End::StopClicked);
+    if (end != End::StopClicked)
+        QCOMPARE(b.linesMatching(QStringLiteral("^    \\(25 = ")).size(), 1);
+
+    const qsizetype written = b.f.port->writes.size();
+    b.f.advance(60000);
+    QCOMPARE(b.f.port->writes.size(), written);
+    QVERIFY(!b.w.Tmr_Self->Enabled());
+    QVERIFY(!b.w.Tmr_Loop->Enabled());
+    QVERIFY(!b.w.testRunning());
+    QCOMPARE(b.w._SelfTest_Mode, 0);
+    QCOMPARE(b.w._Loop_gInx, 0);
+    QCOMPARE(b.w._Total_Run_Time, total);
+    QCOMPARE(b.w.Panel(1), QString());
+    QCOMPARE(b.f.sleepCalls->last(), QStringLiteral("release"));
+    QVERIFY(b.w.Bt_SelfStr1->isEnabled() && b.w.Bt_OLoop->isEnabled());
+    const RunSnapshot s = b.w.snapshot();
+    QCOMPARE(s.test, RunSnapshot::Test::None);
+    QVERIFY(!s.paused);
+}
+
+void TestReconnect::replyDecodedJustBeforeTheLossEndsItsMoveAsItSays_data() {
+    QTest::addColumn<Said>("said");
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<double>("travel");
+    QTest::addColumn<int>("alarm");
+    QTest::newRow("its completion: done, with its travel time")
+        << Said::Completion << int(MoveRecord::Outcome::Done) << 0.05 << 0;
+    QTest::newRow("an alarm state: ended by the alarm")
+        << Said::Alarm << int(MoveRecord::Outcome::Alarm) << 0.0 << 25;
+    QTest::newRow("nothing: timed out at the loss")
+        << Said::Nothing << int(MoveRecord::Outcome::Timeout) << 0.0 << 0;
+}
+
+void TestReconnect::replyDecodedJustBeforeTheLossEndsItsMoveAsItSays() {
+    QFETCH(Said, said);
+    QFETCH(int, outcome);
+    QFETCH(double, travel);
+    QFETCH(int, alarm);
+    Bench b;
+    b.w.CBox_Ignore->setChecked(false);
+    QSignalSpy records(&b.w, &TFmMain::moveFinished);
+    startTest(b.w, false);
+    b.f.advance(1000); // origin 1 goes out on this tick, exactly now
+    QCOMPARE(b.f.port->writes.last(), QByteArray("$DE"));
+    b.f.advance(50);
+    if (said == Said::Completion)
+        b.f.receive(QByteArrayLiteral("SIE"));
+    else if (said == Said::Alarm)
+        b.f.receive(kAlarmState);
+    b.device.device().vanish(); // before the pump's next pass
+    b.f.advance(1000);
+
+    QCOMPARE(records.size(), 1);
+    const MoveRecord r = records.at(0).at(0).value<MoveRecord>();
+    QCOMPARE(int(r.outcome), outcome);
+    QCOMPARE(r.travelSeconds, travel);
+    QCOMPARE(r.alarmCode, alarm);
+    // The journal keeps the order things happened in: what was said, then the loss.
+    const QStringList status = b.f.statusLines();
+    const QStringList times = b.f.timeLines();
+    if (said == Said::Completion)
+        QVERIFY(times.last().endsWith(QStringLiteral("(00.05 sec)")));
+    QVERIFY(status.last().contains(QStringLiteral("통신 끊김")));
 }
 
 void TestReconnect::deviceThatDoesNotAnswerIsClosedAndWaitedForAgain() {

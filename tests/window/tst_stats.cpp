@@ -1,6 +1,7 @@
 // The travel-time statistics of a real window in virtual time: a move of each outcome and each
 // source ends as its line in the move file beside the log and as its row of the statistics
-// window; the file follows a renamed log; a file that cannot be written is reported once.
+// window, the row named by what was commanded; the file follows a renamed log; a file that
+// cannot be written is reported once.
 #include "support/windowfixture.h"
 
 #include "func/func.h"
@@ -19,6 +20,7 @@ class TestStats : public QObject {
 private Q_SLOTS:
     void moveEndsInTheFileAndTheTable_data();
     void moveEndsInTheFileAndTheTable();
+    void rowsTellTheSidesAndTableMotionsOfTheSameCoordinatesApart();
     void fileFollowsARenamedLog();
     void unwritableFileIsReportedOnceAndWrittenAgainLater();
     void statisticsWindowOpensFromItsButtonAndKeepsCountingAfterTheListIsCleared();
@@ -97,23 +99,28 @@ void TestStats::moveEndsInTheFileAndTheTable_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("fields"); // after time and elapsed_s
     QTest::addColumn<QStringList>("cells");
-    // 명령, 횟수, 최소, 중앙값, p99, 최대, 평균, 표준편차, 타임아웃, 알람, 변화
+    // after 명령 and 좌표: 횟수, 최소, 중앙값, p99, 최대, 평균, 표준편차, 타임아웃, 알람, 변화
     const QStringList done{"1", "1.234", "1.234", "1.234", "1.234", "1.234", "0.000", "0", "0", ""};
     const QStringList none{"1", "", "", "", "", "", "", "0", "0", ""};
     QStringList timedOut = none;
     timedOut[7] = "1";
+    const QStringList origin1{"1, 1, 7, R, 0"};
+    const QStringList button1{"12, 12, 7, R, 0"};
     QTest::newRow("manual origin 1, done") << Send::ManualOrigin1 << End::Reply << "1원점"
-                                           << "manual,origin1,1,1,7,R,0,1.234,done," << done;
-    QTest::newRow("manual motion, done") << Send::ManualMotion << End::Reply << "모션(12, 12, 7, 0)"
-                                         << "manual,motion,12,12,7,R,0,1.234,done," << done;
-    QTest::newRow("manual motion, time-out") << Send::ManualMotion << End::TimeOut << "모션(12, 12, 7, 0)"
-                                             << "manual,motion,12,12,7,R,0,,timeout," << timedOut;
-    QTest::newRow("manual origin 1, write failed") << Send::ManualOrigin1 << End::WriteFails << "1원점"
-                                                   << "manual,origin1,1,1,7,R,0,,notsent," << none;
-    QTest::newRow("self test balance, done") << Send::SelfBalance << End::Reply << "1원점 발란스"
-                                             << "self,balance,1,1,12,R,0,1.234,done," << done;
-    QTest::newRow("repeat test origin 2, done") << Send::RepeatOrigin2 << End::Reply << "모션(7, 7, 7, 0)"
-                                                << "repeat,origin2,7,7,7,R,0,1.234,done," << done;
+                                           << "manual,origin1,1,1,7,R,0,1.234,done,,," << origin1 + done;
+    QTest::newRow("manual motion, done") << Send::ManualMotion << End::Reply << "모션(12, 12, 7, 0) R"
+                                         << "manual,motion,12,12,7,R,0,1.234,done,,," << button1 + done;
+    QTest::newRow("manual motion, time-out") << Send::ManualMotion << End::TimeOut << "모션(12, 12, 7, 0) R"
+                                             << "manual,motion,12,12,7,R,0,,timeout,,," << button1 + timedOut;
+    QTest::newRow("manual origin 1, write failed")
+        << Send::ManualOrigin1 << End::WriteFails << "1원점"
+        << "manual,origin1,1,1,7,R,0,,notsent,,," << origin1 + none;
+    QTest::newRow("self test balance, done")
+        << Send::SelfBalance << End::Reply << "1원점 발란스"
+        << "self,balance,1,1,12,R,0,1.234,done,,," << QStringList{"1, 1, 12, R, 0"} + done;
+    QTest::newRow("repeat test origin 2, done")
+        << Send::RepeatOrigin2 << End::Reply << "모션(7, 7, 7, 0)"
+        << "repeat,origin2,7,7,7,R,0,1.234,done,,," << QStringList{"7, 7, 7, R, 0"} + done;
 }
 
 void TestStats::moveEndsInTheFileAndTheTable() {
@@ -148,6 +155,50 @@ void TestStats::moveEndsInTheFileAndTheTable() {
     QCOMPARE(lines[1].section(QLatin1Char(','), 2), fields);
 
     QCOMPARE(tableRow(statsOf(f), name), QStringList{name} + cells);
+}
+
+void TestStats::rowsTellTheSidesAndTableMotionsOfTheSameCoordinatesApart() {
+    WindowFixture f;
+    f.connect();
+    QTest::mouseClick(f.w->Sb_Lp, Qt::LeftButton);
+    // Buttons 11 and 17 send the same frame to the right and to the left hand; motions 9 and 14 of
+    // the self test's table end at the same coordinates from different starts. The journal names
+    // each pair alike.
+    f.w->Bt_Mot01Click(f.w->Bt_Mot11);
+    reply(f);
+    f.w->Bt_Mot01Click(f.w->Bt_Mot17);
+    reply(f);
+    f.w->_Loop_gInx = 0;
+    f.w->_Self_Motion_Move(9, 1);
+    reply(f);
+    f.w->_Self_Motion_Move(14, 1);
+    reply(f);
+    f.w->_Self_Motion_Move(14, 1);
+    reply(f);
+    QCOMPARE(f.timeLines().filter(QStringLiteral("모션(7, 7, 8, 1) 이동 명령")).size(), 2);
+    QCOMPARE(f.timeLines().filter(QStringLiteral("모션(6, 8, 5, 0) 이동 명령")).size(), 3);
+
+    stats::StatsWindow *s = statsOf(f);
+    s->refresh();
+    QCOMPARE(s->model()->rowCount(), 4);
+    QCOMPARE(tableRow(s, QStringLiteral("모션(7, 7, 8, 1) R")).mid(0, 3),
+             QStringList({"모션(7, 7, 8, 1) R", "7, 7, 8, R, 1", "1"}));
+    QCOMPARE(tableRow(s, QStringLiteral("모션(7, 7, 8, 1) L")).mid(0, 3),
+             QStringList({"모션(7, 7, 8, 1) L", "7, 7, 8, L, 1", "1"}));
+    QCOMPARE(tableRow(s, QStringLiteral("모션 9-1 R")).mid(0, 3),
+             QStringList({"모션 9-1 R", "6, 8, 5, R, 0", "1"}));
+    QCOMPARE(tableRow(s, QStringLiteral("모션 14-1 R")).mid(0, 3),
+             QStringList({"모션 14-1 R", "6, 8, 5, R, 0", "2"}));
+
+    // The move file says which movement each line was.
+    const QStringList lines = csvLines(csvPath());
+    QCOMPARE(lines.size(), 6);
+    QVERIFY2(lines[1].endsWith(QLatin1String(",motion,7,7,8,R,1,1.234,done,,,")), qPrintable(lines[1]));
+    QVERIFY2(lines[2].endsWith(QLatin1String(",motion,7,7,8,L,1,1.234,done,,,")), qPrintable(lines[2]));
+    QVERIFY2(lines[3].endsWith(QLatin1String(",self,motion,6,8,5,R,0,1.234,done,,9,1")),
+             qPrintable(lines[3]));
+    QVERIFY2(lines[5].endsWith(QLatin1String(",self,motion,6,8,5,R,0,1.234,done,,14,1")),
+             qPrintable(lines[5]));
 }
 
 void TestStats::fileFollowsARenamedLog() {
@@ -218,8 +269,8 @@ void TestStats::statisticsWindowOpensFromItsButtonAndKeepsCountingAfterTheListIs
     QVERIFY(t.open(QIODevice::ReadOnly));
     const QByteArray bytes = t.readAll();
     QVERIFY(bytes.startsWith("\xEF\xBB\xBF"
-                             "명령,횟수,"));
-    QVERIFY(bytes.contains("\r\n1원점,2,1.234,"));
+                             "명령,좌표,횟수,"));
+    QVERIFY(bytes.contains("\r\n1원점,\"1, 1, 7, R, 0\",2,1.234,"));
     QVERIFY(s->savePlot(f.dir.filePath(QStringLiteral("plot.png"))));
     // "초기화" starts the counts again.
     s->findChild<QPushButton *>(QStringLiteral("Bt_StatsReset"))->click();
