@@ -80,7 +80,7 @@ int main(int argc, char **argv) {
     } routes[] = {
         {"  /api/status", [&] { return server.statusBytes(); }},
         {"  /api/rows", [&] { return server.rowsBytes(); }},
-        {"  /api/journal (200 lines)", [&] { return server.journalBytes(0, 0); }},
+        {"  /api/journal (the travel-time list)", [&] { return server.journalBytes(1, 0); }},
         {"  /api/plot.svg (drawn again)",
          [&] {
              server.invalidatePlot();

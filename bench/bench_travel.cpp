@@ -7,7 +7,8 @@
 // percentiles over many moves at each hold. Also: whether the driver's low-latency mode that the
 // serial port asks for after opening takes effect on a pseudo-terminal.
 //
-// --quick: fewer moves and only the short holds.
+// --quick: fewer moves and only the short holds. --page: only the comparison with the status
+// page served and polled.
 #include "benchutil.h"
 
 #include "platform/pty.h"
@@ -210,11 +211,14 @@ int main(int argc, char **argv) {
         quick ? std::vector<Hold>{{10, 20}, {50, 20}, {200, 10}}
               : std::vector<Hold>{{10, 100}, {50, 100}, {200, 50}, {1000, 20}, {2000, 15}};
 
-    bench::heading("Travel time over a pseudo-terminal (simulated controller holding each reply)");
-    for (const Hold &h : holds)
-        if (!measure(h))
-            return 1;
-    std::printf("  low-latency mode requested on a pseudo-terminal: %s\n", qPrintable(lowLatencyOnPty()));
+    // --page: only the comparison with the status page served.
+    if (!bench::hasFlag(argc, argv, "--page")) {
+        bench::heading("Travel time over a pseudo-terminal (simulated controller holding each reply)");
+        for (const Hold &h : holds)
+            if (!measure(h))
+                return 1;
+        std::printf("  low-latency mode requested on a pseudo-terminal: %s\n", qPrintable(lowLatencyOnPty()));
+    }
 
     // The status page served, a viewer polling it every 200 ms (ten times the page's own rate):
     // rounds without and with it, alternating, so that a drift of the machine falls on both.
@@ -227,6 +231,8 @@ int main(int argc, char **argv) {
             if (!measure(page, serve, &median))
                 return 1;
             (serve ? with : without).push_back(median);
+            std::printf("    round %d, %s: Morvik's added time, median %.3f ms\n", round + 1,
+                        serve ? "served and polled" : "not served", median);
         }
     }
     const double a = bench::quantile(without, 0.5), b = bench::quantile(with, 0.5);

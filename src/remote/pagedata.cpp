@@ -214,7 +214,7 @@ QByteArray plotSvg(const stats::MoveTable &table, int width, int height) {
                "\" text-anchor=\"end\" dominant-baseline=\"middle\">" + QByteArray::number(y, 'g', 4) +
                "</text>";
     }
-    for (double x = 0; x <= xSpan + xStep / 2; x += xStep) {
+    for (double x = 0; x <= xSpan * (1 + 1e-9); x += xStep) {
         const QByteArray xx = QByteArray::number(px(x), 'f', 1);
         svg += "<text stroke=\"none\" x=\"" + xx + "\" y=\"" + QByteArray::number(kTop + plotH + 16) +
                "\" text-anchor=\"middle\">" + QByteArray::number(x, 'g', 6) + "</text>";
