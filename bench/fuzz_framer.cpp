@@ -17,9 +17,10 @@
 // - decoding changes at most the flag byte of the frame; a frame that does not start with 'S'
 //   means nothing; a decoded motion reply's flag byte is '0' or '1' and its motion is the five
 //   bytes after the 'S'.
-#include "fuzzutil.h"
 #include "link/decoder.h"
 #include "link/framer.h"
+
+#include "fuzzcheck.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -13,7 +13,7 @@
 //   ASCII, path and query that put together give the target, and it took at most 8 KiB;
 // - the query, cookie and bearer readers and the route table take any bytes, a route is only
 //   found for a path without dots or percent signs, and the token compare agrees with ==.
-#include "fuzzutil.h"
+#include "fuzzcheck.h"
 #include "remote/access.h"
 #include "remote/http.h"
 

@@ -9,7 +9,9 @@
 #include "reconnect/reconnector.h"
 #include "remote/access.h"
 #include "remote/remoteview.h"
+#include "report/criteria.h"
 #include "sim/demo.h"
+#include "stats/statswindow.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -58,7 +60,10 @@ public:
                   QStringLiteral("Serve a read-only status page on [ADDRESS:]PORT (127.0.0.1 when no address "
                                  "is given; [::1]:PORT for IPv6). The link with its access token is printed "
                                  "once and shown in the window."),
-                  QStringLiteral("[ADDRESS:]PORT")) {
+                  QStringLiteral("[ADDRESS:]PORT")),
+          m_criteria(QStringLiteral("criteria"),
+                     QStringLiteral("Judge the travel-time statistics by this criteria file (JSON)."),
+                     QStringLiteral("FILE")) {
         m_parser.setApplicationDescription(QStringLiteral("Bench-test tool for the plate controller."));
         m_parser.addHelpOption();
         m_parser.addVersionOption();
@@ -66,6 +71,7 @@ public:
         m_parser.addOption(m_simulate);
         m_parser.addOption(m_reconnect);
         m_parser.addOption(m_serve);
+        m_parser.addOption(m_criteria);
     }
 
     bool parse(const QStringList &args) { return m_parser.parse(args); }
@@ -106,6 +112,14 @@ public:
                 return 2;
             }
         }
+        // A criteria file that cannot be used is said at once, before any window opens.
+        if (m_parser.isSet(m_criteria)) {
+            QString error;
+            if (!report::loadCriteriaFile(m_parser.value(m_criteria), &m_criteriaRead, &error)) {
+                fail(error);
+                return 2;
+            }
+        }
         return -1;
     }
 
@@ -125,6 +139,10 @@ public:
     quint16 servePort() const {
         return m_servePort;
     }
+    // The criteria of --criteria, read by finish(); not given without the option.
+    const report::Criteria &criteria() const {
+        return m_criteriaRead;
+    }
 
 private:
     QCommandLineParser m_parser;
@@ -134,6 +152,8 @@ private:
     QCommandLineOption m_serve;
     QString m_serveAddress;
     quint16 m_servePort = 0;
+    QCommandLineOption m_criteria;
+    report::Criteria m_criteriaRead;
 };
 
 void usageError(const QString &error) {
@@ -200,6 +220,8 @@ int main(int argc, char *argv[]) {
     TFmMain window(platform::Platform::system(ports));
     if (cl.reconnect())
         window.reconnector().checkBox()->setChecked(true);
+    if (cl.criteria().given)
+        window.findChild<stats::StatsWindow *>()->setCriteria(cl.criteria());
     if (demo)
         followWindowVariant(window, demo->device());
     remote::RemoteView *remoteView = remote::attach(window);

@@ -41,17 +41,11 @@ void TFmMain::manualMove(const MoveCommand &cmd) {
 }
 
 void TFmMain::beginMove(const MoveCommand &cmd, qint32 tag) {
-    MoveRecord r;
-    r.kind = cmd.kind;
+    MoveRecord r = manual::recordOf(cmd);
     if (tag == 1)
         r.source = MoveRecord::Source::Manual;
     else
         r.source = _Loop_gInx != 0 ? MoveRecord::Source::Repeat : MoveRecord::Source::Self;
-    r.name = manual::moveName(cmd);
-    for (int i = 0; i < 5; ++i)
-        r.boxes[i] = cmd.boxes[i];
-    r.motion = cmd.motion;
-    r.step = cmd.step;
     r.writtenMs = platform::wallClockMs();
     r.sinceStartSeconds = double(_Tick_Start - m_startCounter) / double(clock().frequency());
     m_pendingMove = r;

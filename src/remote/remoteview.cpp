@@ -3,10 +3,12 @@
 #include "main/fmmain.h"
 #include "platform/clock.h"
 #include "remote/remotetext.h"
+#include "stats/statswindow.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QPointer>
 #include <QSpinBox>
 
 namespace remote {
@@ -82,7 +84,13 @@ void RemoteView::shown(bool listening) {
 }
 
 RemoteView *attach(TFmMain &window) {
-    return new RemoteView(window);
+    auto *view = new RemoteView(window);
+    // The rows and the run are judged by the criteria the statistics window holds, when it is there.
+    if (const auto *stats = window.findChild<stats::StatsWindow *>()) {
+        const QPointer<const stats::StatsWindow> held(stats);
+        view->server().setCriteriaSource([held] { return held ? held->criteria() : report::Criteria(); });
+    }
+    return view;
 }
 
 } // namespace remote

@@ -46,7 +46,8 @@ private:
     QLineEdit *m_link = nullptr;
 };
 
-// Puts the status page's controls into a main window; the window owns them.
+// Puts the status page's controls into a main window (the window owns them), judging the rows by
+// the criteria of the window's statistics window.
 RemoteView *attach(TFmMain &window);
 
 } // namespace remote

@@ -48,6 +48,11 @@ public:
     void selectRows(const QStringList &names);
     // The source rows the plot shows.
     QList<int> plottedRows() const;
+    // The criteria the rows are judged by (column 판정) and the run's verdict beside the counts.
+    const report::Criteria &criteria() const { return m_model->criteria(); }
+    void setCriteria(const report::Criteria &c);
+    // "판정 기준": the dialog that edits the criteria, opened beside the window.
+    void openCriteriaDialog();
 
 protected:
     void showEvent(QShowEvent *event) override;

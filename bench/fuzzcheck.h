@@ -1,4 +1,5 @@
-// What the fuzz targets share: how a broken invariant ends the run (with the input that broke it).
+// What the fuzz targets do when an invariant breaks: say which, show the bytes, and abort, which
+// libFuzzer reports as a finding with the input that caused it.
 #pragma once
 
 #include <QByteArray>
