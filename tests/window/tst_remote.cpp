@@ -6,6 +6,7 @@
 #include "remote/remotetext.h"
 #include "report/criteria.h"
 #include "sim/fakeportcontroller.h"
+#include "stats/statswindow.h"
 #include "support/httpclient.h"
 #include "support/windowfixture.h"
 
@@ -264,14 +265,17 @@ void TestRemote::theDataFollowsARunningSelfTest() {
     const QJsonObject all = s.json("/api/journal?list=status");
     QCOMPARE(all[QStringLiteral("lines")].toArray().size(), qMin<qsizetype>(200, s.f.statusLines().size()));
 
-    // Criteria, where the statistics window has them, judge the rows and the run.
+    // The criteria of the statistics window judge the rows and the run.
+    auto *statsWindow = w->findChild<stats::StatsWindow *>();
+    QVERIFY(statsWindow);
     report::Criteria criteria;
     criteria.given = true;
     criteria.defaults.medianMaxS = 100.0;
-    s.server().setCriteriaSource([&criteria] { return criteria; });
+    statsWindow->setCriteria(criteria);
     QCOMPARE(s.json("/api/status")[QStringLiteral("verdict")].toString(), QStringLiteral("pass"));
     const QString first = list.at(0).toObject()[QStringLiteral("name")].toString();
     criteria.moves[first].medianMaxS = 0.001;
+    statsWindow->setCriteria(criteria);
     const QJsonObject judged = s.json("/api/rows")[QStringLiteral("rows")].toArray().at(0).toObject();
     QCOMPARE(judged[QStringLiteral("verdict")].toString(), QStringLiteral("fail"));
     QCOMPARE(judged[QStringLiteral("reasons")].toArray().size(), 1);
