@@ -25,6 +25,8 @@ RemoteView::RemoteView(TFmMain &window) : QObject(&window), m_w(window), m_serve
     m_link = new QLineEdit(m_w.Memo_Time->parentWidget());
     m_link->setObjectName(QStringLiteral("Ed_RemoteLink"));
     m_link->setReadOnly(true);
+    // Selected and copied with the mouse; like the window's other read-only boxes, not a Tab stop.
+    m_link->setFocusPolicy(Qt::ClickFocus);
     m_link->setToolTip(linkBoxHint());
     m_link->setMinimumWidth(40);
     m_link->hide();
