@@ -10,6 +10,7 @@
 #include "remote/access.h"
 #include "remote/remoteview.h"
 #include "report/criteria.h"
+#include "report/reporter.h"
 #include "sim/demo.h"
 #include "stats/statswindow.h"
 
@@ -63,7 +64,11 @@ public:
                   QStringLiteral("[ADDRESS:]PORT")),
           m_criteria(QStringLiteral("criteria"),
                      QStringLiteral("Judge the travel-time statistics by this criteria file (JSON)."),
-                     QStringLiteral("FILE")) {
+                     QStringLiteral("FILE")),
+          m_stats(QStringLiteral("stats"),
+                  QStringLiteral("Open only the statistics window on a move file of an earlier (or running) "
+                                 "run: no port search, no device, no log of its own."),
+                  QStringLiteral("FILE.csv")) {
         m_parser.setApplicationDescription(QStringLiteral("Bench-test tool for the plate controller."));
         m_parser.addHelpOption();
         m_parser.addVersionOption();
@@ -71,7 +76,9 @@ public:
         m_parser.addOption(m_simulate);
         m_parser.addOption(m_reconnect);
         m_parser.addOption(m_serve);
+        m_parser.addOption(m_deviceId);
         m_parser.addOption(m_criteria);
+        m_parser.addOption(m_stats);
     }
 
     bool parse(const QStringList &args) { return m_parser.parse(args); }
@@ -112,6 +119,10 @@ public:
                 return 2;
             }
         }
+        if (const QString file = statsFile(); !file.isEmpty() && !QFileInfo::exists(file)) {
+            fail(QStringLiteral("no such file: %1").arg(file));
+            return 2;
+        }
         // A criteria file that cannot be used is said at once, before any window opens.
         if (m_parser.isSet(m_criteria)) {
             QString error;
@@ -139,9 +150,15 @@ public:
     quint16 servePort() const {
         return m_servePort;
     }
+    QString deviceId() const {
+        return m_parser.value(m_deviceId);
+    }
     // The criteria of --criteria, read by finish(); not given without the option.
     const report::Criteria &criteria() const {
         return m_criteriaRead;
+    }
+    QString statsFile() const {
+        return m_parser.value(m_stats);
     }
 
 private:
@@ -152,9 +169,32 @@ private:
     QCommandLineOption m_serve;
     QString m_serveAddress;
     quint16 m_servePort = 0;
+    QCommandLineOption m_deviceId{
+        QStringLiteral("device-id"),
+        QStringLiteral("The device number (\"장치 번호\") that the report and the run "
+                       "record name the unit by."),
+        QStringLiteral("ID")};
     QCommandLineOption m_criteria;
     report::Criteria m_criteriaRead;
+    QCommandLineOption m_stats;
 };
+
+// `--stats FILE.csv`: the statistics window alone on a move file, judged by the criteria of
+// `--criteria` when given. A file that cannot be used is refused on the terminal, with the
+// reason, before any window opens.
+int runStatsOnly(const QString &path, const report::Criteria &criteria) {
+    stats::StatsWindow window;
+    window.setFont(TFmMain::koreanFont(window.font()));
+    if (criteria.given)
+        window.setCriteria(criteria);
+    QString error;
+    if (!window.openFile(path, &error)) {
+        fail(error);
+        return 2;
+    }
+    window.show();
+    return QApplication::exec();
+}
 
 void usageError(const QString &error) {
     fail(error + QStringLiteral(" See: morvik --help"));
@@ -205,6 +245,9 @@ int main(int argc, char *argv[]) {
     initMorvikResources();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/morvik.svg")));
 
+    if (!cl.statsFile().isEmpty())
+        return runStatsOnly(cl.statsFile(), cl.criteria());
+
     QStringList ports = cl.ports();
     std::unique_ptr<sim::LiveController> demo;
     if (cl.simulate()) {
@@ -235,6 +278,13 @@ int main(int argc, char *argv[]) {
         // The link with its token goes to the terminal once, and nowhere else but the window.
         print(QStringLiteral("status page: %1\n").arg(remoteView->server().link()));
     }
+    auto *stats = window.findChild<stats::StatsWindow *>();
+    report::ReporterOptions reportOptions;
+    reportOptions.deviceId = cl.deviceId();
+    reportOptions.criteria = [stats] { return stats->criteria(); };
+    report::Reporter *reporter = report::attach(&window, stats, reportOptions);
+    // The device number typed for the report also names the statistics' saved plots.
+    stats->followDeviceId([reporter] { return reporter->deviceIdBox()->text(); });
     // Inside the screen's free area, at the designed size where it fits; once more when shown,
     // now that the desktop's frame round it is known.
     windowfit::fitToScreen(window);
