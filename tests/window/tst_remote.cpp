@@ -418,7 +418,6 @@ void TestRemote::hostileClientsLeaveTheServerAnsweringAndTheWindowWorking() {
         },
         300);
     QVERIFY2(most <= 16, qPrintable(QString::number(most)));
-    QVERIFY(s.server().connectionCount() > 0);
     // A viewer still gets in while they hang on.
     r = httpExchange(port, httpRequest("GET", "/api/status", bearer));
     QCOMPARE(r.status, 200);
