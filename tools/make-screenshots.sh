@@ -20,4 +20,10 @@ done
 # The window as it opens on the smallest screen it is made for, its central area scrolling.
 "$tool" connected docs/images/small-screen.png 1024x600
 cp docs/images/connected.png docs/screenshot.png
+# The status page as headless Chromium renders it, from its browser test (needs chromium).
+if [ -x "${1:-build}/tests/tst_remotepage" ] && command -v chromium >/dev/null; then
+    QT_QPA_PLATFORM=offscreen MORVIK_PAGE_SCREENSHOT="$PWD/docs/images/remote-page.png" \
+        "${1:-build}/tests/tst_remotepage" >/dev/null
+    echo "wrote docs/images/remote-page.png"
+fi
 echo "wrote docs/screenshot.png and docs/images/{connected,selftest,alarm,stats,small-screen}.png"
