@@ -76,7 +76,11 @@ public:
                              "same port to come back and go on with a running test.")),
           m_criteria(QStringLiteral("criteria"),
                      QStringLiteral("Judge the travel-time statistics by this criteria file (JSON)."),
-                     QStringLiteral("FILE")) {
+                     QStringLiteral("FILE")),
+          m_stats(QStringLiteral("stats"),
+                  QStringLiteral("Open only the statistics window on a move file of an earlier (or running) "
+                                 "run: no port search, no device, no log of its own."),
+                  QStringLiteral("FILE.csv")) {
         m_parser.setApplicationDescription(QStringLiteral("Bench-test tool for the plate controller."));
         m_parser.addHelpOption();
         m_parser.addVersionOption();
@@ -88,6 +92,7 @@ public:
         m_parser.addOption(m_criteria);
         m_parser.addOption(m_compare);
         m_parser.addOption(m_output);
+        m_parser.addOption(m_stats);
     }
 
     bool parse(const QStringList &args) { return m_parser.parse(args); }
@@ -129,6 +134,10 @@ public:
             }
         }
 #endif
+        if (const QString file = statsFile(); !file.isEmpty() && !QFileInfo::exists(file)) {
+            fail(QStringLiteral("no such file: %1").arg(file));
+            return 2;
+        }
         // A criteria file that cannot be used is said at once, before any window opens.
         if (m_parser.isSet(m_criteria)) {
             QString error;
@@ -164,6 +173,9 @@ public:
         return report::ReportCommand{m_parser.value(m_report), m_parser.value(m_criteria),
                                      m_parser.value(m_compare), m_parser.value(m_output)};
     }
+    QString statsFile() const {
+        return m_parser.value(m_stats);
+    }
 
 private:
     QCommandLineParser m_parser;
@@ -191,7 +203,25 @@ private:
         QStringList{QStringLiteral("o"), QStringLiteral("output")},
         QStringLiteral("With --report: the PDF to write; the record goes beside it (.json)."),
         QStringLiteral("OUT.pdf")};
+    QCommandLineOption m_stats;
 };
+
+// `--stats FILE.csv`: the statistics window alone on a move file, judged by the criteria of
+// `--criteria` when given. A file that cannot be used is refused on the terminal, with the
+// reason, before any window opens.
+int runStatsOnly(const QString &path, const report::Criteria &criteria) {
+    stats::StatsWindow window;
+    window.setFont(TFmMain::koreanFont(window.font()));
+    if (criteria.given)
+        window.setCriteria(criteria);
+    QString error;
+    if (!window.openFile(path, &error)) {
+        fail(error);
+        return 2;
+    }
+    window.show();
+    return QApplication::exec();
+}
 
 } // namespace
 
@@ -244,6 +274,9 @@ int main(int argc, char *argv[]) {
     initMorvikResources();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/morvik.svg")));
 
+    if (!cl.statsFile().isEmpty())
+        return runStatsOnly(cl.statsFile(), cl.criteria());
+
     QStringList ports = cl.ports();
     std::unique_ptr<sim::LiveController> demo;
     if (cl.simulate()) {
@@ -267,7 +300,9 @@ int main(int argc, char *argv[]) {
     report::ReporterOptions reportOptions;
     reportOptions.deviceId = cl.deviceId();
     reportOptions.criteria = [stats] { return stats->criteria(); };
-    report::attach(&window, stats, reportOptions);
+    report::Reporter *reporter = report::attach(&window, stats, reportOptions);
+    // The device number typed for the report also names the statistics' saved plots.
+    stats->followDeviceId([reporter] { return reporter->deviceIdBox()->text(); });
     // Inside the screen's free area, at the designed size where it fits; once more when shown,
     // now that the desktop's frame round it is known.
     windowfit::fitToScreen(window);
