@@ -184,8 +184,9 @@ void TestReport::theReportShowsItsTextsAsAReaderCopiesThem() {
     reporterOf(b.f)->deviceIdBox()->setText(QStringLiteral("SN 0042"));
     useCriteria(b.f, R"({"default": {"median_max_s": 30}, "moves": {"1원점": {"median_max_s": 0.01}}})");
     b.selfTest(2);
+    // An alarm state of the controller, with time for it to reach the journal between moves.
     b.device.device().alarm(131);
-    b.f.advance(2000);
+    b.f.advance(20000);
     b.f.w->Bt_SelfStopClick(b.f.w->Bt_SelfStop);
     b.f.advance(2000);
 
