@@ -31,4 +31,10 @@ if command -v pdftoppm >/dev/null; then
 else
     echo "make-screenshots: pdftoppm is missing (tools/deps.sh installs poppler-utils); report pages left as they were" >&2
 fi
+# The status page as headless Chromium renders it, from its browser test (needs chromium).
+if [ -x "${1:-build}/tests/tst_remotepage" ] && command -v chromium >/dev/null; then
+    QT_QPA_PLATFORM=offscreen MORVIK_PAGE_SCREENSHOT="$PWD/docs/images/remote-page.png" \
+        "${1:-build}/tests/tst_remotepage" >/dev/null
+    echo "wrote docs/images/remote-page.png"
+fi
 echo "wrote docs/screenshot.png and docs/images/{connected,selftest,alarm,stats,small-screen,report,report-plots}.png"

@@ -7,6 +7,8 @@
 #include "main/windowfit.h"
 #include "platform/console.h"
 #include "reconnect/reconnector.h"
+#include "remote/access.h"
+#include "remote/remoteview.h"
 #include "report/criteria.h"
 #include "report/reportcommand.h"
 #include "report/reporter.h"
@@ -74,6 +76,11 @@ public:
               QStringLiteral("reconnect"),
               QStringLiteral("Tick \"자동 재연결\" at start: when the port's device goes away, wait for the "
                              "same port to come back and go on with a running test.")),
+          m_serve(QStringLiteral("serve"),
+                  QStringLiteral("Serve a read-only status page on [ADDRESS:]PORT (127.0.0.1 when no address "
+                                 "is given; [::1]:PORT for IPv6). The link with its access token is printed "
+                                 "once and shown in the window."),
+                  QStringLiteral("[ADDRESS:]PORT")),
           m_criteria(QStringLiteral("criteria"),
                      QStringLiteral("Judge the travel-time statistics by this criteria file (JSON)."),
                      QStringLiteral("FILE")),
@@ -87,6 +94,7 @@ public:
         m_parser.addOption(m_port);
         m_parser.addOption(m_simulate);
         m_parser.addOption(m_reconnect);
+        m_parser.addOption(m_serve);
         m_parser.addOption(m_deviceId);
         m_parser.addOption(m_report);
         m_parser.addOption(m_criteria);
@@ -134,6 +142,13 @@ public:
             }
         }
 #endif
+        if (m_parser.isSet(m_serve)) {
+            QString error;
+            if (!remote::parseServeSpec(m_parser.value(m_serve), &m_serveAddress, &m_servePort, &error)) {
+                fail(QStringLiteral("--serve: %1").arg(error));
+                return 2;
+            }
+        }
         if (const QString file = statsFile(); !file.isEmpty() && !QFileInfo::exists(file)) {
             fail(QStringLiteral("no such file: %1").arg(file));
             return 2;
@@ -157,6 +172,13 @@ public:
     }
     bool reconnect() const {
         return m_parser.isSet(m_reconnect);
+    }
+    // --serve: the address and port of the status page; port 0 when not asked.
+    QString serveAddress() const {
+        return m_serveAddress;
+    }
+    quint16 servePort() const {
+        return m_servePort;
     }
     QString deviceId() const {
         return m_parser.value(m_deviceId);
@@ -182,6 +204,9 @@ private:
     QCommandLineOption m_port;
     QCommandLineOption m_simulate;
     QCommandLineOption m_reconnect;
+    QCommandLineOption m_serve;
+    QString m_serveAddress;
+    quint16 m_servePort = 0;
     QCommandLineOption m_deviceId{
         QStringLiteral("device-id"),
         QStringLiteral("The device number (\"장치 번호\") that the report and the run "
@@ -296,6 +321,17 @@ int main(int argc, char *argv[]) {
         window.findChild<stats::StatsWindow *>()->setCriteria(cl.criteria());
     if (demo)
         followWindowVariant(window, demo->device());
+    remote::RemoteView *remoteView = remote::attach(window);
+    if (cl.servePort() != 0) {
+        if (!remoteView->serve(cl.serveAddress(), cl.servePort())) {
+            fail(QStringLiteral("cannot serve the status page on %1:%2")
+                     .arg(cl.serveAddress())
+                     .arg(cl.servePort()));
+            return 1;
+        }
+        // The link with its token goes to the terminal once, and nowhere else but the window.
+        print(QStringLiteral("status page: %1\n").arg(remoteView->server().link()));
+    }
     auto *stats = window.findChild<stats::StatsWindow *>();
     report::ReporterOptions reportOptions;
     reportOptions.deviceId = cl.deviceId();
