@@ -56,6 +56,7 @@ WindowFixture::WindowFixture(const QStringList &ports, bool autoStart, platform:
     report::Reporter *reporter = report::attach(w.get(), stats, reportOptions);
     // The device number typed for the report also names the statistics' saved plots.
     stats->followDeviceId([reporter] { return reporter->deviceIdBox()->text(); });
+    remote = remote::attach(*w);
     w->show();
 }
 

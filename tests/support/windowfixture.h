@@ -5,6 +5,7 @@
 
 #include "main/fmmain.h"
 #include "platform/fakeserialport.h"
+#include "remote/remoteview.h"
 
 #include <QTemporaryDir>
 
@@ -49,6 +50,8 @@ struct WindowFixture {
     // The features attached to w, owned by it.
     reconnect::Reconnector *reconnector = nullptr;
     stats::StatsWindow *stats = nullptr;
+    // The read-only status page's controls (not serving until asked).
+    remote::RemoteView *remote = nullptr;
 };
 
 // The time stamp pattern of journal lines, "YYYY-MM-DD HH:MM:SS ".
