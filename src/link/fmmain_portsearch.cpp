@@ -72,7 +72,7 @@ void TFmMain::AutoCommOpen() {
     // controls and the panels belong to the search while it runs.
     if (Tmr_Over->Enabled() && Tmr_Over->Tag != 0) {
         Tmr_Over->setEnabled(false);
-        finishMoveUnanswered();
+        finishMoveUnanswered(MoveRecord::Outcome::Timeout);
     }
     CommOpenKind(0, false);
     ButtonActive(0, false);

@@ -40,8 +40,9 @@ void TFmMain::endProgressDisplay() {
 
 void TFmMain::Tmr_OverTimer(QObject *) {
     Tmr_Over->setEnabled(false);
-    if (Tmr_Over->Tag == 1 || Tmr_Over->Tag == 2)
-        finishMoveUnanswered();
+    // A move whose wait a reply not its own ended is not this time-out's (a read's, since).
+    if ((Tmr_Over->Tag == 1 || Tmr_Over->Tag == 2) && m_pendingMoveSupervised)
+        finishMoveUnanswered(MoveRecord::Outcome::Timeout);
     switch (Tmr_Over->Tag) {
     case 1: // a manual command: the operator gets the controls back
         ButtonActive(0, true);
