@@ -20,6 +20,8 @@
 #include "link/decoder.h"
 #include "link/framer.h"
 
+#include "fuzzcheck.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -29,15 +31,8 @@
 
 namespace {
 
-[[noreturn]] void fail(const char *what, const QByteArray &bytes) {
-    std::fprintf(stderr, "invariant broken: %s\nbytes: %s\n", what, bytes.toHex(' ').constData());
-    std::abort();
-}
-
-void check(bool ok, const char *what, const QByteArray &bytes) {
-    if (!ok)
-        fail(what, bytes);
-}
+using fuzz::check;
+using fuzz::fail;
 
 // The framing rules one byte at a time, written for clarity rather than speed.
 struct ByteModel {

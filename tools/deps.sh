@@ -10,7 +10,7 @@
 set -eu
 PACKAGES="build-essential cmake ninja-build pkg-config ccache git ca-certificates file
  qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-svg-dev libqt6svg6 qt6-charts-dev libqt6opengl6-dev
- qt6-translations-l10n libgl-dev fonts-nanum fontconfig xvfb xauth libbenchmark-dev clang libclang-rt-dev dpkg-dev
+ qt6-translations-l10n libgl-dev fonts-nanum fonts-noto-cjk fontconfig poppler-utils xvfb xauth libbenchmark-dev clang libclang-rt-dev dpkg-dev
  desktop-file-utils procps g++-mingw-w64-x86-64-posix wine64"
 
 missing=""

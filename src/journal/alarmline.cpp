@@ -22,6 +22,8 @@ constexpr MotorGroup kMotorGroups[] = {
     {10, 1}, {30, 2}, {50, 4}, {70, 6}, {90, 8}, {110, 3}, {130, 5}, {150, 9}, {170, 7}, {200, 10},
 };
 
+} // namespace
+
 QString alarmText(qint32 code) {
     switch (code) {
     case 3:
@@ -44,11 +46,26 @@ QString alarmText(qint32 code) {
     return kUndefined;
 }
 
+namespace {
+const QString kLineOpen = QStringLiteral("    (");
+const QString kLineEquals = QStringLiteral(" = ");
 } // namespace
 
 QString alarmLine(qint32 code) {
-    return QStringLiteral("    (") + QString::number(code) + QStringLiteral(" = ") + alarmText(code) +
-           QStringLiteral(")");
+    return kLineOpen + QString::number(code) + kLineEquals + alarmText(code) + QStringLiteral(")");
+}
+
+std::optional<qint32> alarmCodeOfLine(const QString &line) {
+    if (!line.startsWith(kLineOpen) || !line.endsWith(QLatin1Char(')')))
+        return std::nullopt;
+    const qsizetype eq = line.indexOf(kLineEquals, kLineOpen.size());
+    if (eq < 0)
+        return std::nullopt;
+    bool ok = false;
+    const qint32 code = QStringView(line).mid(kLineOpen.size(), eq - kLineOpen.size()).toInt(&ok);
+    if (!ok || alarmLine(code) != line)
+        return std::nullopt;
+    return code;
 }
 
 } // namespace journal

@@ -4,9 +4,15 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <optional>
+
 namespace journal {
 
 // "    (" + code + " = " + what the code means + ")".
 QString alarmLine(qint32 code);
+// What a code means, as its line says it ("플레이트 재시작 이상 ").
+QString alarmText(qint32 code);
+// The code of an alarm line as alarmLine writes it, else nothing.
+std::optional<qint32> alarmCodeOfLine(const QString &line);
 
 } // namespace journal

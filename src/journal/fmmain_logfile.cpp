@@ -1,14 +1,25 @@
 // The run's log file: every line of the two lists, appended as it is added.
 #include "func/func.h"
+#include "journal/logclaim.h"
 #include "journal/logname.h"
 #include "main/fmmain.h"
 
 #include <QDir>
 #include <QFile>
+#include <QLockFile>
 #include <QStringEncoder>
 
 namespace {
 const QString kLogFailed = QStringLiteral(" 로그 파일 저장 실패");
+
+// Whether two log names are one file: Windows' file names ignore case.
+bool sameLogFile(const QString &a, const QString &b) {
+#ifdef Q_OS_WIN
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+#else
+    return a == b;
+#endif
+}
 } // namespace
 
 QString TFmMain::logFilePath() const {
@@ -77,13 +88,28 @@ void TFmMain::addTimeLine(const QString &line) {
 
 void TFmMain::Bt_LogFileClick(QObject *) {
     // The new name takes effect with the next line; lines written so far stay where they are.
-    if (FmLogName->exec() != QDialog::Accepted)
-        return;
+    m_typedLogLock.reset();
+    const bool ok = FmLogName->exec() == QDialog::Accepted;
+    std::unique_ptr<QLockFile> typed = std::move(m_typedLogLock);
     const QString name = FmLogName->Edit1->text();
-    if (name.isEmpty())
+    if (!ok || name.isEmpty() || name == _LOG_FILE)
         return;
+    // The run holds its new name from now on and lets the old one go.
+    if (!sameLogFile(name, _LOG_FILE))
+        m_logLock = std::move(typed);
     _LOG_FILE = name;
     La_logfile->setText(_LOG_FILE + QStringLiteral(".TXT"));
+}
+
+bool TFmMain::claimTypedLogName(const QString &name) {
+    m_typedLogLock.reset();
+    if (sameLogFile(name, _LOG_FILE))
+        return true; // the run's own file, held already
+    journal::NameClaim outcome = journal::NameClaim::Held;
+    m_typedLogLock = journal::claimExactLogName(_LOG_DIR, name, &outcome);
+    // A folder that cannot hold a lock cannot hold the log either; its failure shows when the
+    // next line is written, as before.
+    return outcome != journal::NameClaim::Held;
 }
 
 void TFmMain::BitBtn1Click(QObject *Sender) {

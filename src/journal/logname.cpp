@@ -7,12 +7,19 @@
 #include <QKeyEvent>
 #include <QRegularExpressionValidator>
 
+#include <algorithm>
+
+const QString TFmLogName::kNameHeld = QStringLiteral("실행 중인 다른 Morvik이 쓰는 이름입니다");
+
 TFmLogName::TFmLogName(QWidget *parent) : QDialog(parent) {
     setupUi(this);
+    m_rule = lblNameRule->text();
+    m_ruleStyle = lblNameRule->styleSheet();
     // Pasted or dropped text obeys the same rule as typed text.
-    Edit1->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(journal::logNamePattern()), Edit1));
+    m_validator = new QRegularExpressionValidator(QRegularExpression(journal::logNamePattern()), Edit1);
+    Edit1->setValidator(m_validator);
     Edit1->installEventFilter(this);
+    connect(Edit1, &QLineEdit::textChanged, this, [this] { showRule(); });
     connect(BitBtn1, &QAbstractButton::clicked, this, &QDialog::accept);
     connect(BitBtn2, &QAbstractButton::clicked, this, &QDialog::reject);
     connect(BitBtn3, &QAbstractButton::clicked, this, [this] { BitBtn3Click(BitBtn3); });
@@ -40,7 +47,12 @@ bool TFmLogName::eventFilter(QObject *watched, QEvent *event) {
 }
 
 void TFmLogName::FormShow(QObject *) {
+    // The box shows the name the run really has, whole: a numbered start-up name may be longer
+    // than a typed name may be, and it stands as it is, while whatever is typed keeps to the rule.
+    m_validator->setRegularExpression(QRegularExpression(journal::logNamePattern(_LOG_FILE)));
+    Edit1->setMaxLength(std::max<int>(journal::kLogNameMaxTyped, int(_LOG_FILE.size())));
     Edit1->setText(_LOG_FILE);
+    showRule();
 }
 
 void TFmLogName::Edit1KeyPress(QObject *, QChar &Key) {
@@ -50,4 +62,22 @@ void TFmLogName::Edit1KeyPress(QObject *, QChar &Key) {
 
 void TFmLogName::BitBtn3Click(QObject *) {
     Edit1->setText(journal::autoLogName(QDateTime::currentDateTime()));
+}
+
+void TFmLogName::accept() {
+    const QString name = Edit1->text();
+    if (!name.isEmpty() && name != _LOG_FILE && m_claim && !m_claim(name)) {
+        lblNameRule->setStyleSheet(QStringLiteral("QLabel#lblNameRule { color: #c00000; font-size: 11px; }"));
+        lblNameRule->setText(kNameHeld);
+        Edit1->setFocus();
+        return;
+    }
+    QDialog::accept();
+}
+
+void TFmLogName::showRule() {
+    if (lblNameRule->text() == m_rule)
+        return;
+    lblNameRule->setStyleSheet(m_ruleStyle);
+    lblNameRule->setText(m_rule);
 }

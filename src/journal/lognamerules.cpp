@@ -1,5 +1,7 @@
 #include "journal/lognamerules.h"
 
+#include <QRegularExpression>
+
 namespace journal {
 
 QString autoLogName(const QDateTime &when) {
@@ -16,8 +18,12 @@ bool isLogNameKey(char16_t c) {
            c == 13;
 }
 
-QString logNamePattern() {
-    return QStringLiteral("[0-9A-Za-z_]{0,15}");
+QString logNamePattern(const QString &current) {
+    const QString typed = QStringLiteral("[0-9A-Za-z_]{0,%1}").arg(kLogNameMaxTyped);
+    if (current.isEmpty())
+        return typed;
+    return QStringLiteral("(?:") + typed + QStringLiteral("|") + QRegularExpression::escape(current) +
+           QStringLiteral(")");
 }
 
 } // namespace journal

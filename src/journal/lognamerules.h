@@ -20,6 +20,9 @@ bool isLogNameKey(char16_t c);
 
 // Any text that may stand as a name, pasted as well as typed: the typed characters plus the
 // underscore of the automatic name, at most 15 of them. It can never reach outside the Log folder.
-QString logNamePattern();
+// The run's current name is allowed as it stands too, though a numbered start-up name may be
+// longer: confirming the name the run has must keep it.
+constexpr int kLogNameMaxTyped = 15;
+QString logNamePattern(const QString &current = QString());
 
 } // namespace journal

@@ -64,6 +64,7 @@ TFmMain::TFmMain(platform::Platform platform, QWidget *parent)
     m_reconnect = new reconnect::Reconnector(*this);
     FormCreate(this);
     FmLogName = new TFmLogName(this);
+    FmLogName->setNameClaim([this](const QString &name) { return claimTypedLogName(name); });
     stats::attach(this);
 }
 

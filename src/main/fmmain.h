@@ -166,6 +166,9 @@ public:
     void _Alarm_Disp(qint32 _code);
     void _log_save(const QString &_log);
     void Bt_LogFileClick(QObject *Sender);
+    // Claims a name the operator chose in the log-name dialog against other running programs;
+    // false when one of them writes under it.
+    bool claimTypedLogName(const QString &name);
     void BitBtn1Click(QObject *Sender);
     // The full path of the current log file.
     QString logFilePath() const;
@@ -278,6 +281,8 @@ private:
     // its wait (which the design lets any reply do for a manual command).
     bool m_pendingMoveSupervised = false;
     reconnect::Reconnector *m_reconnect = nullptr;
-    // Holds the start-up log name against other running programs for the whole run.
+    // Holds the run's log name against other running programs: the start-up name, or the one
+    // the dialog took since; a name claimed in the dialog waits in m_typedLogLock until it closes.
     std::unique_ptr<QLockFile> m_logLock;
+    std::unique_ptr<QLockFile> m_typedLogLock;
 };

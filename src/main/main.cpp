@@ -7,7 +7,10 @@
 #include "main/windowfit.h"
 #include "platform/console.h"
 #include "reconnect/reconnector.h"
+#include "report/criteria.h"
+#include "report/reporter.h"
 #include "sim/demo.h"
+#include "stats/statswindow.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -51,13 +54,18 @@ public:
           m_reconnect(
               QStringLiteral("reconnect"),
               QStringLiteral("Tick \"자동 재연결\" at start: when the port's device goes away, wait for the "
-                             "same port to come back and go on with a running test.")) {
+                             "same port to come back and go on with a running test.")),
+          m_criteria(QStringLiteral("criteria"),
+                     QStringLiteral("Judge the travel-time statistics by this criteria file (JSON)."),
+                     QStringLiteral("FILE")) {
         m_parser.setApplicationDescription(QStringLiteral("Bench-test tool for the plate controller."));
         m_parser.addHelpOption();
         m_parser.addVersionOption();
         m_parser.addOption(m_port);
         m_parser.addOption(m_simulate);
         m_parser.addOption(m_reconnect);
+        m_parser.addOption(m_deviceId);
+        m_parser.addOption(m_criteria);
     }
 
     bool parse(const QStringList &args) { return m_parser.parse(args); }
@@ -91,6 +99,14 @@ public:
             }
         }
 #endif
+        // A criteria file that cannot be used is said at once, before any window opens.
+        if (m_parser.isSet(m_criteria)) {
+            QString error;
+            if (!report::loadCriteriaFile(m_parser.value(m_criteria), &m_criteriaRead, &error)) {
+                fail(error);
+                return 2;
+            }
+        }
         return -1;
     }
 
@@ -103,12 +119,26 @@ public:
     bool reconnect() const {
         return m_parser.isSet(m_reconnect);
     }
+    QString deviceId() const {
+        return m_parser.value(m_deviceId);
+    }
+    // The criteria of --criteria, read by finish(); not given without the option.
+    const report::Criteria &criteria() const {
+        return m_criteriaRead;
+    }
 
 private:
     QCommandLineParser m_parser;
     QCommandLineOption m_port;
     QCommandLineOption m_simulate;
     QCommandLineOption m_reconnect;
+    QCommandLineOption m_deviceId{
+        QStringLiteral("device-id"),
+        QStringLiteral("The device number (\"장치 번호\") that the report and the run "
+                       "record name the unit by."),
+        QStringLiteral("ID")};
+    QCommandLineOption m_criteria;
+    report::Criteria m_criteriaRead;
 };
 
 void usageError(const QString &error) {
@@ -175,8 +205,15 @@ int main(int argc, char *argv[]) {
     TFmMain window(platform::Platform::system(ports));
     if (cl.reconnect())
         window.reconnector().checkBox()->setChecked(true);
+    if (cl.criteria().given)
+        window.findChild<stats::StatsWindow *>()->setCriteria(cl.criteria());
     if (demo)
         followWindowVariant(window, demo->device());
+    auto *stats = window.findChild<stats::StatsWindow *>();
+    report::ReporterOptions reportOptions;
+    reportOptions.deviceId = cl.deviceId();
+    reportOptions.criteria = [stats] { return stats->criteria(); };
+    report::attach(&window, stats, reportOptions);
     // Inside the screen's free area, at the designed size where it fits; once more when shown,
     // now that the desktop's frame round it is known.
     windowfit::fitToScreen(window);

@@ -41,8 +41,7 @@ void TFmMain::manualMove(const MoveCommand &cmd) {
 }
 
 void TFmMain::beginMove(const MoveCommand &cmd, qint32 tag) {
-    MoveRecord r;
-    r.kind = cmd.kind;
+    MoveRecord r = manual::recordOf(cmd);
     // The self test has a pattern exactly while it runs; the repeat test's step can outlive its
     // test (a lost port leaves it set), so it tells only when no self test runs.
     if (tag == 1)
@@ -51,11 +50,6 @@ void TFmMain::beginMove(const MoveCommand &cmd, qint32 tag) {
         r.source = MoveRecord::Source::Self;
     else
         r.source = MoveRecord::Source::Repeat;
-    r.name = manual::moveName(cmd);
-    for (int i = 0; i < 5; ++i)
-        r.boxes[i] = cmd.boxes[i];
-    r.motion = cmd.motion;
-    r.step = cmd.step;
     r.writtenMs = platform::wallClockMs();
     r.sinceStartSeconds = double(_Tick_Start - m_startCounter) / double(clock().frequency());
     m_pendingMove = r;

@@ -62,6 +62,17 @@ MoveCommand balanceMove() {
     return cmd;
 }
 
+MoveRecord recordOf(const MoveCommand &cmd) {
+    MoveRecord r;
+    r.kind = cmd.kind;
+    r.name = moveName(cmd);
+    for (int i = 0; i < 5; ++i)
+        r.boxes[i] = cmd.boxes[i];
+    r.motion = cmd.motion;
+    r.step = cmd.step;
+    return r;
+}
+
 QString moveName(const MoveCommand &cmd) {
     for (const QString &suffix : {kMoveSuffix, kCommandSuffix}) {
         if (cmd.journalText.endsWith(suffix))

@@ -32,6 +32,10 @@ MoveCommand origin1Move();
 MoveCommand origin2Move();
 MoveCommand balanceMove();
 
+// The record of a move as it is sent: what it is, its name, its coordinate boxes, and its motion
+// and step when it comes from the motion table. Its times and outcome are filled in later.
+MoveRecord recordOf(const MoveCommand &cmd);
+
 // What the journal line of a move names it by: its journal text without the closing
 // " 이동 명령" or " 명령" ("1원점", "1원점 발란스", "모션(7, 7, 7, 0)").
 QString moveName(const MoveCommand &cmd);

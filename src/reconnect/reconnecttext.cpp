@@ -1,8 +1,14 @@
 #include "reconnect/reconnecttext.h"
 
+#include <QRegularExpression>
+
 namespace reconnect {
 
 namespace {
+const QString kLost = QStringLiteral("통신 끊김 : ");
+const QString kBack = QStringLiteral("통신 재연결 : ");
+const QString kDownOpen = QStringLiteral(" (끊긴 시간 ");
+
 QString twoDigits(qint64 n) {
     return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
 }
@@ -18,12 +24,11 @@ QString checkBoxHint() {
 }
 
 QString lostLine(const QString &stamp, const QString &port) {
-    return stamp + QStringLiteral("통신 끊김 : ") + port;
+    return stamp + kLost + port;
 }
 
 QString backLine(const QString &stamp, const QString &port, qint64 downMs) {
-    return stamp + QStringLiteral("통신 재연결 : ") + port + QStringLiteral(" (끊긴 시간 ") +
-           downtimeText(downMs) + QStringLiteral(")");
+    return stamp + kBack + port + kDownOpen + downtimeText(downMs) + QStringLiteral(")");
 }
 
 QString waitingPanel(const QString &port) {
@@ -48,6 +53,41 @@ QString downtimeText(qint64 downMs) {
     if (h == 0)
         return QStringLiteral("%1분 %2초").arg(m).arg(twoDigits(s));
     return QStringLiteral("%1시간 %2분 %3초").arg(h).arg(twoDigits(m), twoDigits(s));
+}
+
+std::optional<QString> portOfLostLine(const QString &line, qsizetype stampLength) {
+    if (line.size() <= stampLength || QStringView(line).mid(stampLength, kLost.size()) != kLost)
+        return std::nullopt;
+    return line.mid(stampLength + kLost.size());
+}
+
+std::optional<BackLine> parseBackLine(const QString &line, qsizetype stampLength) {
+    if (line.size() <= stampLength || QStringView(line).mid(stampLength, kBack.size()) != kBack ||
+        !line.endsWith(QLatin1Char(')')))
+        return std::nullopt;
+    // The port name may itself hold blanks and brackets; the length is the last bracket's.
+    const qsizetype open = line.lastIndexOf(kDownOpen);
+    const qsizetype portAt = stampLength + kBack.size();
+    if (open < portAt)
+        return std::nullopt;
+    const auto down =
+        downtimeMsOf(line.mid(open + kDownOpen.size(), line.size() - 1 - open - kDownOpen.size()));
+    if (!down)
+        return std::nullopt;
+    return BackLine{line.mid(portAt, open - portAt), *down};
+}
+
+std::optional<qint64> downtimeMsOf(const QString &text) {
+    // The three forms downtimeText writes, matched whole.
+    static const QRegularExpression tenths(QStringLiteral("^(\\d+)\\.(\\d)초$"));
+    static const QRegularExpression minutes(QStringLiteral("^(?:(\\d+)시간 )?(\\d+)분 (\\d\\d)초$"));
+    if (const auto m = tenths.match(text); m.hasMatch())
+        return m.captured(1).toLongLong() * 1000 + m.captured(2).toLongLong() * 100;
+    if (const auto m = minutes.match(text); m.hasMatch())
+        return ((m.captured(1).toLongLong() * 60 + m.captured(2).toLongLong()) * 60 +
+                m.captured(3).toLongLong()) *
+               1000;
+    return std::nullopt;
 }
 
 } // namespace reconnect

@@ -1,9 +1,12 @@
 #include "report/criteria.h"
 
+#include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
+#include <QSaveFile>
 
 #include <algorithm>
 #include <cmath>
@@ -12,6 +15,8 @@ namespace report {
 
 namespace {
 
+const QString kCannotRead = QStringLiteral("판정 기준 파일을 읽을 수 없습니다: %1");
+const QString kCannotWrite = QStringLiteral("판정 기준 파일을 저장할 수 없습니다: %1");
 const QString kNotJson = QStringLiteral("판정 기준 파일이 JSON 형식이 아닙니다 (%1번째 줄, %2번째 글자)");
 const QString kErrorAt = QStringLiteral("판정 기준 오류 (%1): %2");
 const QString kWhereTop = QStringLiteral("맨 바깥");
@@ -171,6 +176,32 @@ QByteArray criteriaJson(const Criteria &c) {
         moves.insert(name, limitsObject(limits));
     top.insert(kMoves, moves);
     return QJsonDocument(top).toJson(QJsonDocument::Indented);
+}
+
+bool loadCriteriaFile(const QString &path, Criteria *out, QString *error) {
+    QFile f(path);
+    // A criteria file is a few lines; anything far larger is not one.
+    constexpr qint64 kMaxSize = 1 << 20;
+    if (!f.open(QIODevice::ReadOnly) || f.size() > kMaxSize) {
+        if (error)
+            *error = kCannotRead.arg(QDir::toNativeSeparators(path));
+        return false;
+    }
+    if (parseCriteria(f.readAll(), out, error))
+        return true;
+    if (error)
+        *error = QDir::toNativeSeparators(path) + QStringLiteral(": ") + *error;
+    return false;
+}
+
+bool saveCriteriaFile(const QString &path, const Criteria &c, QString *error) {
+    QSaveFile f(path);
+    const QByteArray bytes = criteriaJson(c);
+    if (f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.commit())
+        return true;
+    if (error)
+        *error = kCannotWrite.arg(QDir::toNativeSeparators(path));
+    return false;
 }
 
 const char *verdictWord(Verdict v) {

@@ -53,6 +53,9 @@ struct Criteria {
 bool parseCriteria(const QByteArray &json, Criteria *out, QString *error);
 // The criteria as a file that parseCriteria reads back to the same criteria (UTF-8, indented).
 QByteArray criteriaJson(const Criteria &c);
+// The same for a file at path; *error names the file, and what is wrong with it.
+bool loadCriteriaFile(const QString &path, Criteria *out, QString *error);
+bool saveCriteriaFile(const QString &path, const Criteria &c, QString *error);
 
 enum class Verdict { None, Pass, Fail };
 

@@ -1,10 +1,14 @@
 #include "stats/movetablemodel.h"
 
+#include <QColor>
+
 namespace stats {
 
 namespace {
-const char *const kHeaders[ColumnCount] = {"명령", "좌표", "횟수",     "최소",     "중앙값", "p99",
-                                           "최대", "평균", "표준편차", "타임아웃", "알람",   "변화 (%)"};
+const char *const kHeaders[ColumnCount] = {"명령", "좌표",     "횟수",     "최소", "중앙값",   "p99", "최대",
+                                           "평균", "표준편차", "타임아웃", "알람", "변화 (%)", "판정"};
+// A failed row's verdict stands out in the colour of a warning.
+const QColor kFailColour(0xc0, 0x10, 0x10);
 
 QString seconds(double s) {
     return QString::number(s, 'f', 3);
@@ -33,7 +37,17 @@ QVariant MoveTableModel::data(const QModelIndex &index, int role) const {
         if (index.column() == ColName || index.column() == ColCoordinates)
             return s.cells[index.column()];
         return s.keys[index.column()];
+    case Qt::ToolTipRole:
+        if (index.column() == ColVerdict && !s.reasons.isEmpty())
+            return s.reasons;
+        return {};
+    case Qt::ForegroundRole:
+        if (index.column() == ColVerdict && s.judgement.verdict == report::Verdict::Fail)
+            return kFailColour;
+        return {};
     case Qt::TextAlignmentRole:
+        if (index.column() == ColVerdict)
+            return QVariant(Qt::AlignCenter);
         return index.column() == ColName || index.column() == ColCoordinates
                    ? QVariant(Qt::AlignLeft | Qt::AlignVCenter)
                    : QVariant(Qt::AlignRight | Qt::AlignVCenter);
@@ -82,12 +96,36 @@ void MoveTableModel::refresh() {
         s.keys[ColAlarms] = double(row.alarms);
         s.cells[ColDrift] = f.drift ? QString::number(*f.drift, 'f', 1) : QString();
         s.keys[ColDrift] = f.drift ? *f.drift : -1e300;
+        if (m_criteria.given)
+            s.judgement = report::judgeRow(m_criteria.limitsFor(row.name), f, row.timeouts, row.alarms);
+        else
+            s.judgement = report::RowJudgement{};
+        s.cells[ColVerdict] = report::verdictText(s.judgement.verdict);
+        // Failed rows sort first when the column is sorted the way a list of problems reads.
+        s.keys[ColVerdict] = double(s.judgement.verdict == report::Verdict::Fail   ? 2
+                                    : s.judgement.verdict == report::Verdict::Pass ? 1
+                                                                                   : 0);
+        s.reasons = s.judgement.reasons.join(QLatin1Char('\n'));
         if (first < 0)
             first = i;
         last = i;
     }
     if (first >= 0)
         emit dataChanged(index(first, 0), index(last, ColumnCount - 1));
+}
+
+void MoveTableModel::setCriteria(const report::Criteria &c) {
+    m_criteria = c;
+    for (Shown &s : m_shown)
+        s.version = ~quint64(0);
+}
+
+report::Verdict MoveTableModel::runVerdict() const {
+    std::vector<report::RowJudgement> rows;
+    rows.reserve(m_shown.size());
+    for (const Shown &s : m_shown)
+        rows.push_back(s.judgement);
+    return report::runVerdict(m_criteria, rows);
 }
 
 void MoveTableModel::resetAll() {

@@ -3,6 +3,7 @@
 // that had moves since the last refresh.
 #pragma once
 
+#include "report/criteria.h"
 #include "stats/movestats.h"
 
 #include <QAbstractTableModel>
@@ -25,6 +26,7 @@ enum Column {
     ColTimeouts,
     ColAlarms,
     ColDrift,
+    ColVerdict,
     ColumnCount
 };
 
@@ -43,14 +45,24 @@ public:
     void refresh();
     void resetAll();
 
+    // The criteria the rows are judged by; every row is judged again at the next refresh.
+    void setCriteria(const report::Criteria &c);
+    const report::Criteria &criteria() const { return m_criteria; }
+    // A row's verdict and its reasons, and the run's verdict, as of the last refresh.
+    const report::RowJudgement &judgement(int row) const { return m_shown[std::size_t(row)].judgement; }
+    report::Verdict runVerdict() const;
+
 private:
     struct Shown {
         quint64 version = ~quint64(0);
         QString cells[ColumnCount];
         double keys[ColumnCount] = {};
+        report::RowJudgement judgement;
+        QString reasons; // the tooltip of the verdict
     };
     MoveTable &m_table;
     std::vector<Shown> m_shown;
+    report::Criteria m_criteria;
 };
 
 } // namespace stats

@@ -1,6 +1,8 @@
 #include "stats/statswindow.h"
 
+#include "func/func.h"
 #include "main/fmmain.h"
+#include "report/criteriadialog.h"
 #include "stats/csvline.h"
 #include "stats/csvwriter.h"
 #include "stats/plotview.h"
@@ -36,6 +38,8 @@ const QString kSaveTable = QStringLiteral("표 저장");
 const QString kSavePlot = QStringLiteral("그림 저장");
 const QString kWholeRange = QStringLiteral("전체 보기");
 const QString kReset = QStringLiteral("초기화");
+const QString kCriteria = QStringLiteral("판정 기준");
+const QString kRunVerdict = QStringLiteral("판정: %1");
 const QString kAxisX = QStringLiteral("실행 시간 (초)");
 const QString kAxisY = QStringLiteral("이동 시간 (초)");
 const QString kMovesCounted = QStringLiteral("이동 %1회, 완료 %2회");
@@ -116,6 +120,7 @@ StatsWindow::StatsWindow(TFmMain *window) : QWidget(window, Qt::Window) {
     QPushButton *savePlot = button(kSavePlot, "Bt_StatsSavePlot");
     QPushButton *whole = button(kWholeRange, "Bt_StatsWhole");
     QPushButton *reset = button(kReset, "Bt_StatsReset");
+    QPushButton *criteria = button(kCriteria, "Bt_StatsCriteria");
     connect(saveTable, &QPushButton::clicked, this, &StatsWindow::chooseSaveTable);
     connect(savePlot, &QPushButton::clicked, this, &StatsWindow::chooseSavePlot);
     connect(whole, &QPushButton::clicked, this, [this] {
@@ -123,12 +128,15 @@ StatsWindow::StatsWindow(TFmMain *window) : QWidget(window, Qt::Window) {
         replot();
     });
     connect(reset, &QPushButton::clicked, this, &StatsWindow::resetCounts);
+    connect(criteria, &QPushButton::clicked, this, &StatsWindow::openCriteriaDialog);
 
     auto *buttons = new QHBoxLayout();
+    m_buttons = buttons;
     buttons->addWidget(m_summary, 1);
     buttons->addWidget(whole);
     buttons->addWidget(saveTable);
     buttons->addWidget(savePlot);
+    buttons->addWidget(criteria);
     buttons->addSpacing(16);
     buttons->addWidget(reset);
 
@@ -346,9 +354,23 @@ void StatsWindow::showSummary() {
     for (int i = 0; i < m_table.rowCount(); ++i)
         done += m_table.row(i).travel.size();
     QString text = kMovesCounted.arg(m_table.moves()).arg(done);
+    if (criteria().given)
+        text += QStringLiteral("   ") + kRunVerdict.arg(report::verdictText(m_model->runVerdict()));
     if (!m_saveNotice.isEmpty())
         text += QStringLiteral("   ") + m_saveNotice;
     m_summary->setText(text);
+}
+
+void StatsWindow::setCriteria(const report::Criteria &c) {
+    m_model->setCriteria(c);
+    refresh();
+}
+
+void StatsWindow::openCriteriaDialog() {
+    auto *dialog = new report::CriteriaDialog(criteria(), _LOG_DIR, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::accepted, this, [this, dialog] { setCriteria(dialog->result()); });
+    dialog->open();
 }
 
 void StatsWindow::resetCounts() {
@@ -356,6 +378,13 @@ void StatsWindow::resetCounts() {
     m_model->resetAll();
     m_follow = true;
     refresh();
+}
+
+void StatsWindow::addButton(QWidget *button) {
+    // After "그림 저장", before the space that sets "초기화" apart.
+    m_buttons->insertWidget(m_buttons->indexOf(findChild<QPushButton *>(QStringLiteral("Bt_StatsSavePlot"))) +
+                                1 + m_addedButtons++,
+                            button);
 }
 
 void attach(TFmMain *window) {

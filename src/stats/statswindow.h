@@ -13,6 +13,7 @@
 
 class QChart;
 class QChartView;
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QScatterSeries;
@@ -48,6 +49,13 @@ public:
     void selectRows(const QStringList &names);
     // The source rows the plot shows.
     QList<int> plottedRows() const;
+    // Adds a control of another feature to the row of buttons, after those of the window's own.
+    void addButton(QWidget *button);
+    // The criteria the rows are judged by (column 판정) and the run's verdict beside the counts.
+    const report::Criteria &criteria() const { return m_model->criteria(); }
+    void setCriteria(const report::Criteria &c);
+    // "판정 기준": the dialog that edits the criteria, opened beside the window.
+    void openCriteriaDialog();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -71,6 +79,8 @@ private:
     QValueAxis *m_axisX = nullptr;
     QValueAxis *m_axisY = nullptr;
     QLabel *m_summary = nullptr;
+    QHBoxLayout *m_buttons = nullptr;
+    int m_addedButtons = 0;
     QTimer m_refreshTimer;
     QString m_saveNotice;
     std::vector<QScatterSeries *> m_points;

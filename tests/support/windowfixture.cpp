@@ -1,6 +1,8 @@
 #include "support/windowfixture.h"
 
 #include "func/func.h"
+#include "report/reporter.h"
+#include "stats/statswindow.h"
 
 #include <QFile>
 
@@ -44,6 +46,12 @@ WindowFixture::WindowFixture(const QStringList &ports, bool autoStart, platform:
     p.rootDir = dir.path();
     p.autoStart = autoStart;
     w = std::make_unique<TFmMain>(std::move(p));
+    // The report's clock runs on the test's virtual time from the real start.
+    report::ReporterOptions reportOptions;
+    reportOptions.now = [c = clock, base = platform::wallClockMs()] { return base + c->nowMs(); };
+    auto *stats = w->findChild<stats::StatsWindow *>();
+    reportOptions.criteria = [stats] { return stats->criteria(); };
+    report::attach(w.get(), stats, reportOptions);
     w->show();
 }
 

@@ -26,19 +26,13 @@ constexpr qint64 kWritten = 1797404947045;
 
 MoveRecord recordOf(const manual::MoveCommand &cmd, MoveRecord::Source source, MoveRecord::Outcome outcome,
                     double travel, qint32 alarm) {
-    MoveRecord r;
-    r.kind = cmd.kind;
+    MoveRecord r = manual::recordOf(cmd);
     r.source = source;
     r.outcome = outcome;
-    r.name = manual::moveName(cmd);
-    for (int i = 0; i < 5; ++i)
-        r.boxes[i] = cmd.boxes[i];
     r.writtenMs = kWritten;
     r.sinceStartSeconds = 3725.0626;
     r.travelSeconds = travel;
     r.alarmCode = alarm;
-    r.motion = cmd.motion;
-    r.step = cmd.step;
     return r;
 }
 } // namespace

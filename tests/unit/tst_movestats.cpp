@@ -42,23 +42,12 @@ bool near(double a, double b) {
     return std::abs(a - b) < 1e-5 * std::max(1.0, std::abs(b));
 }
 
-MoveRecord commanded(const manual::MoveCommand &cmd) {
-    MoveRecord r;
-    r.kind = cmd.kind;
-    r.name = manual::moveName(cmd);
-    for (int i = 0; i < 5; ++i)
-        r.boxes[i] = cmd.boxes[i];
-    r.motion = cmd.motion;
-    r.step = cmd.step;
-    return r;
-}
-
 manual::MoveCommand motion(const char (&code)[6]) {
     return manual::motionMove(QByteArray(code, 5), QString());
 }
 
 MoveRecord move(const manual::MoveCommand &cmd, MoveRecord::Outcome outcome, double at, double travel) {
-    MoveRecord r = commanded(cmd);
+    MoveRecord r = manual::recordOf(cmd);
     r.outcome = outcome;
     r.sinceStartSeconds = at;
     r.travelSeconds = travel;
@@ -197,23 +186,23 @@ void TestMoveStats::aRowNamesWhatWasCommanded_data() {
     QTest::addColumn<MoveRecord>("record");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("coordinates");
-    QTest::newRow("origin 1 keeps its name") << commanded(manual::origin1Move()) << "1원점"
+    QTest::newRow("origin 1 keeps its name") << manual::recordOf(manual::origin1Move()) << "1원점"
                                              << "1, 1, 7, R, 0";
-    QTest::newRow("origin 2 keeps its name") << commanded(manual::origin2Move()) << "모션(7, 7, 7, 0)"
+    QTest::newRow("origin 2 keeps its name") << manual::recordOf(manual::origin2Move()) << "모션(7, 7, 7, 0)"
                                              << "7, 7, 7, R, 0";
-    QTest::newRow("balance keeps its name") << commanded(manual::balanceMove()) << "1원점 발란스"
+    QTest::newRow("balance keeps its name") << manual::recordOf(manual::balanceMove()) << "1원점 발란스"
                                             << "1, 1, 12, R, 0";
     QTest::newRow("table motion: motion, step and side")
-        << commanded(manual::tableMove(12, 5, QString())) << "모션 12-5 R"
+        << manual::recordOf(manual::tableMove(12, 5, QString())) << "모션 12-5 R"
         << "7, 7, 2, R, 1";
     QTest::newRow("table motion of the left side")
-        << commanded(manual::tableMove(20, 1, QString())) << "모션 20-1 L"
+        << manual::recordOf(manual::tableMove(20, 1, QString())) << "모션 20-1 L"
         << "8, 6, 5, L, 0";
     QTest::newRow("other motion frame, right: journal name and side")
-        << commanded(motion("\x07\x07\x08R1")) << "모션(7, 7, 8, 1) R"
+        << manual::recordOf(motion("\x07\x07\x08R1")) << "모션(7, 7, 8, 1) R"
         << "7, 7, 8, R, 1";
     QTest::newRow("the same frame on the left side")
-        << commanded(motion("\x07\x07\x08L1")) << "모션(7, 7, 8, 1) L"
+        << manual::recordOf(motion("\x07\x07\x08L1")) << "모션(7, 7, 8, 1) L"
         << "7, 7, 8, L, 1";
 }
 

@@ -2,12 +2,14 @@
 #include "func/func.h"
 #include "journal/logname.h"
 #include "support/bytes.h"
+#include "support/loglocks.h"
 #include "support/windowfixture.h"
 
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QLockFile>
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
@@ -23,6 +25,9 @@ private Q_SLOTS:
     void nameTakesOnlyLettersDigitsAndTheAutomaticUnderscore_data();
     void nameTakesOnlyLettersDigitsAndTheAutomaticUnderscore();
     void automaticNameIsStampedAndAccepted();
+    void numberedStartupNameSurvivesTheDialog_data();
+    void numberedStartupNameSurvivesTheDialog();
+    void nameAnotherRunningProgramHoldsIsRefusedInTheDialog();
     void clearButtonsEmptyTheirOwnListOnly();
 };
 
@@ -195,6 +200,104 @@ void TestLogFile::automaticNameIsStampedAndAccepted() {
     QVERIFY(QRegularExpression(QStringLiteral("^M\\d{6}_\\d{6}$")).match(dlg->Edit1->text()).hasMatch());
     QVERIFY(dlg->Edit1->hasAcceptableInput());
     dlg->reject();
+}
+
+void TestLogFile::numberedStartupNameSurvivesTheDialog_data() {
+    QTest::addColumn<QStringList>("keys"); // typed into the box as it opened ("<bs>": backspace)
+    QTest::addColumn<QString>("box");      // what the box then holds
+    QTest::addColumn<QString>("name");     // the run's name after "확인"
+    const QString numbered = QStringLiteral("M260305_140709_2");
+    QTest::newRow("confirmed as shown keeps it") << QStringList() << numbered << numbered;
+    QTest::newRow("typing at its end is held to the rule") << QStringList{"x"} << numbered << numbered;
+    QTest::newRow("shortened, it cannot grow past 15 again")
+        << QStringList{"<bs>", "3"} << QStringLiteral("M260305_140709_") << QStringLiteral("M260305_140709_");
+    QTest::newRow("a typed name keeps to 15 characters")
+        << QStringList{"<clear>", "ABCDEFGHIJKLMNOPQ"} << QStringLiteral("ABCDEFGHIJKLMNO")
+        << QStringLiteral("ABCDEFGHIJKLMNO");
+}
+
+void TestLogFile::numberedStartupNameSurvivesTheDialog() {
+    QFETCH(QStringList, keys);
+    QFETCH(QString, box);
+    QFETCH(QString, name);
+    WindowFixture f;
+    // Another program started in the same second holds the plain name; this run has the next form.
+    const QString numbered = QStringLiteral("M260305_140709_2");
+    _LOG_FILE = numbered;
+    f.w->La_logfile->setText(numbered + QStringLiteral(".TXT"));
+    TFmLogName *dlg = f.w->FmLogName;
+    QString shownAtOpen, boxBeforeOk;
+    QTimer::singleShot(0, dlg, [&] {
+        shownAtOpen = dlg->Edit1->text();
+        for (const QString &k : keys) {
+            if (k == QLatin1String("<bs>"))
+                QTest::keyClick(dlg->Edit1, Qt::Key_Backspace);
+            else if (k == QLatin1String("<clear>"))
+                dlg->Edit1->clear();
+            else
+                typeInto(dlg->Edit1, k);
+        }
+        boxBeforeOk = dlg->Edit1->text();
+        dlg->BitBtn1->click();
+    });
+    f.w->Bt_LogFileClick(f.w->Bt_LogFile);
+    QCOMPARE(shownAtOpen, numbered);
+    QCOMPARE(boxBeforeOk, box);
+    QCOMPARE(_LOG_FILE, name);
+    QCOMPARE(f.w->La_logfile->text(), name + QStringLiteral(".TXT"));
+    f.w->addStatusLine(QStringLiteral("next"));
+    QCOMPARE(fileBytes(QDir(_LOG_DIR).filePath(name + QStringLiteral(".TXT"))), QByteArray("next\r\n"));
+}
+
+void TestLogFile::nameAnotherRunningProgramHoldsIsRefusedInTheDialog() {
+    WindowFixture f;
+    TFmLogName *dlg = f.w->FmLogName;
+    const QString startName = _LOG_FILE;
+    QVERIFY(QFile::exists(logLockPath(_LOG_DIR, startName)));
+    // Another running program writes under SN0123; one that crashed left its lock behind.
+    QLockFile other(logLockPath(_LOG_DIR, QStringLiteral("SN0123")));
+    QVERIFY(other.tryLock(0));
+    const QString crashed = logLockPath(_LOG_DIR, QStringLiteral("M260101_000000"));
+    QVERIFY(writeStaleLogLock(crashed));
+
+    bool openAfterRefusal = false;
+    QString said, nameAfterRefusal, saidAfterTyping;
+    QTimer::singleShot(0, dlg, [&] {
+        dlg->Edit1->clear();
+        typeInto(dlg->Edit1, QStringLiteral("SN0123"));
+        dlg->BitBtn1->click();
+        openAfterRefusal = dlg->isVisible();
+        said = dlg->lblNameRule->text();
+        nameAfterRefusal = _LOG_FILE;
+        dlg->Edit1->clear();
+        typeInto(dlg->Edit1, QStringLiteral("SN0124"));
+        saidAfterTyping = dlg->lblNameRule->text();
+        dlg->BitBtn1->click();
+    });
+    f.w->Bt_LogFileClick(f.w->Bt_LogFile);
+    QVERIFY(openAfterRefusal);
+    QCOMPARE(said, QStringLiteral("실행 중인 다른 Morvik이 쓰는 이름입니다"));
+    QCOMPARE(nameAfterRefusal, startName);
+    QCOMPARE(saidAfterTyping, QStringLiteral("영문자·숫자·_ 만, 최대 15자 (_ 는 자동 설정·붙여넣기로)"));
+    QCOMPARE(_LOG_FILE, QStringLiteral("SN0124"));
+    f.w->addStatusLine(QStringLiteral("mine"));
+    QVERIFY(!QFile::exists(QDir(_LOG_DIR).filePath(QStringLiteral("SN0123.TXT"))));
+    // The run holds its new name and has let the start-up name go; the crashed run's lock is gone.
+    QVERIFY(QFile::exists(logLockPath(_LOG_DIR, QStringLiteral("SN0124"))));
+    QVERIFY(!QFile::exists(logLockPath(_LOG_DIR, startName)));
+    QVERIFY(!QFile::exists(crashed));
+
+    // Once the other program has ended, the name is free.
+    other.unlock();
+    QTimer::singleShot(0, dlg, [&] {
+        dlg->Edit1->clear();
+        typeInto(dlg->Edit1, QStringLiteral("SN0123"));
+        dlg->BitBtn1->click();
+    });
+    f.w->Bt_LogFileClick(f.w->Bt_LogFile);
+    QCOMPARE(_LOG_FILE, QStringLiteral("SN0123"));
+    QVERIFY(QFile::exists(logLockPath(_LOG_DIR, QStringLiteral("SN0123"))));
+    QVERIFY(!QFile::exists(logLockPath(_LOG_DIR, QStringLiteral("SN0124"))));
 }
 
 void TestLogFile::clearButtonsEmptyTheirOwnListOnly() {

@@ -6,11 +6,15 @@
 
 #include "func/func.h"
 #include "manual/movecommand.h"
+#include "report/criteriadialog.h"
 #include "stats/csvline.h"
 #include "stats/statswindow.h"
 
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QTableView>
 #include <QTest>
@@ -24,6 +28,9 @@ private Q_SLOTS:
     void fileFollowsARenamedLog();
     void unwritableFileIsReportedOnceAndWrittenAgainLater();
     void statisticsWindowOpensFromItsButtonAndKeepsCountingAfterTheListIsCleared();
+    void rowsAreJudgedByTheCriteriaAndTheRunHasAVerdict_data();
+    void rowsAreJudgedByTheCriteriaAndTheRunHasAVerdict();
+    void criteriaDialogRefusesABadTextKeepsTheCriteriaAndAppliesAGoodOne();
 };
 
 namespace {
@@ -99,9 +106,9 @@ void TestStats::moveEndsInTheFileAndTheTable_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("fields"); // after time and elapsed_s
     QTest::addColumn<QStringList>("cells");
-    // after 명령 and 좌표: 횟수, 최소, 중앙값, p99, 최대, 평균, 표준편차, 타임아웃, 알람, 변화
-    const QStringList done{"1", "1.234", "1.234", "1.234", "1.234", "1.234", "0.000", "0", "0", ""};
-    const QStringList none{"1", "", "", "", "", "", "", "0", "0", ""};
+    // after 명령 and 좌표: 횟수, 최소, 중앙값, p99, 최대, 평균, 표준편차, 타임아웃, 알람, 변화, 판정
+    const QStringList done{"1", "1.234", "1.234", "1.234", "1.234", "1.234", "0.000", "0", "0", "", ""};
+    const QStringList none{"1", "", "", "", "", "", "", "0", "0", "", ""};
     QStringList timedOut = none;
     timedOut[7] = "1";
     const QStringList origin1{"1, 1, 7, R, 0"};
@@ -284,6 +291,155 @@ void TestStats::statisticsWindowOpensFromItsButtonAndKeepsCountingAfterTheListIs
     s->findChild<QPushButton *>(QStringLiteral("Bt_StatsReset"))->click();
     QCOMPARE(s->model()->rowCount(), 0);
     QCOMPARE(s->table().moves(), quint64(0));
+}
+
+namespace {
+// A window with two rows: origin 1 done once in 1.234 s; button 1's motion done once in 1.234 s
+// and timed out once.
+void twoRows(WindowFixture &f) {
+    f.connect();
+    f.w->Bt_Org1Click(f.w->Bt_Org1);
+    reply(f);
+    f.w->Bt_Mot01Click(f.w->Bt_Mot01);
+    reply(f);
+    f.w->Bt_Mot01Click(f.w->Bt_Mot01);
+    f.advance(61000);
+}
+
+report::Criteria criteriaOf(const QByteArray &json) {
+    report::Criteria c;
+    QString error;
+    if (!json.isEmpty() && !report::parseCriteria(json, &c, &error))
+        qFatal("%s", qPrintable(error));
+    return c;
+}
+
+QString cellOf(stats::StatsWindow *s, const QString &row, int column, int role = Qt::DisplayRole) {
+    s->refresh();
+    const QAbstractItemModel *m = s->model();
+    for (int r = 0; r < m->rowCount(); ++r) {
+        if (m->index(r, stats::ColName).data().toString() == row)
+            return m->index(r, column).data(role).toString();
+    }
+    return QStringLiteral("(no row)");
+}
+
+QString summaryOf(stats::StatsWindow *s) {
+    return s->findChild<QLabel *>(QStringLiteral("La_StatsSummary"))->text();
+}
+} // namespace
+
+void TestStats::rowsAreJudgedByTheCriteriaAndTheRunHasAVerdict_data() {
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<QString>("origin");
+    QTest::addColumn<QString>("motion");
+    QTest::addColumn<QString>("reasons"); // the motion row's tooltip
+    QTest::addColumn<QString>("summary");
+    const QString counts = QStringLiteral("이동 3회, 완료 2회");
+    QTest::newRow("no criteria: no verdicts") << QByteArray() << ""
+                                              << ""
+                                              << "" << counts;
+    QTest::newRow("criteria without limits: the run passes, no row is judged")
+        << QByteArray("{}") << ""
+        << ""
+        << "" << counts + "   판정: 합격";
+    QTest::newRow("the default kept by both rows")
+        << QByteArray(R"({"default": {"median_max_s": 2, "timeouts_max": 1}})") << "합격"
+        << "합격"
+        << "" << counts + "   판정: 합격";
+    QTest::newRow("a row's own limits broken: the row and the run fail")
+        << QByteArray(R"({"default": {"median_max_s": 2},
+                          "moves": {"모션(12, 12, 7, 0) R": {"median_max_s": 1, "timeouts_max": 0}}})")
+        << "합격"
+        << "불합격"
+        << "중앙값 1.234초, 기준 1초 (0.234초 초과)\n타임아웃 1회, 기준 0회 (1회 초과)"
+        << counts + "   판정: 불합격";
+    QTest::newRow("a limit only for a row that did not run")
+        << QByteArray(R"({"moves": {"모션 12-5 R": {"median_max_s": 0.1}}})") << ""
+        << ""
+        << "" << counts + "   판정: 합격";
+}
+
+void TestStats::rowsAreJudgedByTheCriteriaAndTheRunHasAVerdict() {
+    QFETCH(QByteArray, json);
+    QFETCH(QString, origin);
+    QFETCH(QString, motion);
+    QFETCH(QString, reasons);
+    QFETCH(QString, summary);
+    WindowFixture f;
+    twoRows(f);
+    stats::StatsWindow *s = statsOf(f);
+    // Judged when the criteria come, and judged again when they go.
+    s->setCriteria(criteriaOf(R"({"default": {"alarms_max": 0}})"));
+    s->setCriteria(criteriaOf(json));
+    QCOMPARE(s->model()->headerData(stats::ColVerdict, Qt::Horizontal, Qt::DisplayRole).toString(),
+             QStringLiteral("판정"));
+    QCOMPARE(cellOf(s, QStringLiteral("1원점"), stats::ColVerdict), origin);
+    QCOMPARE(cellOf(s, QStringLiteral("모션(12, 12, 7, 0) R"), stats::ColVerdict), motion);
+    QCOMPARE(cellOf(s, QStringLiteral("모션(12, 12, 7, 0) R"), stats::ColVerdict, Qt::ToolTipRole), reasons);
+    QCOMPARE(summaryOf(s), summary);
+    QCOMPARE(s->criteria().given, !json.isEmpty());
+}
+
+void TestStats::criteriaDialogRefusesABadTextKeepsTheCriteriaAndAppliesAGoodOne() {
+    WindowFixture f;
+    twoRows(f);
+    stats::StatsWindow *s = statsOf(f);
+    auto open = [s] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        auto *b = s->findChild<QPushButton *>(QStringLiteral("Bt_StatsCriteria"));
+        b->click();
+        return s->findChild<report::CriteriaDialog *>();
+    };
+    QCOMPARE(s->findChild<QPushButton *>(QStringLiteral("Bt_StatsCriteria"))->text(),
+             QStringLiteral("판정 기준"));
+    report::CriteriaDialog *d = open();
+    QVERIFY(d && d->isVisible());
+    QCOMPARE(d->windowTitle(), QStringLiteral("판정 기준"));
+    QVERIFY(d->textEdit()->toPlainText().isEmpty());
+    QPushButton *ok = d->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok);
+    QCOMPARE(ok->text(), QStringLiteral("확인"));
+
+    // A bad text: the reason under it, the dialog stays, the criteria stay.
+    d->textEdit()->setPlainText(QStringLiteral(R"({"default": {"p99_max_s": "2"}})"));
+    ok->click();
+    QVERIFY(d->isVisible());
+    QCOMPARE(d->errorText(),
+             QStringLiteral("판정 기준 오류 (default): \"p99_max_s\" 값이 숫자가 아닙니다: \"2\""));
+    QVERIFY(!s->criteria().given);
+
+    // A good one is applied at once.
+    d->textEdit()->setPlainText(QStringLiteral(R"({"moves": {"1원점": {"median_max_s": 1}}})"));
+    ok->click();
+    QVERIFY(!d->isVisible());
+    QVERIFY(s->criteria().given);
+    QCOMPARE(cellOf(s, QStringLiteral("1원점"), stats::ColVerdict), QStringLiteral("불합격"));
+    QVERIFY(summaryOf(s).endsWith(QStringLiteral("판정: 불합격")));
+
+    // Opened again it shows them; saved and loaded back as they were; a bad file is named.
+    d = open();
+    QVERIFY(d);
+    QVERIFY(d->textEdit()->toPlainText().contains(QStringLiteral("\"1원점\"")));
+    const QString path = f.dir.filePath(QStringLiteral("criteria.json"));
+    QVERIFY(d->saveFile(path));
+    report::Criteria saved;
+    QString error;
+    QVERIFY(report::loadCriteriaFile(path, &saved, &error));
+    QVERIFY(saved == s->criteria());
+    d->textEdit()->setPlainText(QStringLiteral("{}"));
+    QVERIFY(d->loadFile(path));
+    QCOMPARE(d->errorText(), QString());
+    QVERIFY(d->textEdit()->toPlainText().contains(QStringLiteral("median_max_s")));
+    const QString missing = f.dir.filePath(QStringLiteral("missing.json"));
+    QVERIFY(!d->loadFile(missing));
+    QCOMPARE(d->errorText(),
+             QStringLiteral("판정 기준 파일을 읽을 수 없습니다: %1").arg(QDir::toNativeSeparators(missing)));
+
+    // An empty text takes the criteria away.
+    d->textEdit()->clear();
+    d->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+    QVERIFY(!s->criteria().given);
+    QCOMPARE(cellOf(s, QStringLiteral("1원점"), stats::ColVerdict), QString());
 }
 
 QTEST_MAIN(TestStats)

@@ -1,0 +1,46 @@
+// "판정 기준": a small dialog that shows the criteria as the JSON text of a criteria file, to be
+// edited by hand, loaded from a file or saved to one. The text is checked on 확인 and on 저장: a
+// text that is not good criteria keeps the dialog open with the reason under it, and the criteria
+// in force stay. An empty text means no criteria.
+#pragma once
+
+#include "report/criteria.h"
+
+#include <QDialog>
+
+class QLabel;
+class QPlainTextEdit;
+
+namespace report {
+
+class CriteriaDialog : public QDialog {
+    Q_OBJECT
+public:
+    // folder: where the file dialogs open (the log folder).
+    CriteriaDialog(const Criteria &current, const QString &folder, QWidget *parent);
+
+    // The criteria of the text, after 확인.
+    const Criteria &result() const { return m_result; }
+    QPlainTextEdit *textEdit() const { return m_text; }
+    QString errorText() const;
+
+    // The text of a criteria file; false (with the reason shown) when it cannot be read or is not
+    // good criteria, its text shown all the same to be mended.
+    bool loadFile(const QString &path);
+    // The checked criteria of the text to a file; false (with the reason shown) otherwise.
+    bool saveFile(const QString &path);
+
+    void accept() override;
+
+private:
+    // The criteria of the text in *out; false with the reason shown when it is not good criteria.
+    bool check(Criteria *out);
+    void showError(const QString &text);
+
+    QPlainTextEdit *m_text = nullptr;
+    QLabel *m_error = nullptr;
+    QString m_folder;
+    Criteria m_result;
+};
+
+} // namespace report

@@ -1,0 +1,587 @@
+#include "report/pdfreport.h"
+
+#include "journal/alarmline.h"
+#include "reconnect/reconnecttext.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPdfWriter>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <cmath>
+
+namespace report {
+
+namespace {
+
+const QString kTitle = QStringLiteral("이동 시간 시험 보고서");
+const QString kLog = QStringLiteral("로그 파일");
+const QString kDeviceId = QStringLiteral("장치 번호");
+const QString kPort = QStringLiteral("통신 포트");
+const QString kVariant = QStringLiteral("장비 종류");
+const QString kFirmware = QStringLiteral("펌웨어");
+const QString kStarted = QStringLiteral("시작");
+const QString kEnded = QStringLiteral("끝");
+const QString kRunTime = QStringLiteral("총 동작 시간");
+const QString kCycles = QStringLiteral("명령 횟수");
+const QString kSettings = QStringLiteral("테스트 설정");
+const QString kTimeOut = QStringLiteral("타임아웃 %1초");
+const QString kRunPeriod = QStringLiteral("동작 시간 %1분");
+const QString kRestPeriod = QStringLiteral("쉬는 시간 %1분");
+const QString kRandom = QStringLiteral("램덤");
+const QString kSkipOrigin1 = QStringLiteral("1원점 건너 뛰기");
+const QString kIgnoreAlarm = QStringLiteral("알람 무시");
+const QString kVerdict = QStringLiteral("판정");
+const QString kNoVerdict = QStringLiteral("판정 없음 (판정 기준이 없습니다)");
+const QString kTests = QStringLiteral("테스트");
+const QString kNoTests = QStringLiteral("자동 테스트가 없었습니다.");
+const QString kOutages = QStringLiteral("통신 끊김");
+const QString kNoOutages = QStringLiteral("통신 끊김이 없었습니다.");
+const QString kStillDown = QStringLiteral("돌아오지 않음");
+const QString kAlarms = QStringLiteral("알람");
+const QString kNoAlarms = QStringLiteral("알람이 없었습니다.");
+const QString kAlarmCount = QStringLiteral("%1회");
+const QString kStatistics = QStringLiteral("이동 통계");
+const QString kComparison = QStringLiteral("비교: 기준 %1, 이번 %2");
+const QString kCriteria = QStringLiteral("판정 기준");
+const QString kNoCriteria = QStringLiteral("판정 기준이 주어지지 않았습니다.");
+const QString kDefaultLimits = QStringLiteral("기본");
+const QString kFailingRows = QStringLiteral("불합격 행");
+const QString kUnreadable = QStringLiteral("읽지 못한 줄: %1");
+const QString kPlots = QStringLiteral("이동 시간 그림");
+const QString kPlotNote =
+    QStringLiteral("점: 이동 시간 (세로 막대는 한 칸에 든 가장 짧은 것부터 가장 긴 것까지), "
+                   "실선: 중앙값");
+const QString kPlotNoteOther = QStringLiteral("진한 점과 실선: 이번 %1, 옅은 점과 점선: 기준 %2");
+const QString kAxisY = QStringLiteral("이동 시간 (초)");
+const QString kAxisSeconds = QStringLiteral("실행 시간 (초)");
+const QString kAxisMinutes = QStringLiteral("실행 시간 (분)");
+const QString kAxisHours = QStringLiteral("실행 시간 (시간)");
+const QString kNoMoves = QStringLiteral("완료된 이동 없음");
+const QString kPage = QStringLiteral("%1 쪽");
+const QString kWriteFailed = QStringLiteral("보고서를 쓸 수 없습니다: %1");
+const QString kVariantChange = QStringLiteral("%1부터 %2");
+const char *const kTableHeads[] = {"명령", "횟수",     "최소",     "중앙값", "p99",      "최대",
+                                   "평균", "표준편차", "타임아웃", "알람",   "변화 (%)", "판정"};
+const double kTableWidths[] = {104, 38, 36, 36, 36, 36, 36, 38, 36, 30, 36, 33};
+const char *const kCompareHeads[] = {"명령",     "기준 중앙값", "이번 중앙값", "변화",
+                                     "기준 p99", "이번 p99",    "변화"};
+const char *const kLimitNames[] = {"median_max_s", "p99_max_s", "drift_max_pct", "timeouts_max",
+                                   "alarms_max"};
+
+// A4 in points, and the margins of every page.
+constexpr double kPageW = 595.28, kPageH = 841.89, kMargin = 42.0;
+constexpr double kWidth = kPageW - 2 * kMargin;
+constexpr double kBodyPt = 9.0, kSmallPt = 7.5, kHeadPt = 12.0, kTitlePt = 17.0;
+// The plots: two a row, three rows a page; pixel columns of each plot's thinned points.
+constexpr int kPlotsAcross = 2, kPlotsDown = 4, kPlotColumns = 180;
+
+QString seconds(double s) {
+    return QString::number(s, 'f', 3);
+}
+
+QString hms(quint64 s) {
+    return QStringLiteral("%1:%2:%3")
+        .arg(s / 3600)
+        .arg((s / 60) % 60, 2, 10, QLatin1Char('0'))
+        .arg(s % 60, 2, 10, QLatin1Char('0'));
+}
+
+QString optionalPct(const std::optional<double> &v) {
+    return v ? QString::number(*v, 'f', 1) : QString();
+}
+
+QString changeCell(const std::optional<double> &v) {
+    return v ? changeText(*v) : QString();
+}
+
+// Round steps of 1, 2 or 5 times a power of ten, about `count` of them over [0, max].
+double niceStep(double max, int count) {
+    if (max <= 0)
+        return 1;
+    const double raw = max / count;
+    const double p = std::pow(10.0, std::floor(std::log10(raw)));
+    for (double m : {1.0, 2.0, 5.0, 10.0}) {
+        if (m * p >= raw)
+            return m * p;
+    }
+    return 10 * p;
+}
+
+QString tickText(double v, double step) {
+    const int decimals = step >= 1 ? 0 : int(std::ceil(-std::log10(step) - 1e-9));
+    return QString::number(v, 'f', decimals);
+}
+
+QString settingsText(const TestSettings &s) {
+    QStringList parts;
+    if (!s.timeOut.isEmpty())
+        parts << kTimeOut.arg(s.timeOut);
+    if (!s.runPeriod.isEmpty())
+        parts << kRunPeriod.arg(s.runPeriod);
+    if (!s.restPeriod.isEmpty())
+        parts << kRestPeriod.arg(s.restPeriod);
+    auto tick = [](bool on, const QString &what) {
+        return (on ? QStringLiteral("☑ ") : QStringLiteral("☐ ")) + what;
+    };
+    parts << tick(s.random, kRandom) << tick(s.skipOrigin1, kSkipOrigin1) << tick(s.ignoreAlarm, kIgnoreAlarm)
+          << tick(s.reconnect, reconnect::checkBoxText());
+    return parts.join(QStringLiteral(", "));
+}
+
+QString limitsText(const Limits &l) {
+    const std::optional<double> values[] = {l.medianMaxS, l.p99MaxS, l.driftMaxPct, l.timeoutsMax,
+                                            l.alarmsMax};
+    QStringList parts;
+    for (std::size_t i = 0; i < std::size(values); ++i) {
+        if (values[i])
+            parts << QStringLiteral("%1 %2").arg(QLatin1String(kLimitNames[i])).arg(*values[i]);
+    }
+    return parts.join(QStringLiteral(", "));
+}
+
+// Lays text out down the pages: a cursor that starts a new page when what comes next does not
+// fit, and numbers the pages at the foot.
+class Pages {
+public:
+    Pages(QPdfWriter &writer, const QString &family) : m_writer(writer), m_family(family) {
+        m_painter.begin(&m_writer);
+        m_painter.setRenderHint(QPainter::Antialiasing, true);
+        m_y = kMargin;
+    }
+    bool ok() const { return m_painter.isActive(); }
+    void finish() {
+        footer();
+        m_painter.end();
+    }
+
+    QPainter &painter() { return m_painter; }
+    QFont font(double pt, bool bold = false) const {
+        QFont f(m_family);
+        f.setPointSizeF(pt);
+        f.setBold(bold);
+        return f;
+    }
+    double y() const { return m_y; }
+    void skip(double h) { m_y += h; }
+    void ensure(double h) {
+        if (m_y + h > kPageH - kMargin)
+            newPage();
+    }
+    void newPage() {
+        footer();
+        m_writer.newPage();
+        m_y = kMargin;
+    }
+
+    // Text wrapped in the page width (or from x, in width w), the cursor moved below it.
+    void paragraph(const QString &text, double pt, bool bold = false, double x = kMargin, double w = kWidth) {
+        const QFont f = font(pt, bold);
+        const QRectF room(x, 0, w, 10000);
+        const QRectF r = QFontMetricsF(f, &m_writer).boundingRect(room, Qt::TextWordWrap, text);
+        ensure(r.height());
+        m_painter.setFont(f);
+        m_painter.setPen(Qt::black);
+        m_painter.drawText(QRectF(x, m_y, w, r.height() + 1), Qt::TextWordWrap, text);
+        m_y += r.height();
+    }
+    void heading(const QString &text) {
+        ensure(kHeadPt * 4);
+        skip(kHeadPt * 0.8);
+        paragraph(text, kHeadPt, true);
+        skip(3);
+    }
+    // A label and its value on one line (the value wrapped beside the label).
+    void field(const QString &label, const QString &value) {
+        const double labelW = 90;
+        const QFont f = font(kBodyPt);
+        const double h = QFontMetricsF(f, &m_writer)
+                             .boundingRect(QRectF(0, 0, kWidth - labelW, 10000), Qt::TextWordWrap, value)
+                             .height();
+        ensure(h);
+        m_painter.setFont(font(kBodyPt, true));
+        m_painter.setPen(Qt::black);
+        m_painter.drawText(QRectF(kMargin, m_y, labelW, h + 1), Qt::AlignLeft, label);
+        m_painter.setFont(f);
+        m_painter.drawText(QRectF(kMargin + labelW, m_y, kWidth - labelW, h + 1), Qt::TextWordWrap, value);
+        m_y += h + 1.5;
+    }
+
+    // A table row: cells in columns of the given widths, the first left, the rest right; a
+    // head row is bold and underlined, and comes again at the top of every new page.
+    template <std::size_t N>
+    void tableRow(const QStringList &cells, const double (&widths)[N], bool head, bool shade) {
+        const QFont f = font(kSmallPt, head);
+        const double h = QFontMetricsF(f, &m_writer).height() + 3;
+        if (m_y + h > kPageH - kMargin) {
+            newPage();
+            if (!head && !m_head.isEmpty())
+                tableRow(m_head, widths, true, false);
+        }
+        if (head)
+            m_head = cells;
+        if (shade)
+            m_painter.fillRect(QRectF(kMargin, m_y, kWidth, h), QColor(235, 235, 235));
+        m_painter.setFont(f);
+        m_painter.setPen(Qt::black);
+        double x = kMargin;
+        for (std::size_t c = 0; c < N && c < std::size_t(cells.size()); ++c) {
+            const Qt::Alignment a = (c == 0 ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter;
+            const QRectF cell(x + 2, m_y, widths[c] - 4, h);
+            const QString text =
+                QFontMetricsF(f, &m_writer).elidedText(cells[int(c)], Qt::ElideRight, cell.width());
+            m_painter.drawText(cell, a, text);
+            x += widths[c];
+        }
+        m_y += h;
+        if (head) {
+            m_painter.setPen(QPen(Qt::black, 0.6));
+            m_painter.drawLine(QPointF(kMargin, m_y), QPointF(kMargin + kWidth, m_y));
+        }
+    }
+    void endTable() { m_head.clear(); }
+
+private:
+    void footer() {
+        ++m_page;
+        m_painter.setFont(font(kSmallPt));
+        m_painter.setPen(Qt::black);
+        m_painter.drawText(QRectF(kMargin, kPageH - kMargin + 8, kWidth, 14), Qt::AlignRight,
+                           kPage.arg(m_page));
+    }
+
+    QPdfWriter &m_writer;
+    QPainter m_painter;
+    QString m_family;
+    QStringList m_head;
+    double m_y = 0;
+    int m_page = 0;
+};
+
+struct Series {
+    const stats::MoveRow *row = nullptr;
+    bool reference = false;
+};
+
+// One row's plot in the box r: its points thinned to a column each, the running median over them.
+void drawPlot(Pages &pages, const QRectF &box, const QString &name, const std::vector<Series> &series,
+              double xMax, double xUnit, const QString &xTitle) {
+    QPainter &p = pages.painter();
+    const QFont small = pages.font(6.5);
+    const QFontMetricsF fm(small, p.device());
+    p.setFont(pages.font(kBodyPt, true));
+    p.setPen(Qt::black);
+    p.drawText(QRectF(box.left(), box.top(), box.width(), 13), Qt::AlignLeft | Qt::AlignVCenter, name);
+    const QRectF area(box.left() + 30, box.top() + 16, box.width() - 36, box.height() - 16 - 26);
+
+    float yMax = 0;
+    for (const Series &s : series) {
+        if (!s.row->travel.empty())
+            yMax = std::max(yMax, *std::max_element(s.row->travel.begin(), s.row->travel.end()));
+    }
+    const double yStep = niceStep(yMax > 0 ? double(yMax) * 1.1 : 1.0, 4);
+    const double yTop = yMax > 0 ? std::ceil(double(yMax) * 1.1 / yStep) * yStep : 1.0;
+    const double xStep = niceStep(xMax / xUnit, 5);
+    const double xRight = std::max(xMax, 1e-9);
+    auto px = [&](double x) { return area.left() + x / xRight * area.width(); };
+    auto py = [&](double y) { return area.bottom() - y / yTop * area.height(); };
+
+    // Grid and tick labels.
+    p.setFont(small);
+    p.setPen(QPen(QColor(200, 200, 200), 0.4));
+    for (double v = 0; v <= yTop + 1e-9; v += yStep) {
+        p.drawLine(QPointF(area.left(), py(v)), QPointF(area.right(), py(v)));
+        p.setPen(Qt::black);
+        p.drawText(QRectF(box.left(), py(v) - 5, 27, 10), Qt::AlignRight | Qt::AlignVCenter,
+                   tickText(v, yStep));
+        p.setPen(QPen(QColor(200, 200, 200), 0.4));
+    }
+    for (double v = 0; v * xUnit <= xRight + 1e-9; v += xStep) {
+        const double x = px(v * xUnit);
+        p.drawLine(QPointF(x, area.top()), QPointF(x, area.bottom()));
+        p.setPen(Qt::black);
+        p.drawText(QRectF(x - 20, area.bottom() + 2, 40, 9), Qt::AlignHCenter | Qt::AlignTop,
+                   tickText(v, xStep));
+        p.setPen(QPen(QColor(200, 200, 200), 0.4));
+    }
+    p.setPen(QPen(Qt::black, 0.6));
+    p.drawRect(area);
+    p.drawText(QRectF(area.left(), area.bottom() + 11, area.width(), 10), Qt::AlignHCenter, xTitle);
+
+    bool any = false;
+    std::vector<stats::PlotColumn> columns;
+    std::vector<stats::MedianPoint> median;
+    std::vector<float> scratch;
+    // The reference first, so that this run's points lie over it.
+    for (auto it = series.rbegin(); it != series.rend(); ++it) {
+        const stats::MoveRow &row = *it->row;
+        const std::size_t n = row.at.size();
+        if (n == 0)
+            continue;
+        any = true;
+        stats::decimate(row.at.data(), row.travel.data(), n, 0, xRight, kPlotColumns, columns);
+        QVector<QLineF> bars;
+        bars.reserve(qsizetype(columns.size()));
+        for (const stats::PlotColumn &c : columns) {
+            const double top = py(c.yMax), bottom = std::max(py(c.yMin), top + 0.8);
+            bars.append(QLineF(px(c.x), bottom, px(c.x), top));
+        }
+        QPen dots(it->reference ? QColor(190, 190, 190) : QColor(120, 120, 120), 1.3);
+        dots.setCapStyle(Qt::FlatCap);
+        p.setPen(dots);
+        p.drawLines(bars);
+        const int buckets = std::clamp(int(n / 25), 1, kPlotColumns / 8);
+        stats::runningMedian(row.at.data(), row.travel.data(), n, 0, xRight, buckets, median, scratch);
+        QPolygonF line;
+        for (const stats::MedianPoint &m : median)
+            line << QPointF(px(m.x), py(m.y));
+        QPen pen(Qt::black, 1.0);
+        if (it->reference)
+            pen.setStyle(Qt::DashLine);
+        p.setPen(pen);
+        p.drawPolyline(line);
+    }
+    if (!any) {
+        p.setFont(pages.font(kSmallPt));
+        p.setPen(Qt::black);
+        p.drawText(area, Qt::AlignCenter, kNoMoves);
+    }
+}
+
+void writeHeading(Pages &pages, const ReportInput &in) {
+    const RunFacts &f = *in.facts;
+    pages.paragraph(kTitle, kTitlePt, true);
+    pages.skip(8);
+    pages.field(kLog, f.log);
+    if (!f.deviceId.isEmpty())
+        pages.field(kDeviceId, f.deviceId);
+    pages.field(kPort, f.port);
+    QString variant = f.variant;
+    for (const VariantChange &c : f.variantChanges)
+        variant += QStringLiteral(", ") + kVariantChange.arg(localTimeText(c.atMs), c.variant);
+    pages.field(kVariant, variant);
+    pages.field(kFirmware, QStringLiteral("SP %1   BP %2").arg(f.spVersion, f.bpVersion));
+    pages.field(kStarted, localTimeText(f.startedMs));
+    pages.field(kEnded, localTimeText(f.endedMs));
+    pages.field(kRunTime, hms(f.totalRunSeconds));
+    pages.field(kCycles, QString::number(f.cycles));
+    pages.field(kSettings, settingsText(f.settings));
+    if (!f.unreadableLines.empty()) {
+        QStringList numbers;
+        for (quint64 n : f.unreadableLines)
+            numbers << QString::number(n);
+        pages.field(kUnreadable.arg(f.unreadableLines.size()), numbers.join(QStringLiteral(", ")));
+    }
+    pages.skip(6);
+    const Verdict v = in.judged->verdict;
+    pages.paragraph(kVerdict + QStringLiteral(": ") + (v == Verdict::None ? kNoVerdict : verdictText(v)), 15,
+                    true);
+    if (v == Verdict::Fail)
+        pages.paragraph(kFailingRows + QStringLiteral(": ") + in.judged->failing().join(QStringLiteral(", ")),
+                        kBodyPt);
+}
+
+void writeEvents(Pages &pages, const RunFacts &f) {
+    pages.heading(kTests);
+    if (f.tests.empty())
+        pages.paragraph(kNoTests, kBodyPt);
+    for (const TestRun &t : f.tests) {
+        pages.paragraph(QStringLiteral("%1 (%2)  %3 ~ %4  %5")
+                            .arg(testKindText(t.kind), t.label, localTimeText(t.startMs),
+                                 localTimeText(t.endMs), testEndText(t.end)),
+                        kBodyPt);
+        pages.paragraph(settingsText(t.settings), kSmallPt, false, kMargin + 14, kWidth - 14);
+        pages.skip(2);
+    }
+    pages.heading(kOutages);
+    if (f.outages.empty())
+        pages.paragraph(kNoOutages, kBodyPt);
+    for (const Outage &o : f.outages)
+        pages.paragraph(QStringLiteral("%1  %2 ~ %3  %4")
+                            .arg(o.port, localTimeText(o.lostMs), localTimeText(o.backMs),
+                                 o.downMs >= 0 ? reconnect::downtimeText(o.downMs) : kStillDown),
+                        kBodyPt);
+    pages.heading(kAlarms);
+    if (f.alarms.empty())
+        pages.paragraph(kNoAlarms, kBodyPt);
+    for (const auto &[code, count] : f.alarms)
+        pages.paragraph(QStringLiteral("%1 = %2   %3")
+                            .arg(code)
+                            .arg(journal::alarmText(code).trimmed(), kAlarmCount.arg(count)),
+                        kBodyPt);
+}
+
+void writeTable(Pages &pages, const ReportInput &in) {
+    pages.heading(kStatistics);
+    QStringList head;
+    for (const char *h : kTableHeads)
+        head << QString::fromUtf8(h);
+    pages.tableRow(head, kTableWidths, true, false);
+    bool shade = false;
+    for (const RowResult &r : in.judged->rows) {
+        const stats::Summary &t = r.figures.travel;
+        auto fig = [&](double v) { return t.count ? seconds(v) : QString(); };
+        pages.tableRow(QStringList{r.name, QString::number(r.count), fig(t.min), fig(t.median), fig(t.p99),
+                                   fig(t.max), fig(t.mean), fig(t.stddev), QString::number(r.timeouts),
+                                   QString::number(r.alarms), optionalPct(r.figures.drift),
+                                   verdictText(r.judgement.verdict)},
+                       kTableWidths, false, shade);
+        shade = !shade;
+    }
+    pages.endTable();
+    if (!in.reference)
+        return;
+    pages.heading(kComparison.arg(in.referenceName, in.facts->log));
+    QStringList chead;
+    for (const char *h : kCompareHeads)
+        chead << QString::fromUtf8(h);
+    static const double widths[] = {135, 65, 65, 55, 65, 65, 65};
+    pages.tableRow(chead, widths, true, false);
+    shade = false;
+    auto median = [](const std::optional<CompareSide> &s) { return s ? seconds(s->median) : QString(); };
+    auto p99 = [](const std::optional<CompareSide> &s) { return s ? seconds(s->p99) : QString(); };
+    for (const RowComparison &c : in.compared) {
+        pages.tableRow(QStringList{c.name, median(c.reference), median(c.current),
+                                   changeCell(c.medianChangePct), p99(c.reference), p99(c.current),
+                                   changeCell(c.p99ChangePct)},
+                       widths, false, shade);
+        shade = !shade;
+    }
+    pages.endTable();
+}
+
+void writeCriteria(Pages &pages, const ReportInput &in) {
+    pages.heading(kCriteria);
+    const Criteria &c = *in.criteria;
+    if (!c.given) {
+        pages.paragraph(kNoCriteria, kBodyPt);
+        return;
+    }
+    pages.field(kDefaultLimits, limitsText(c.defaults));
+    for (const auto &[name, limits] : c.moves)
+        pages.field(name, limitsText(limits));
+    const Verdict v = in.judged->verdict;
+    pages.skip(4);
+    pages.paragraph(kVerdict + QStringLiteral(": ") + (v == Verdict::None ? kNoVerdict : verdictText(v)),
+                    kHeadPt, true);
+    for (const RowResult &r : in.judged->rows) {
+        if (r.judgement.verdict != Verdict::Fail)
+            continue;
+        pages.paragraph(r.name + QStringLiteral(": ") + r.judgement.reasons.join(QStringLiteral(", ")),
+                        kBodyPt);
+    }
+}
+
+void writePlots(Pages &pages, const ReportInput &in) {
+    stats::MoveTable &table = *in.table;
+    double xMax = 0;
+    for (stats::MoveTable *t : {in.table, in.reference}) {
+        for (int i = 0; t && i < t->rowCount(); ++i) {
+            if (!t->row(i).at.empty())
+                xMax = std::max(xMax, double(t->row(i).at.back()));
+        }
+    }
+    const double xUnit = xMax > 3 * 3600 ? 3600 : xMax > 600 ? 60 : 1;
+    const QString xTitle = xUnit == 3600 ? kAxisHours : xUnit == 60 ? kAxisMinutes : kAxisSeconds;
+
+    // Every row of this run, then the rows only the reference has.
+    std::vector<std::vector<Series>> plots;
+    std::vector<QString> names;
+    QHash<QString, std::size_t> at;
+    for (stats::MoveTable *t : {in.table, in.reference}) {
+        for (int i = 0; t && i < t->rowCount(); ++i) {
+            const QString &name = t->row(i).name;
+            auto found = at.constFind(name);
+            if (found == at.constEnd()) {
+                found = at.insert(name, plots.size());
+                plots.emplace_back();
+                names.push_back(name);
+            }
+            plots[*found].push_back(Series{&t->row(i), t != &table});
+        }
+    }
+    if (plots.empty())
+        return;
+    pages.newPage();
+    pages.paragraph(kPlots, kHeadPt, true);
+    pages.paragraph(kPlotNote, kSmallPt);
+    if (in.reference)
+        pages.paragraph(kPlotNoteOther.arg(in.facts->log, in.referenceName), kSmallPt);
+    pages.paragraph(kAxisY, kSmallPt);
+    pages.skip(4);
+    const double gap = 14;
+    const double w = (kWidth - gap * (kPlotsAcross - 1)) / kPlotsAcross;
+    double h = (kPageH - 2 * kMargin - 70 - gap * (kPlotsDown - 1)) / kPlotsDown;
+    for (std::size_t i = 0; i < plots.size(); ++i) {
+        const int col = int(i % kPlotsAcross);
+        if (col == 0) {
+            pages.ensure(h);
+            if (i > 0 && pages.y() > kMargin)
+                pages.skip(0);
+        }
+        drawPlot(pages, QRectF(kMargin + col * (w + gap), pages.y(), w, h), names[i], plots[i], xMax, xUnit,
+                 xTitle);
+        if (col == kPlotsAcross - 1 || i + 1 == plots.size())
+            pages.skip(h + gap);
+    }
+}
+
+} // namespace
+
+QString reportFontFamily() {
+    const QStringList families = QFontDatabase::families();
+    for (const QString &f : {QStringLiteral("NanumBarunGothic"), QStringLiteral("Noto Sans CJK KR")}) {
+        if (families.contains(f))
+            return f;
+    }
+    return QFont().family();
+}
+
+bool writePdf(const QString &path, const ReportInput &in, QString *error) {
+    QPdfWriter writer(path);
+    writer.setResolution(72);
+    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+    writer.setTitle(kTitle + QStringLiteral(" ") + in.facts->log);
+    writer.setCreator(QStringLiteral("Morvik"));
+    Pages pages(writer, reportFontFamily());
+    if (!pages.ok()) {
+        *error = kWriteFailed.arg(QDir::toNativeSeparators(path));
+        return false;
+    }
+    writeHeading(pages, in);
+    writeEvents(pages, *in.facts);
+    writeTable(pages, in);
+    writeCriteria(pages, in);
+    writePlots(pages, in);
+    pages.finish();
+    return true;
+}
+
+bool writeReportFiles(const ReportPaths &paths, const ReportInput &in, QString *error) {
+    QSaveFile json(paths.json);
+    const QByteArray bytes = runRecordJson(*in.facts, *in.judged, *in.criteria);
+    if (!json.open(QIODevice::WriteOnly) || json.write(bytes) != bytes.size() || !json.commit()) {
+        *error = kWriteFailed.arg(QDir::toNativeSeparators(paths.json));
+        return false;
+    }
+    // The PDF is written beside and moved into place, so that a reader never sees half of it.
+    const QString partial = paths.pdf + QStringLiteral(".part");
+    if (!writePdf(partial, in, error))
+        return false;
+    QFile::remove(paths.pdf);
+    if (!QFile::rename(partial, paths.pdf)) {
+        QFile::remove(partial);
+        *error = kWriteFailed.arg(QDir::toNativeSeparators(paths.pdf));
+        return false;
+    }
+    return true;
+}
+
+} // namespace report

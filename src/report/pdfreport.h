@@ -1,0 +1,39 @@
+// The report of a run as a PDF (A4, Qt's own PDF writer): its heading facts, the tests, outages
+// and alarms, the statistics table, the criteria and the verdict with the failing rows, and a
+// plot of travel time against run time for every row, thinned as the window's plot is, so
+// that a run of a million moves makes a file of a few hundred kilobytes. Printed in black and
+// white it reads the same: the points are grey, the median line black, an earlier run laid
+// beside it lighter with its median dashed. Korean text is embedded and can be copied out as shown.
+#pragma once
+
+#include "report/compare.h"
+#include "report/runrecord.h"
+
+#include <QString>
+
+namespace report {
+
+struct ReportInput {
+    const RunFacts *facts = nullptr;
+    const Judged *judged = nullptr;
+    const Criteria *criteria = nullptr;
+    // The moves of the rows, for the plots.
+    stats::MoveTable *table = nullptr;
+    // An earlier run laid beside this one (none when reference is null): its name, its moves
+    // and the rows of both compared.
+    QString referenceName;
+    stats::MoveTable *reference = nullptr;
+    std::vector<RowComparison> compared;
+};
+
+// The font family the report writes with: NanumBarunGothic, else Noto Sans CJK KR, else the
+// application's default (then Korean may not show).
+QString reportFontFamily();
+
+// Writes the PDF; false with error set (a Korean line naming the file) when it cannot.
+bool writePdf(const QString &path, const ReportInput &in, QString *error);
+
+// Writes the PDF and the run record beside it; false with error set when either fails.
+bool writeReportFiles(const ReportPaths &paths, const ReportInput &in, QString *error);
+
+} // namespace report

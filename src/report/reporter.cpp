@@ -1,0 +1,109 @@
+#include "report/reporter.h"
+
+#include "main/fmmain.h"
+#include "platform/clock.h"
+#include "report/pdfreport.h"
+#include "stats/statswindow.h"
+
+#include <QDir>
+#include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace report {
+
+namespace {
+const QString kButton = QStringLiteral("보고서");
+const QString kButtonHint = QStringLiteral("보고서(PDF)와 실행 기록(JSON)을 로그 파일 옆에 쓴다.");
+const QString kWritten = QStringLiteral("보고서: %1");
+const QString kDeviceLabel = QStringLiteral(" 장치 번호 : ");
+const QString kDeviceHint = QStringLiteral("보고서와 실행 기록에 들어가는 장치 번호 (예: 일련번호)");
+constexpr int kDeviceBoxWidth = 96;
+constexpr int kNoticeWidth = 280;
+} // namespace
+
+Reporter::Reporter(TFmMain *window, stats::StatsWindow *stats, ReporterOptions options)
+    : QObject(window), m_window(window), m_stats(stats), m_options(std::move(options)) {
+    setObjectName(QStringLiteral("Reporter"));
+    if (!m_options.now)
+        m_options.now = platform::wallClockMs;
+    m_collector = new RunCollector(window, m_options.now);
+    connect(m_collector, &RunCollector::testEnded, this, [this] { write(); });
+
+    // The device number beside the log name, where the operator reads which file is which unit's.
+    auto *label = new QLabel(kDeviceLabel, window->frmLogFile);
+    label->setObjectName(QStringLiteral("lblDeviceId"));
+    m_deviceId = new QLineEdit(m_options.deviceId, window->frmLogFile);
+    m_deviceId->setObjectName(QStringLiteral("Ed_DeviceId"));
+    m_deviceId->setToolTip(kDeviceHint);
+    m_deviceId->setFixedWidth(kDeviceBoxWidth);
+    const int at = window->layLogFile->indexOf(window->La_logfile) + 1;
+    window->layLogFile->insertWidget(at, label);
+    window->layLogFile->insertWidget(at + 1, m_deviceId);
+
+    m_button = new QPushButton(kButton, stats);
+    m_button->setObjectName(QStringLiteral("Bt_StatsReport"));
+    m_button->setToolTip(kButtonHint);
+    m_button->setMinimumSize(84, 28);
+    m_button->setAutoDefault(false);
+    m_notice = new QLabel(stats);
+    m_notice->setObjectName(QStringLiteral("La_StatsReport"));
+    m_notice->setMaximumWidth(kNoticeWidth);
+    m_notice->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    stats->addButton(m_button);
+    stats->addButton(m_notice);
+    connect(m_button, &QPushButton::clicked, this, [this] { write(); });
+
+    // A closing window is hidden after its own close handling, so moves it finished on the way
+    // out are in the table by then.
+    window->installEventFilter(this);
+}
+
+ReportPaths Reporter::paths() const {
+    return reportPathsForLog(m_window->logFilePath());
+}
+
+bool Reporter::write() {
+    RunFacts facts = m_collector->facts();
+    facts.deviceId = m_deviceId->text().trimmed();
+    const Criteria criteria = m_options.criteria();
+    stats::MoveTable &table = m_stats->table();
+    const Judged judged = judgeTable(table, criteria);
+    ReportInput in;
+    in.facts = &facts;
+    in.judged = &judged;
+    in.criteria = &criteria;
+    in.table = &table;
+    const ReportPaths where = paths();
+    QString error;
+    const bool ok = writeReportFiles(where, in, &error);
+    const QString text = ok ? kWritten.arg(QDir::toNativeSeparators(where.pdf)) : error;
+    m_notice->setToolTip(text);
+    m_notice->setText(m_notice->fontMetrics().elidedText(text, Qt::ElideMiddle, kNoticeWidth));
+    if (ok) {
+        m_reportedMoves = m_collector->moves();
+        ++m_written;
+    }
+    return ok;
+}
+
+void Reporter::writeIfNew() {
+    if (m_collector->moves() != m_reportedMoves)
+        write();
+}
+
+bool Reporter::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == m_window && event->type() == QEvent::Hide && m_window->closing() && !m_closed) {
+        m_closed = true;
+        m_collector->look();
+        writeIfNew();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+Reporter *attach(TFmMain *window, stats::StatsWindow *stats, ReporterOptions options) {
+    return new Reporter(window, stats, std::move(options));
+}
+
+} // namespace report

@@ -1,0 +1,327 @@
+#include "report/runrecord.h"
+
+#include "func/func.h"
+#include "journal/alarmline.h"
+#include "reconnect/reconnecttext.h"
+#include "stats/outages.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cmath>
+
+namespace report {
+
+namespace {
+
+// A journal line begins with "YYYY-MM-DD HH:MM:SS ".
+const qsizetype kStampLength = timeStampText(QDateTime(QDate(2000, 1, 1), QTime(0, 0))).size();
+
+// A line's time, 0 when it has no stamp.
+qint64 stampMs(const QString &line) {
+    return qMax<qint64>(stats::stampMs(line), 0);
+}
+
+double rounded(double v, int decimals) {
+    const double scale = std::pow(10.0, decimals);
+    return std::round(v * scale) / scale;
+}
+
+QJsonValue secondsValue(double s) {
+    return rounded(s, 3);
+}
+
+// ISO 8601 with the local offset, so that a machine reading the record knows the instant.
+QJsonValue timeValue(qint64 ms) {
+    if (ms == 0)
+        return QJsonValue::Null;
+    QDateTime t = QDateTime::fromMSecsSinceEpoch(ms);
+    t.setOffsetFromUtc(t.offsetFromUtc());
+    return t.toString(Qt::ISODateWithMs);
+}
+
+qint64 timeMs(const QJsonValue &v) {
+    if (!v.isString())
+        return 0;
+    const QDateTime t = QDateTime::fromString(v.toString(), Qt::ISODateWithMs);
+    return t.isValid() ? t.toMSecsSinceEpoch() : 0;
+}
+
+QJsonObject settingsObject(const TestSettings &s) {
+    return QJsonObject{
+        {QStringLiteral("time_out"), s.timeOut},         {QStringLiteral("run_period"), s.runPeriod},
+        {QStringLiteral("rest_period"), s.restPeriod},   {QStringLiteral("random"), s.random},
+        {QStringLiteral("skip_origin1"), s.skipOrigin1}, {QStringLiteral("ignore_alarm"), s.ignoreAlarm},
+        {QStringLiteral("reconnect"), s.reconnect}};
+}
+
+TestSettings settingsOf(const QJsonObject &o) {
+    TestSettings s;
+    s.timeOut = o.value(QStringLiteral("time_out")).toString();
+    s.runPeriod = o.value(QStringLiteral("run_period")).toString();
+    s.restPeriod = o.value(QStringLiteral("rest_period")).toString();
+    s.random = o.value(QStringLiteral("random")).toBool();
+    s.skipOrigin1 = o.value(QStringLiteral("skip_origin1")).toBool();
+    s.ignoreAlarm = o.value(QStringLiteral("ignore_alarm")).toBool();
+    s.reconnect = o.value(QStringLiteral("reconnect")).toBool();
+    return s;
+}
+
+QJsonValue optionalNumber(const std::optional<double> &v, int decimals) {
+    return v ? QJsonValue(rounded(*v, decimals)) : QJsonValue(QJsonValue::Null);
+}
+
+constexpr TestEnd kEnds[] = {TestEnd::Running, TestEnd::Stopped, TestEnd::Alarm, TestEnd::PortLost,
+                             TestEnd::Closed};
+
+} // namespace
+
+QString testEndWord(TestEnd e) {
+    switch (e) {
+    case TestEnd::Running:
+        return QStringLiteral("running");
+    case TestEnd::Stopped:
+        return QStringLiteral("stop");
+    case TestEnd::Alarm:
+        return QStringLiteral("alarm");
+    case TestEnd::PortLost:
+        return QStringLiteral("port");
+    case TestEnd::Closed:
+        return QStringLiteral("close");
+    }
+    return QString();
+}
+
+QString testEndText(TestEnd e) {
+    switch (e) {
+    case TestEnd::Running:
+        return QStringLiteral("진행 중");
+    case TestEnd::Stopped:
+        return QStringLiteral("정지");
+    case TestEnd::Alarm:
+        return QStringLiteral("알람");
+    case TestEnd::PortLost:
+        return QStringLiteral("통신 끊김");
+    case TestEnd::Closed:
+        return QStringLiteral("프로그램 종료");
+    }
+    return QString();
+}
+
+QString testKindWord(TestRun::Kind k) {
+    return k == TestRun::Kind::Self ? QStringLiteral("self") : QStringLiteral("repeat");
+}
+
+QString testKindText(TestRun::Kind k) {
+    return k == TestRun::Kind::Self ? QStringLiteral("Self 테스트") : QStringLiteral("반복 테스트");
+}
+
+void noteJournalLine(RunFacts &facts, const QString &line) {
+    if (const auto code = journal::alarmCodeOfLine(line)) {
+        ++facts.alarms[*code];
+        return;
+    }
+    if (const auto port = reconnect::portOfLostLine(line, kStampLength)) {
+        facts.outages.push_back(Outage{*port, stampMs(line), 0, -1});
+        return;
+    }
+    if (const auto back = reconnect::parseBackLine(line, kStampLength)) {
+        // The outage this line ends is the last open one of its port; a line with no loss seen
+        // (the record began during the outage) makes one of its own, dated back by its length.
+        const qint64 at = stampMs(line);
+        for (auto it = facts.outages.rbegin(); it != facts.outages.rend(); ++it) {
+            if (it->backMs == 0 && it->port == back->port) {
+                it->backMs = at;
+                it->downMs = back->downMs;
+                return;
+            }
+        }
+        facts.outages.push_back(Outage{back->port, at ? at - back->downMs : 0, at, back->downMs});
+    }
+}
+
+QStringList Judged::failing() const {
+    QStringList names;
+    for (const RowResult &r : rows) {
+        if (r.judgement.verdict == Verdict::Fail)
+            names << r.name;
+    }
+    return names;
+}
+
+Judged judgeTable(stats::MoveTable &table, const Criteria &criteria) {
+    Judged j;
+    j.rows.reserve(std::size_t(table.rowCount()));
+    std::vector<RowJudgement> judgements;
+    for (int i = 0; i < table.rowCount(); ++i) {
+        const stats::MoveRow &row = table.row(i);
+        RowResult r;
+        r.name = row.name;
+        r.count = row.count;
+        r.timeouts = row.timeouts;
+        r.alarms = row.alarms;
+        r.figures = table.figures(i);
+        r.judgement = judgeRow(criteria.limitsFor(row.name), r.figures, row.timeouts, row.alarms);
+        judgements.push_back(r.judgement);
+        j.rows.push_back(std::move(r));
+    }
+    j.verdict = runVerdict(criteria, judgements);
+    return j;
+}
+
+QByteArray runRecordJson(const RunFacts &facts, const Judged &judged, const Criteria &criteria) {
+    QJsonObject o;
+    o.insert(QStringLiteral("log"), facts.log);
+    o.insert(QStringLiteral("device_id"), facts.deviceId);
+    o.insert(QStringLiteral("started"), timeValue(facts.startedMs));
+    o.insert(QStringLiteral("ended"), timeValue(facts.endedMs));
+    o.insert(QStringLiteral("port"), facts.port);
+    o.insert(QStringLiteral("variant"), facts.variant);
+    QJsonArray changes;
+    for (const VariantChange &c : facts.variantChanges)
+        changes.append(
+            QJsonObject{{QStringLiteral("at"), timeValue(c.atMs)}, {QStringLiteral("variant"), c.variant}});
+    o.insert(QStringLiteral("variant_changes"), changes);
+    o.insert(QStringLiteral("firmware"),
+             QJsonObject{{QStringLiteral("sp"), facts.spVersion}, {QStringLiteral("bp"), facts.bpVersion}});
+    o.insert(QStringLiteral("total_run_s"), double(facts.totalRunSeconds));
+    o.insert(QStringLiteral("cycles"), double(facts.cycles));
+    o.insert(QStringLiteral("settings"), settingsObject(facts.settings));
+
+    QJsonArray tests;
+    for (const TestRun &t : facts.tests)
+        tests.append(QJsonObject{{QStringLiteral("kind"), testKindWord(t.kind)},
+                                 {QStringLiteral("label"), t.label},
+                                 {QStringLiteral("start"), timeValue(t.startMs)},
+                                 {QStringLiteral("end"), timeValue(t.endMs)},
+                                 {QStringLiteral("ended_by"), testEndWord(t.end)},
+                                 {QStringLiteral("settings"), settingsObject(t.settings)}});
+    o.insert(QStringLiteral("tests"), tests);
+
+    QJsonArray outages;
+    for (const Outage &g : facts.outages)
+        outages.append(QJsonObject{
+            {QStringLiteral("port"), g.port},
+            {QStringLiteral("lost"), timeValue(g.lostMs)},
+            {QStringLiteral("back"), timeValue(g.backMs)},
+            {QStringLiteral("down_s"), g.downMs >= 0 ? secondsValue(g.downMs / 1000.0) : QJsonValue()}});
+    o.insert(QStringLiteral("outages"), outages);
+
+    QJsonArray alarms;
+    for (const auto &[code, count] : facts.alarms)
+        alarms.append(QJsonObject{{QStringLiteral("code"), code},
+                                  {QStringLiteral("text"), journal::alarmText(code).trimmed()},
+                                  {QStringLiteral("count"), double(count)}});
+    o.insert(QStringLiteral("alarms"), alarms);
+
+    QJsonArray rows;
+    for (const RowResult &r : judged.rows) {
+        const stats::Summary &t = r.figures.travel;
+        const bool any = t.count > 0;
+        auto figure = [any](double v) { return any ? secondsValue(v) : QJsonValue(QJsonValue::Null); };
+        rows.append(
+            QJsonObject{{QStringLiteral("name"), r.name},
+                        {QStringLiteral("count"), double(r.count)},
+                        {QStringLiteral("done"), double(t.count)},
+                        {QStringLiteral("min_s"), figure(t.min)},
+                        {QStringLiteral("median_s"), figure(t.median)},
+                        {QStringLiteral("p99_s"), figure(t.p99)},
+                        {QStringLiteral("max_s"), figure(t.max)},
+                        {QStringLiteral("mean_s"), figure(t.mean)},
+                        {QStringLiteral("stdev_s"), figure(t.stddev)},
+                        {QStringLiteral("timeouts"), double(r.timeouts)},
+                        {QStringLiteral("alarms"), double(r.alarms)},
+                        {QStringLiteral("drift_pct"), optionalNumber(r.figures.drift, 1)},
+                        {QStringLiteral("verdict"), QLatin1String(verdictWord(r.judgement.verdict))},
+                        {QStringLiteral("reasons"), QJsonArray::fromStringList(r.judgement.reasons)}});
+    }
+    o.insert(QStringLiteral("rows"), rows);
+    o.insert(QStringLiteral("criteria"),
+             criteria.given ? QJsonValue(QJsonDocument::fromJson(criteriaJson(criteria)).object())
+                            : QJsonValue(QJsonValue::Null));
+    o.insert(QStringLiteral("verdict"), QLatin1String(verdictWord(judged.verdict)));
+    QJsonArray unreadable;
+    for (quint64 n : facts.unreadableLines)
+        unreadable.append(double(n));
+    o.insert(QStringLiteral("unreadable_lines"), unreadable);
+    return QJsonDocument(o).toJson(QJsonDocument::Indented);
+}
+
+bool readRunFacts(const QByteArray &json, RunFacts *out, QString *error) {
+    QJsonParseError pe;
+    const QJsonDocument doc = QJsonDocument::fromJson(json, &pe);
+    if (!doc.isObject() || !doc.object().contains(QStringLiteral("log")) ||
+        !doc.object().value(QStringLiteral("rows")).isArray()) {
+        *error = QStringLiteral("실행 기록이 아닙니다");
+        return false;
+    }
+    const QJsonObject o = doc.object();
+    RunFacts f;
+    f.log = o.value(QStringLiteral("log")).toString();
+    f.deviceId = o.value(QStringLiteral("device_id")).toString();
+    f.startedMs = timeMs(o.value(QStringLiteral("started")));
+    f.endedMs = timeMs(o.value(QStringLiteral("ended")));
+    f.port = o.value(QStringLiteral("port")).toString();
+    f.variant = o.value(QStringLiteral("variant")).toString();
+    for (const QJsonValue &v : o.value(QStringLiteral("variant_changes")).toArray())
+        f.variantChanges.push_back(
+            VariantChange{timeMs(v[QStringLiteral("at")]), v[QStringLiteral("variant")].toString()});
+    const QJsonObject fw = o.value(QStringLiteral("firmware")).toObject();
+    f.spVersion = fw.value(QStringLiteral("sp")).toString();
+    f.bpVersion = fw.value(QStringLiteral("bp")).toString();
+    f.totalRunSeconds = quint64(o.value(QStringLiteral("total_run_s")).toDouble());
+    f.cycles = quint64(o.value(QStringLiteral("cycles")).toDouble());
+    f.settings = settingsOf(o.value(QStringLiteral("settings")).toObject());
+    for (const QJsonValue &v : o.value(QStringLiteral("tests")).toArray()) {
+        TestRun t;
+        t.kind = v[QStringLiteral("kind")].toString() == testKindWord(TestRun::Kind::Repeat)
+                     ? TestRun::Kind::Repeat
+                     : TestRun::Kind::Self;
+        t.label = v[QStringLiteral("label")].toString();
+        t.startMs = timeMs(v[QStringLiteral("start")]);
+        t.endMs = timeMs(v[QStringLiteral("end")]);
+        for (TestEnd e : kEnds) {
+            if (testEndWord(e) == v[QStringLiteral("ended_by")].toString())
+                t.end = e;
+        }
+        t.settings = settingsOf(v[QStringLiteral("settings")].toObject());
+        f.tests.push_back(t);
+    }
+    for (const QJsonValue &v : o.value(QStringLiteral("outages")).toArray()) {
+        const QJsonValue down = v[QStringLiteral("down_s")];
+        f.outages.push_back(Outage{v[QStringLiteral("port")].toString(), timeMs(v[QStringLiteral("lost")]),
+                                   timeMs(v[QStringLiteral("back")]),
+                                   down.isDouble() ? qint64(std::llround(down.toDouble() * 1000)) : -1});
+    }
+    for (const QJsonValue &v : o.value(QStringLiteral("alarms")).toArray())
+        f.alarms[v[QStringLiteral("code")].toInt()] = quint64(v[QStringLiteral("count")].toDouble());
+    *out = f;
+    return true;
+}
+
+namespace {
+QString besideWithSuffix(const QString &path, const char *suffix) {
+    const QFileInfo info(path);
+    return info.dir().filePath(info.completeBaseName() + QLatin1String(suffix));
+}
+} // namespace
+
+ReportPaths reportPathsForLog(const QString &logPath) {
+    return ReportPaths{besideWithSuffix(logPath, ".pdf"), besideWithSuffix(logPath, ".json")};
+}
+
+QString recordPathForMoveFile(const QString &csvPath) {
+    return besideWithSuffix(csvPath, ".json");
+}
+
+QString localTimeText(qint64 ms) {
+    if (ms == 0)
+        return QString();
+    return QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+} // namespace report

@@ -1,0 +1,120 @@
+// The run record: the facts of one run (which log, which unit, when, on which port and device,
+// what firmware, which tests ran and how they ended, outages, alarms) and the travel-time rows
+// with their figures and verdicts, as JSON for a factory's quality system. The same facts, read
+// back from a record beside a move file, give a report of that file its heading.
+// Pure logic: values in, bytes out.
+#pragma once
+
+#include "report/criteria.h"
+#include "stats/movestats.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+
+#include <map>
+#include <vector>
+
+namespace report {
+
+// The test settings as the operator chose them (the lists' texts, the boxes' ticks).
+struct TestSettings {
+    QString timeOut, runPeriod, restPeriod;
+    bool random = false, skipOrigin1 = false, ignoreAlarm = false, reconnect = false;
+};
+
+// Why a test ended.
+enum class TestEnd : quint8 {
+    Running, // it had not ended when the record was written
+    Stopped, // the operator's stop button (or a stop with no other cause seen)
+    Alarm,   // an alarm state stopped it
+    PortLost,
+    Closed, // the program closed while it ran
+};
+QString testEndWord(TestEnd e);
+QString testEndText(TestEnd e);
+
+struct TestRun {
+    enum class Kind : quint8 { Self, Repeat };
+    Kind kind = Kind::Self;
+    QString label; // the test panel's text while it ran ("Self 테스트(최대) 동작 중...")
+    qint64 startMs = 0;
+    qint64 endMs = 0; // 0 while it runs
+    TestEnd end = TestEnd::Running;
+    TestSettings settings;
+};
+QString testKindWord(TestRun::Kind k);
+QString testKindText(TestRun::Kind k);
+
+// An outage of the port, from the reconnection's journal lines; backMs 0 when it never came back.
+struct Outage {
+    QString port;
+    qint64 lostMs = 0;
+    qint64 backMs = 0;
+    qint64 downMs = -1; // the length the journal said, -1 while it lasts
+};
+
+struct VariantChange {
+    qint64 atMs = 0;
+    QString variant;
+};
+
+struct RunFacts {
+    QString log; // the log's base name, "M261216_070907.TXT"
+    QString deviceId;
+    qint64 startedMs = 0, endedMs = 0;
+    QString port;
+    QString variant;
+    std::vector<VariantChange> variantChanges; // every change after the first variant seen
+    QString spVersion, bpVersion;
+    quint64 totalRunSeconds = 0; // the self test's run and rest seconds
+    quint64 cycles = 0;          // commands sent by the automatic tests
+    TestSettings settings;       // as they stood last
+    std::vector<TestRun> tests;
+    std::vector<Outage> outages;
+    std::map<qint32, quint64> alarms; // alarm code → lines that showed it
+    std::vector<quint64> unreadableLines;
+};
+
+// Folds one journal line into the facts: reconnection lines make outages, alarm lines count
+// their code. Lines start with their time stamp, from which an outage takes its times.
+void noteJournalLine(RunFacts &facts, const QString &line);
+
+// One row of the statistics as the record and the report give it.
+struct RowResult {
+    QString name;
+    quint64 count = 0, timeouts = 0, alarms = 0;
+    stats::RowFigures figures;
+    RowJudgement judgement;
+};
+
+struct Judged {
+    std::vector<RowResult> rows;
+    Verdict verdict = Verdict::None;
+    // Rows that failed, in table order.
+    QStringList failing() const;
+};
+
+// Every row of the table judged by the criteria, and the run's verdict.
+Judged judgeTable(stats::MoveTable &table, const Criteria &criteria);
+
+// The record as JSON (UTF-8, indented). Seconds have three decimals, percentages one.
+QByteArray runRecordJson(const RunFacts &facts, const Judged &judged, const Criteria &criteria);
+
+// Reads the facts back from a record (rows, criteria and verdict are left: they are worked out
+// again from the moves). False with error set when the bytes are not a run record.
+bool readRunFacts(const QByteArray &json, RunFacts *out, QString *error);
+
+// Where the report and the record of a run go: beside its log, named after it.
+struct ReportPaths {
+    QString pdf;
+    QString json;
+};
+ReportPaths reportPathsForLog(const QString &logPath);
+// The record that may lie beside a move file (same folder and base name, ".json").
+QString recordPathForMoveFile(const QString &csvPath);
+
+// "2026-12-16 07:09:07" (local time) for a time in ms since the epoch; empty for 0.
+QString localTimeText(qint64 ms);
+
+} // namespace report

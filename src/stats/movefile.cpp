@@ -1,0 +1,464 @@
+#include "stats/movefile.h"
+
+#include "manual/movecommand.h"
+#include "stats/csvline.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QStringDecoder>
+
+#include <cstring>
+#include <string>
+
+namespace stats {
+
+namespace {
+
+const QString kMissing = QStringLiteral("이동 기록 파일이 없습니다: %1");
+const QString kCannotOpen = QStringLiteral("이동 기록 파일을 열 수 없습니다: %1");
+const QString kCannotRead = QStringLiteral("이동 기록 파일을 읽다가 실패했습니다: %1");
+const QString kEmpty = QStringLiteral("이동 기록 파일이 비어 있습니다: %1");
+const QString kBinary = QStringLiteral("이동 기록 파일이 아닙니다 (글자가 아닌 이진 파일): %1");
+const QString kWrongHeader =
+    QStringLiteral("이동 기록 파일이 아닙니다 (첫 줄이 이동 기록의 머리글이 아님): %1");
+
+// The header before the motion and step columns came: the same columns up to alarm.
+constexpr char kHeaderWithoutMotion[] =
+    "time,elapsed_s,source,command,po1,po2,po3,side,flag,travel_s,outcome,alarm";
+constexpr int kColumnsWithoutMotion = 12;
+constexpr int kColumnsWithMotion = 14;
+constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
+
+// The motion table's bounds, as the self test numbers its motions and steps.
+constexpr quint32 kMaxMotion = 20;
+constexpr quint32 kMaxStep = 5;
+
+// One field of a line, after its quotes are taken off.
+struct Field {
+    const char *begin = nullptr;
+    const char *end = nullptr;
+    bool empty() const { return begin == end; }
+    bool is(const char *word) const {
+        const std::size_t n = std::strlen(word);
+        return std::size_t(end - begin) == n && std::memcmp(begin, word, n) == 0;
+    }
+};
+
+// Splits a line at its commas into at most `max` fields. A field is either plain (no quote in it)
+// or wholly quoted, its inner quotes doubled; anything else is broken quoting. Unquoted texts go
+// to scratch, which the fields point into.
+int splitFields(const QByteArray &line, Field *fields, int max, std::string &scratch) {
+    scratch.clear();
+    scratch.reserve(std::size_t(line.size()));
+    const char *p = line.constData();
+    const char *const end = p + line.size();
+    std::size_t starts[kColumnsWithMotion + 1];
+    int n = 0;
+    for (;;) {
+        if (n == max)
+            return -1;
+        starts[n] = scratch.size();
+        if (p != end && *p == '"') {
+            ++p;
+            for (;;) {
+                if (p == end)
+                    return -1; // never closed
+                if (*p == '"') {
+                    if (p + 1 != end && p[1] == '"') {
+                        scratch += '"';
+                        p += 2;
+                        continue;
+                    }
+                    ++p;
+                    break;
+                }
+                scratch += *p++;
+            }
+            if (p != end && *p != ',')
+                return -1; // text after the closing quote
+        } else {
+            for (; p != end && *p != ','; ++p) {
+                if (*p == '"')
+                    return -1; // a quote inside a plain field
+                scratch += *p;
+            }
+        }
+        ++n;
+        if (p == end)
+            break;
+        ++p; // the comma
+    }
+    starts[n] = scratch.size();
+    for (int i = 0; i < n; ++i)
+        fields[i] = Field{scratch.data() + starts[i], scratch.data() + starts[i + 1]};
+    return n;
+}
+
+// A whole number of at most nine digits, no sign, at most max.
+bool readCount(const Field &f, quint32 max, quint32 *out) {
+    if (f.empty() || f.end - f.begin > 9)
+        return false;
+    quint32 v = 0;
+    for (const char *p = f.begin; p != f.end; ++p) {
+        if (*p < '0' || *p > '9')
+            return false;
+        v = v * 10 + quint32(*p - '0');
+    }
+    if (v > max)
+        return false;
+    *out = v;
+    return true;
+}
+
+// Seconds as the file writes them, "-12.345", to whole milliseconds: up to twelve digits before
+// the point, any after it (rounded half away from zero at the third).
+bool readMilliseconds(const Field &f, qint64 *out) {
+    const char *p = f.begin;
+    const bool negative = p != f.end && *p == '-';
+    if (negative)
+        ++p;
+    qint64 whole = 0;
+    int digits = 0;
+    for (; p != f.end && *p >= '0' && *p <= '9'; ++p) {
+        if (++digits > 12)
+            return false;
+        whole = whole * 10 + (*p - '0');
+    }
+    if (digits == 0)
+        return false;
+    qint64 ms = whole * 1000;
+    if (p != f.end) {
+        if (*p++ != '.' || p == f.end)
+            return false;
+        qint64 scale = 100;
+        for (int i = 0; p != f.end; ++p, ++i) {
+            if (*p < '0' || *p > '9')
+                return false;
+            if (i < 3) {
+                ms += (*p - '0') * scale;
+                scale /= 10;
+            } else if (i == 3 && *p >= '5') {
+                ++ms;
+            }
+        }
+    }
+    *out = negative ? -ms : ms;
+    return true;
+}
+
+// A side or flag field: one character that stands for one byte of the frame.
+bool readByteChar(const Field &f, quint8 *out) {
+    const QString s = QString::fromUtf8(f.begin, f.end - f.begin);
+    if (s.size() != 1 || s.at(0).unicode() > 0xFF)
+        return false;
+    *out = quint8(s.at(0).unicode());
+    return true;
+}
+
+template <typename E, std::size_t N>
+bool readWord(const Field &f, const E (&values)[N], const char *(*word)(E), E *out) {
+    for (E v : values) {
+        if (f.is(word(v))) {
+            *out = v;
+            return true;
+        }
+    }
+    return false;
+}
+
+constexpr MoveRecord::Source kSources[] = {MoveRecord::Source::Manual, MoveRecord::Source::Self,
+                                           MoveRecord::Source::Repeat};
+constexpr manual::MoveKind kKinds[] = {manual::MoveKind::Origin1, manual::MoveKind::Origin2,
+                                       manual::MoveKind::Balance, manual::MoveKind::Motion};
+constexpr MoveRecord::Outcome kOutcomes[] = {MoveRecord::Outcome::Done, MoveRecord::Outcome::Timeout,
+                                             MoveRecord::Outcome::Alarm, MoveRecord::Outcome::NotSent,
+                                             MoveRecord::Outcome::Aborted};
+
+bool isDigitAt(const char *t, std::initializer_list<int> at) {
+    for (int i : at) {
+        if (t[i] < '0' || t[i] > '9')
+            return false;
+    }
+    return true;
+}
+
+int number(const char *t, int n) {
+    int v = 0;
+    for (int i = 0; i < n; ++i)
+        v = v * 10 + (t[i] - '0');
+    return v;
+}
+
+} // namespace
+
+MoveFileReader::MoveFileReader(const QString &fileName) : m_fileName(fileName) {
+    m_line.reserve(kMaxLine);
+}
+
+bool MoveFileReader::refuse(const QString &what) {
+    m_refused = true;
+    m_summary.error = what.arg(m_fileName);
+    return false;
+}
+
+bool MoveFileReader::feed(const char *data, qsizetype size, const Sink &sink) {
+    if (m_refused)
+        return false;
+    if (size > 0)
+        m_anyBytes = true;
+    for (const char *p = data, *end = data + size; p != end; ++p) {
+        const char c = *p;
+        if (c == '\n') {
+            ++m_nextLineNumber;
+            // A line break inside quotes belongs to a field only where a field of one character
+            // can be one (a side or flag byte); anywhere else it ends the line, whose quoting is
+            // then broken.
+            if (!(m_inQuotes && m_quotedLength <= 1)) {
+                endOfLine(sink);
+                if (m_refused)
+                    return false;
+                continue;
+            }
+        }
+        if (m_line.size() < kMaxLine) {
+            m_line.append(c);
+        } else if (m_header) {
+            // No header is this long: the file is refused without reading on.
+            return readHeader(m_line);
+        } else {
+            m_overlong = true;
+        }
+        if (m_inQuotes) {
+            if (c == '"')
+                m_inQuotes = false;
+            else
+                ++m_quotedLength;
+        } else if (c == '"' && m_fieldStart) {
+            m_inQuotes = true;
+            m_quotedLength = 0;
+        }
+        m_fieldStart = !m_inQuotes && c == ',';
+    }
+    return true;
+}
+
+void MoveFileReader::endOfLine(const Sink &sink) {
+    QByteArray line = m_line;
+    const bool overlong = m_overlong;
+    const quint64 number = m_lineNumber;
+    const quint64 last = m_nextLineNumber - 1;
+    m_line.clear();
+    m_overlong = false;
+    m_fieldStart = true;
+    m_inQuotes = false;
+    m_lineNumber = m_nextLineNumber;
+    if (line.endsWith('\r'))
+        line.chop(1);
+    if (m_header) {
+        m_header = false;
+        if (overlong)
+            line.truncate(kMaxLine);
+        readHeader(line);
+        return;
+    }
+    MoveRecord r;
+    if (!overlong && readRecord(line, &r)) {
+        ++m_summary.records;
+        sink(r);
+    } else {
+        unreadable(number, last);
+    }
+}
+
+void MoveFileReader::unreadable(quint64 first, quint64 last) {
+    // A line that went on past a line break (an opening quote at its end) took the next line
+    // with it: both are named.
+    for (quint64 n = first; n <= last; ++n)
+        m_summary.unreadableLines.push_back(n);
+}
+
+bool MoveFileReader::readHeader(QByteArray line) {
+    if (line.startsWith(kByteOrderMark))
+        line.remove(0, 3);
+    if (line == QByteArray(kCsvHeader).chopped(2)) {
+        m_columns = kColumnsWithMotion;
+        return true;
+    }
+    if (line == kHeaderWithoutMotion) {
+        m_columns = kColumnsWithoutMotion;
+        return true;
+    }
+    // Not our header: tell a file of text from one of bytes (a picture, a spreadsheet's own
+    // format, UTF-16 text), by control characters and by UTF-8 that does not decode.
+    bool binary = false;
+    for (char c : line) {
+        if (quint8(c) < 0x20 && c != '\t' && c != '\r')
+            binary = true;
+    }
+    QStringDecoder utf8(QStringConverter::Utf8);
+    const QString text = utf8(line);
+    return refuse(binary || utf8.hasError() ? kBinary : kWrongHeader);
+}
+
+bool MoveFileReader::hourStartMs(const char *t, qint64 *ms) {
+    // Moves come many an hour: the local date and hour are turned into a time once an hour.
+    if (m_hourText.size() == 13 && std::memcmp(m_hourText.constData(), t, 13) == 0) {
+        *ms = m_hourMs;
+        return true;
+    }
+    const QDate date(number(t, 4), number(t + 5, 2), number(t + 8, 2));
+    const int hour = number(t + 11, 2);
+    if (!date.isValid() || hour > 23)
+        return false;
+    const QDateTime start(date, QTime(hour, 0), Qt::LocalTime);
+    if (!start.isValid())
+        return false;
+    m_hourText = QByteArray(t, 13);
+    m_hourMs = start.toMSecsSinceEpoch();
+    *ms = m_hourMs;
+    return true;
+}
+
+bool MoveFileReader::readRecord(const QByteArray &line, MoveRecord *r) {
+    Field f[kColumnsWithMotion];
+    if (splitFields(line, f, m_columns, m_scratch) != m_columns)
+        return false;
+
+    // time: "YYYY-MM-DD HH:MM:SS.mmm", local time.
+    const Field &time = f[0];
+    const char *t = time.begin;
+    if (time.end - t != 23 || t[4] != '-' || t[7] != '-' || t[10] != ' ' || t[13] != ':' || t[16] != ':' ||
+        t[19] != '.' || !isDigitAt(t, {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18, 20, 21, 22}))
+        return false;
+    const int minute = number(t + 14, 2), second = number(t + 17, 2);
+    if (minute > 59 || second > 59)
+        return false;
+    qint64 hourMs = 0;
+    if (!hourStartMs(t, &hourMs))
+        return false;
+
+    qint64 elapsedMs = 0, travelMs = 0;
+    MoveRecord::Source source;
+    manual::MoveKind kind;
+    MoveRecord::Outcome outcome;
+    quint32 po[3];
+    quint8 side, flag;
+    quint32 alarm = 0, motion = 0, step = 0;
+    if (!readMilliseconds(f[1], &elapsedMs) || !readWord(f[2], kSources, sourceWord, &source) ||
+        !readWord(f[3], kKinds, commandWord, &kind) || !readCount(f[4], 255, &po[0]) ||
+        !readCount(f[5], 255, &po[1]) || !readCount(f[6], 255, &po[2]) || !readByteChar(f[7], &side) ||
+        !readByteChar(f[8], &flag) || !readWord(f[10], kOutcomes, outcomeWord, &outcome))
+        return false;
+    // A travel time for a completed move and for no other.
+    if (outcome == MoveRecord::Outcome::Done) {
+        if (!readMilliseconds(f[9], &travelMs) || travelMs < 0)
+            return false;
+    } else if (!f[9].empty()) {
+        return false;
+    }
+    if (!f[11].empty() && !readCount(f[11], 0x7fffffff, &alarm))
+        return false;
+    if (m_columns == kColumnsWithMotion && !(f[12].empty() && f[13].empty())) {
+        // Both or neither, and only for a motion.
+        if (kind != manual::MoveKind::Motion || !readCount(f[12], kMaxMotion, &motion) || motion == 0 ||
+            !readCount(f[13], kMaxStep, &step) || step == 0)
+            return false;
+    }
+
+    const quint64 key = quint64(kind) | quint64(po[0]) << 2 | quint64(po[1]) << 10 | quint64(po[2]) << 18 |
+                        quint64(side) << 26 | quint64(flag) << 34 | quint64(motion) << 42 |
+                        quint64(step) << 50;
+    auto it = m_movements.constFind(key);
+    if (it == m_movements.constEnd()) {
+        // Named by the same functions that name a move when it is sent.
+        Movement m;
+        m.kind = kind;
+        m.motion = qint32(motion);
+        m.step = qint32(step);
+        const char code[5] = {char(po[0]), char(po[1]), char(po[2]), char(side), char(flag)};
+        const manual::MoveCommand cmd = kind == manual::MoveKind::Origin1 ? manual::origin1Move()
+                                        : kind == manual::MoveKind::Balance
+                                            ? manual::balanceMove()
+                                            : manual::motionMove(QByteArray(code, 5), {});
+        m.name = manual::moveName(cmd);
+        for (int i = 0; i < 3; ++i)
+            m.boxes[i] = QString::number(po[i]);
+        m.boxes[3] = QChar(char16_t(side));
+        m.boxes[4] = QChar(char16_t(flag));
+        it = m_movements.insert(key, m);
+    }
+    const Movement &m = it.value();
+    r->kind = m.kind;
+    r->name = m.name;
+    for (int i = 0; i < 5; ++i)
+        r->boxes[i] = m.boxes[i];
+    r->motion = m.motion;
+    r->step = m.step;
+    r->source = source;
+    r->outcome = outcome;
+    r->writtenMs = hourMs + minute * 60000 + second * 1000 + number(t + 20, 3);
+    r->sinceStartSeconds = double(elapsedMs) / 1000.0;
+    r->travelSeconds = double(travelMs) / 1000.0;
+    r->alarmCode = qint32(alarm);
+    return true;
+}
+
+bool MoveFileReader::finish(const Sink &) {
+    if (m_refused)
+        return false;
+    if (!m_anyBytes)
+        return refuse(kEmpty);
+    if (m_header) {
+        // Only a header, without its line end: a file just begun.
+        QByteArray line = m_line;
+        m_line.clear();
+        m_header = false;
+        if (line.endsWith('\r'))
+            line.chop(1);
+        return readHeader(line);
+    }
+    if (!m_line.isEmpty() || m_overlong) {
+        unreadable(m_lineNumber, m_nextLineNumber);
+        m_line.clear();
+        m_overlong = false;
+    }
+    return true;
+}
+
+bool readMoveFile(const QString &path, const std::function<void(const MoveRecord &)> &sink,
+                  MoveFileSummary *out) {
+    MoveFileReader reader(path);
+    MoveFileSummary refused;
+    auto fail = [&](const QString &what) {
+        refused.error = what.arg(path);
+        if (out)
+            *out = refused;
+        return false;
+    };
+    QFile file(path);
+    if (!file.exists())
+        return fail(kMissing);
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(kCannotOpen);
+    static constexpr qint64 kChunk = 256 * 1024;
+    QByteArray chunk(kChunk, Qt::Uninitialized);
+    bool ok = true;
+    for (;;) {
+        const qint64 n = file.read(chunk.data(), kChunk);
+        if (n < 0)
+            return fail(kCannotRead);
+        if (n == 0)
+            break;
+        if (!reader.feed(chunk.constData(), n, sink)) {
+            ok = false;
+            break;
+        }
+    }
+    if (ok)
+        ok = reader.finish(sink);
+    if (out)
+        *out = reader.summary();
+    return ok;
+}
+
+} // namespace stats

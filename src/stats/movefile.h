@@ -1,0 +1,93 @@
+// Reading a move file back: the records of its lines, in order, from byte chunks as they come, so
+// that a file of any length (also one that a running program is still writing) is read without
+// holding it. Files with and without the motion and step columns are read; a line that cannot be
+// read is skipped and its line number kept; a file that is not a move file is refused with one
+// Korean line that says why. Pure logic: bytes in, records out.
+#pragma once
+
+#include "manual/moverecord.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace stats {
+
+struct MoveFileSummary {
+    quint64 records = 0;
+    // The 1-based file line numbers of the lines that could not be read, in order.
+    std::vector<quint64> unreadableLines;
+    // Why the file was refused; empty when it was read.
+    QString error;
+};
+
+class MoveFileReader {
+public:
+    using Sink = std::function<void(const MoveRecord &)>;
+
+    // fileName names the file in the refusal message.
+    explicit MoveFileReader(const QString &fileName = QString());
+
+    // The next bytes of the file: every line they complete goes to sink as a record, or to the
+    // unreadable lines. False once the file is refused (and for every call after).
+    bool feed(const char *data, qsizetype size, const Sink &sink);
+    // The end of the file. A last line without its line end is one still being written: it is
+    // counted unreadable. False when the file is refused (also when it was empty).
+    bool finish(const Sink &sink);
+
+    const MoveFileSummary &summary() const { return m_summary; }
+
+    // A line longer than this cannot be one of ours (they are about 80 bytes); it is unreadable,
+    // and no more of it than this is held.
+    static constexpr qsizetype kMaxLine = 1024;
+
+private:
+    // What a line names, apart from its times and outcome, as the record that carries it: the
+    // texts of a record are made once for each distinct movement, and shared by its lines.
+    struct Movement {
+        manual::MoveKind kind;
+        QString name;
+        QString boxes[5];
+        qint32 motion, step;
+    };
+
+    void endOfLine(const Sink &sink);
+    void unreadable(quint64 firstLine, quint64 lastLine);
+    bool readHeader(QByteArray line);
+    bool readRecord(const QByteArray &line, MoveRecord *r);
+    bool refuse(const QString &what);
+    bool hourStartMs(const char *text, qint64 *ms);
+
+    QString m_fileName;
+    MoveFileSummary m_summary;
+    bool m_header = true; // the next complete line is the header
+    bool m_refused = false;
+    bool m_anyBytes = false;
+    int m_columns = 0; // 12 without motion and step, 14 with them
+    // The line being gathered, its first line number, and whether it outgrew kMaxLine.
+    QByteArray m_line;
+    quint64 m_lineNumber = 1;
+    quint64 m_nextLineNumber = 1;
+    bool m_overlong = false;
+    // Quotes, as far as line ends need them: a quoted field of one character may be a line break.
+    bool m_fieldStart = true;
+    bool m_inQuotes = false;
+    int m_quotedLength = 0;
+
+    std::string m_scratch; // the fields of a line without their quotes
+    QHash<quint64, Movement> m_movements;
+    QByteArray m_hourText; // "YYYY-MM-DD HH" of the last time read
+    qint64 m_hourMs = 0;
+};
+
+// Reads the move file at path into sink. True when the file is a move file (its unreadable lines
+// then in out->unreadableLines); false, with out->error, when it is missing, cannot be opened, is
+// empty, binary, or its first line is not the move file's header.
+bool readMoveFile(const QString &path, const std::function<void(const MoveRecord &)> &sink,
+                  MoveFileSummary *out);
+
+} // namespace stats

@@ -1,0 +1,305 @@
+// Reading move files back: a run written by the move-file lines and read again gives the very
+// rows the live table had, in any chunking; a file from before the motion and step columns; and
+// hostile files, refused with their message or read with their bad lines counted by number.
+#include "manual/movecommand.h"
+#include "stats/csvline.h"
+#include "stats/movefile.h"
+#include "stats/movestats.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+Q_DECLARE_METATYPE(std::vector<quint64>)
+
+class TestMoveFile : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void aRunReadBackGivesTheRowsOfTheLiveTable_data();
+    void aRunReadBackGivesTheRowsOfTheLiveTable();
+    void aFileWithoutMotionAndStepKeysRowsByCoordinatesAndSide();
+    void hostileFilesAreRefusedOrTheirBadLinesCounted_data();
+    void hostileFilesAreRefusedOrTheirBadLinesCounted();
+    void aMissingFileIsRefused();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+namespace {
+// 2026-12-16 07:09:07.045 UTC.
+constexpr qint64 kWritten = 1797404947045;
+
+QByteArray header() {
+    return QByteArray(stats::kCsvHeader);
+}
+
+// Moves of every kind, source and outcome, both sides, table motions that share coordinates,
+// bytes that need quoting, and travel times that are not whole milliseconds.
+std::vector<MoveRecord> aRun() {
+    std::vector<manual::MoveCommand> commands = {
+        manual::origin1Move(),
+        manual::origin2Move(),
+        manual::balanceMove(),
+        manual::tableMove(9, 1, QString()),
+        manual::tableMove(14, 1, QString()),
+        manual::tableMove(20, 5, QString()),
+        manual::motionMove(QByteArray("\x07\x07\x08R1", 5), QString()),
+        manual::motionMove(QByteArray("\x07\x07\x08L1", 5), QString()),
+        manual::motionMove(QByteArray("\x07\x07\x08,\"", 5), QString()),
+        manual::motionMove(QByteArray("\x00\xff\x07\n\xe9", 5), QString()),
+    };
+    std::vector<MoveRecord> run;
+    quint32 seed = 12345;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+    double at = 0.5;
+    for (int i = 0; i < 2000; ++i) {
+        const manual::MoveCommand &cmd = commands[next() % commands.size()];
+        MoveRecord r = manual::recordOf(cmd);
+        r.source = MoveRecord::Source(next() % 3);
+        const quint32 o = next() % 20;
+        r.outcome = o < 15 ? MoveRecord::Outcome::Done : MoveRecord::Outcome(o - 15); // every outcome
+        r.alarmCode = next() % 9 == 0 ? qint32(next() % 64) : 0;
+        // Travel times as the counter gives them, to the nanosecond; every fourth lands near half a
+        // millisecond, where rounding is decided.
+        r.travelSeconds = r.outcome == MoveRecord::Outcome::Done ? 0.2 + (next() % 3000000000u) * 1e-9 : 0;
+        if (i % 4 == 0 && r.outcome == MoveRecord::Outcome::Done)
+            r.travelSeconds = (next() % 3000) / 1000.0 + 0.0005;
+        at += 0.8 + (next() % 1000) * 1.3e-6;
+        r.sinceStartSeconds = at;
+        r.writtenMs = kWritten + qint64(at * 1000);
+        run.push_back(r);
+    }
+    return run;
+}
+
+QByteArray fileOf(const std::vector<MoveRecord> &run) {
+    QByteArray out = header();
+    stats::CsvLineFormatter f;
+    for (const MoveRecord &r : run)
+        out += f.line(r);
+    return out;
+}
+
+void compareTables(stats::MoveTable &live, stats::MoveTable &read) {
+    QCOMPARE(read.rowCount(), live.rowCount());
+    QCOMPARE(read.moves(), live.moves());
+    for (int i = 0; i < live.rowCount(); ++i) {
+        const stats::MoveRow &a = live.row(i), &b = read.row(i);
+        QCOMPARE(b.name, a.name);
+        QCOMPARE(b.coordinates, a.coordinates);
+        QCOMPARE(b.kind, a.kind);
+        QCOMPARE(b.count, a.count);
+        QCOMPARE(b.timeouts, a.timeouts);
+        QCOMPARE(b.alarms, a.alarms);
+        QCOMPARE(b.notSent, a.notSent);
+        QVERIFY(b.at == a.at);
+        QVERIFY(b.travel == a.travel);
+        const stats::RowFigures &fa = live.figures(i), &fb = read.figures(i);
+        const double x[] = {fa.travel.min, fa.travel.median, fa.travel.p99,
+                            fa.travel.max, fa.travel.mean,   fa.travel.stddev};
+        const double y[] = {fb.travel.min, fb.travel.median, fb.travel.p99,
+                            fb.travel.max, fb.travel.mean,   fb.travel.stddev};
+        for (int k = 0; k < 6; ++k)
+            QCOMPARE(y[k], x[k]);
+        QCOMPARE(fb.drift, fa.drift);
+    }
+}
+} // namespace
+
+void TestMoveFile::initTestCase() {
+    // The time column is local time; the files here are written and read for UTC.
+    qputenv("TZ", "UTC");
+    QVERIFY(m_dir.isValid());
+}
+
+void TestMoveFile::aRunReadBackGivesTheRowsOfTheLiveTable_data() {
+    QTest::addColumn<int>("chunk");
+    QTest::newRow("the whole file from its path") << 0;
+    QTest::newRow("byte by byte") << 1;
+    QTest::newRow("seven bytes at a time") << 7;
+    QTest::newRow("a page at a time") << 4096;
+}
+
+void TestMoveFile::aRunReadBackGivesTheRowsOfTheLiveTable() {
+    QFETCH(int, chunk);
+    const std::vector<MoveRecord> run = aRun();
+    const QByteArray bytes = fileOf(run);
+    stats::MoveTable live, read;
+    for (const MoveRecord &r : run)
+        live.add(r);
+
+    std::vector<MoveRecord> records;
+    auto sink = [&](const MoveRecord &r) {
+        records.push_back(r);
+        read.add(r);
+    };
+    stats::MoveFileSummary summary;
+    if (chunk == 0) {
+        const QString path = m_dir.filePath(QStringLiteral("run.csv"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
+        f.close();
+        QVERIFY(stats::readMoveFile(path, sink, &summary));
+    } else {
+        stats::MoveFileReader reader;
+        for (qsizetype at = 0; at < bytes.size(); at += chunk)
+            QVERIFY(reader.feed(bytes.constData() + at, std::min<qsizetype>(chunk, bytes.size() - at), sink));
+        QVERIFY(reader.finish(sink));
+        summary = reader.summary();
+    }
+    QCOMPARE(summary.error, QString());
+    QCOMPARE(summary.unreadableLines, std::vector<quint64>());
+    QCOMPARE(summary.records, quint64(run.size()));
+    QCOMPARE(records.size(), run.size());
+    for (std::size_t i = 0; i < run.size(); ++i) {
+        const MoveRecord &a = run[i], &b = records[i];
+        QCOMPARE(b.name, a.name);
+        QCOMPARE(b.kind, a.kind);
+        for (int k = 0; k < 5; ++k)
+            QCOMPARE(b.boxes[k], a.boxes[k]);
+        QCOMPARE(b.motion, a.motion);
+        QCOMPARE(b.step, a.step);
+        QCOMPARE(b.source, a.source);
+        QCOMPARE(b.outcome, a.outcome);
+        QCOMPARE(b.alarmCode, a.alarmCode);
+        QCOMPARE(b.writtenMs, a.writtenMs);
+        QCOMPARE(stats::toMilliseconds(b.travelSeconds), stats::toMilliseconds(a.travelSeconds));
+    }
+    compareTables(live, read);
+}
+
+void TestMoveFile::aFileWithoutMotionAndStepKeysRowsByCoordinatesAndSide() {
+    const QByteArray bytes = "time,elapsed_s,source,command,po1,po2,po3,side,flag,travel_s,outcome,alarm\r\n"
+                             "2026-12-16 07:09:07.045,3.250,self,motion,6,8,5,R,0,1.200,done,\r\n"
+                             "2026-12-16 07:09:09.000,5.000,manual,motion,7,7,8,L,1,,timeout,\r\n"
+                             "2026-12-16 07:09:10.000,6.000,manual,origin1,1,1,7,R,0,2.000,done,\r\n";
+    stats::MoveTable t;
+    stats::MoveFileReader reader;
+    QVERIFY(reader.feed(bytes.constData(), bytes.size(), [&t](const MoveRecord &r) { t.add(r); }));
+    QVERIFY(reader.finish({}));
+    QCOMPARE(reader.summary().records, quint64(3));
+    QCOMPARE(t.rowCount(), 3);
+    QCOMPARE(t.row(0).name, QStringLiteral("모션(6, 8, 5, 0) R"));
+    QCOMPARE(t.row(0).travel, std::vector<float>{1.2f});
+    QCOMPARE(t.row(0).at, std::vector<float>{3.25f});
+    QCOMPARE(t.row(1).name, QStringLiteral("모션(7, 7, 8, 1) L"));
+    QCOMPARE(t.row(1).timeouts, quint64(1));
+    QCOMPARE(t.row(2).name, QStringLiteral("1원점"));
+}
+
+void TestMoveFile::hostileFilesAreRefusedOrTheirBadLinesCounted_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("error"); // %1 is the file's path
+    QTest::addColumn<quint64>("records");
+    QTest::addColumn<std::vector<quint64>>("unreadable");
+    const QByteArray good = "2026-12-16 07:09:07.045,3.250,self,motion,6,8,5,R,0,1.200,done,,9,1\r\n";
+    const QByteArray h = header();
+    const QString wrongHeader =
+        QStringLiteral("이동 기록 파일이 아닙니다 (첫 줄이 이동 기록의 머리글이 아님): %1");
+    const QString binary = QStringLiteral("이동 기록 파일이 아닙니다 (글자가 아닌 이진 파일): %1");
+    using L = std::vector<quint64>;
+    auto bad = [&](const char *name, const QByteArray &line) {
+        QTest::newRow(name) << h + good + line + good << QString() << quint64(2) << L{3};
+    };
+
+    QTest::newRow("empty") << QByteArray() << QStringLiteral("이동 기록 파일이 비어 있습니다: %1")
+                           << quint64(0) << L{};
+    QTest::newRow("wrong header: a column renamed")
+        << QByteArray("time,elapsed,source,command,po1,po2,po3,side,flag,travel_s,outcome,alarm\r\n") + good
+        << wrongHeader << quint64(0) << L{};
+    QTest::newRow("wrong header: the journal, not its move file")
+        << QByteArray("2026-12-16 07:09:07 1원점 이동 명령\r\n") << wrongHeader << quint64(0) << L{};
+    QTest::newRow("wrong header: data without a header") << good + good << wrongHeader << quint64(0) << L{};
+    QTest::newRow("binary: a picture")
+        << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) << binary << quint64(0) << L{};
+    QTest::newRow("binary: the header as UTF-16")
+        << QByteArray(reinterpret_cast<const char *>(u"time,elapsed_s\r\n"), 32) << binary << quint64(0)
+        << L{};
+    QTest::newRow("binary: bytes that are not UTF-8, no line end")
+        << QByteArray(5000, '\xfe') << binary << quint64(0) << L{};
+    QTest::newRow("header only") << h << QString() << quint64(0) << L{};
+    QTest::newRow("header still without its line end") << h.chopped(2) << QString() << quint64(0) << L{};
+    QTest::newRow("a spreadsheet's byte-order mark and LF line ends")
+        << QByteArray("\xEF\xBB\xBF") + h.chopped(2) + "\n" + good.chopped(2) + "\n"
+        << QString() << quint64(1) << L{};
+    bad("too few fields", "2026-12-16 07:09:08.000,4.000,self,motion,6,8,5,R,0,1.200,done,,9\r\n");
+    bad("too many fields", "2026-12-16 07:09:08.000,4.000,self,motion,6,8,5,R,0,1.200,done,,9,1,\r\n");
+    bad("a blank line", "\r\n");
+    bad("a bad travel time", "2026-12-16 07:09:08.000,4.000,self,motion,6,8,5,R,0,1.2x0,done,,9,1\r\n");
+    bad("a travel time in exponent form",
+        "2026-12-16 07:09:08.000,4.000,self,motion,6,8,5,R,0,1e3,done,,9,1\r\n");
+    bad("a negative travel time", "2026-12-16 07:09:08.000,4.000,self,motion,6,8,5,R,0,-1.000,done,,9,1\r\n");
+    bad("a run time of more digits than any run has",
+        "2026-12-16 07:09:08.000,36222222222222222222.5,self,motion,6,8,5,R,0,1.200,done,,9,1\r\n");
+    bad("a bad run time", "2026-12-16 07:09:08.000,abc,self,motion,6,8,5,R,0,1.200,done,,9,1\r\n");
+    bad("a coordinate over a byte",
+        "2026-12-16 07:09:08.000,4.000,self,motion,256,8,5,R,0,1.200,done,,9,1\r\n");
+    bad("a bad date", "2026-02-30 07:09:08.000,4.000,self,motion,6,8,5,R,0,1.200,done,,9,1\r\n");
+    bad("a bad minute", "2026-12-16 07:60:08.000,4.000,self,motion,6,8,5,R,0,1.200,done,,9,1\r\n");
+    bad("an unknown outcome", "2026-12-16 07:09:08.000,4.000,self,motion,6,8,5,R,0,1.200,finished,,9,1\r\n");
+    bad("an unknown source", "2026-12-16 07:09:08.000,4.000,robot,motion,6,8,5,R,0,1.200,done,,9,1\r\n");
+    bad("an unknown command", "2026-12-16 07:09:08.000,4.000,self,jump,6,8,5,R,0,1.200,done,,9,1\r\n");
+    bad("done without its travel time", "2026-12-16 07:09:08.000,4.000,self,motion,6,8,5,R,0,,done,,9,1\r\n");
+    bad("a time-out with a travel time",
+        "2026-12-16 07:09:08.000,4.000,self,motion,6,8,5,R,0,1.2,timeout,,9,1\r\n");
+    bad("a motion without its step",
+        "2026-12-16 07:09:08.000,4.000,self,motion,6,8,5,R,0,1.200,done,,9,\r\n");
+    bad("a step outside the table",
+        "2026-12-16 07:09:08.000,4.000,self,motion,6,8,5,R,0,1.200,done,,9,6\r\n");
+    bad("a table motion on an origin",
+        "2026-12-16 07:09:08.000,4.000,self,origin1,1,1,7,R,0,1.200,done,,9,1\r\n");
+    bad("a side of two characters",
+        "2026-12-16 07:09:08.000,4.000,self,motion,6,8,5,RL,0,1.200,done,,9,1\r\n");
+    bad("broken quoting: a quote inside a plain field",
+        "2026-12-16 07:09:08.000,4.000,self,motion,6,8,5,R\",0,1.200,done,,9,1\r\n");
+    bad("broken quoting: text after the closing quote",
+        "2026-12-16 07:09:08.000,4.000,self,motion,6,8,5,\"R\"x,0,1.200,done,,9,1\r\n");
+    bad("a line of 100,000 bytes", QByteArray(100000, 'x') + "\r\n");
+    QTest::newRow("broken quoting: never closed, at the end of a line, takes the next line with it")
+        << h + good + "2026-12-16 07:09:08.000,4.000,self,motion,6,8,5,R,0,1.200,done,,9,\"\r\n" + good + good
+        << QString() << quint64(2) << L{3, 4};
+    QTest::newRow("a quoted line break as the side byte is read")
+        << h + "2026-12-16 07:09:08.000,4.000,manual,motion,0,255,7,\"\n\",\"\xC3\xA9\",1.000,done,,,\r\n" +
+               good
+        << QString() << quint64(2) << L{};
+    QTest::newRow("a cut last line of a file being written")
+        << h + good + good.left(40) << QString() << quint64(1) << L{3};
+    QTest::newRow("a last line cut just before its line end")
+        << h + good + good.chopped(2) << QString() << quint64(1) << L{3};
+    QTest::newRow("a file from before motion and step: a line of the new form is unreadable")
+        << QByteArray("time,elapsed_s,source,command,po1,po2,po3,side,flag,travel_s,outcome,alarm\r\n") + good
+        << QString() << quint64(0) << L{2};
+}
+
+void TestMoveFile::hostileFilesAreRefusedOrTheirBadLinesCounted() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, error);
+    QFETCH(quint64, records);
+    QFETCH(std::vector<quint64>, unreadable);
+    const QString path = m_dir.filePath(QStringLiteral("hostile.csv"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size());
+    f.close();
+    quint64 seen = 0;
+    stats::MoveFileSummary summary;
+    const bool ok = stats::readMoveFile(
+        path, [&seen](const MoveRecord &) { ++seen; }, &summary);
+    QCOMPARE(summary.error, error.isEmpty() ? QString() : error.arg(path));
+    QCOMPARE(ok, error.isEmpty());
+    QCOMPARE(summary.records, records);
+    QCOMPARE(seen, records);
+    QCOMPARE(summary.unreadableLines, unreadable);
+}
+
+void TestMoveFile::aMissingFileIsRefused() {
+    const QString path = m_dir.filePath(QStringLiteral("nothing-here.csv"));
+    stats::MoveFileSummary summary;
+    QVERIFY(!stats::readMoveFile(
+        path, [](const MoveRecord &) { QFAIL("no record"); }, &summary));
+    QCOMPARE(summary.error, QStringLiteral("이동 기록 파일이 없습니다: %1").arg(path));
+}
+
+QTEST_GUILESS_MAIN(TestMoveFile)
+#include "tst_movefile.moc"

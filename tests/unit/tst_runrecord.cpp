@@ -1,0 +1,256 @@
+// The run record: journal lines folded into outages and alarm counts, the texts those lines are
+// read back from, the JSON record field by field, and the facts read back from a record.
+#include "journal/alarmline.h"
+#include "reconnect/reconnecttext.h"
+#include "report/runrecord.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+
+using namespace report;
+
+class TestRunRecord : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void downtimeTextReadsBackToItsLength_data();
+    void downtimeTextReadsBackToItsLength();
+    void alarmLinesReadBackToTheirCodeAndNothingElseDoes();
+    void journalLinesMakeOutagesAndAlarmCounts();
+    void recordHoldsEveryRowWithItsFiguresAndVerdict();
+    void recordWithoutCriteriaHasNoVerdict();
+    void factsReadBackFromTheirRecord();
+    void somethingElseIsNoRunRecord();
+};
+
+namespace {
+const QString kStamp = QStringLiteral("2026-12-16 07:10:00 ");
+
+qint64 ms(const QString &stamp) {
+    return QDateTime::fromString(stamp, QStringLiteral("yyyy-MM-dd HH:mm:ss ")).toMSecsSinceEpoch();
+}
+
+// An origin or balance move: its row is named by its journal name.
+MoveRecord move(manual::MoveKind kind, MoveRecord::Outcome outcome, double travel, double at = 0) {
+    MoveRecord r;
+    r.kind = kind;
+    r.name = kind == manual::MoveKind::Origin1   ? QStringLiteral("1원점")
+             : kind == manual::MoveKind::Origin2 ? QStringLiteral("2원점")
+                                                 : QStringLiteral("밸런스");
+    r.outcome = outcome;
+    r.travelSeconds = travel;
+    r.sinceStartSeconds = at;
+    return r;
+}
+
+// 1원점: 1.0 … 2.0 s in tenths (11 done) and one time-out; 밸런스: 0.5 s, one alarm.
+void fill(stats::MoveTable &t) {
+    for (int i = 0; i <= 10; ++i)
+        t.add(move(manual::MoveKind::Origin1, MoveRecord::Outcome::Done, 1.0 + i / 10.0, i));
+    t.add(move(manual::MoveKind::Origin1, MoveRecord::Outcome::Timeout, 0, 11));
+    t.add(move(manual::MoveKind::Balance, MoveRecord::Outcome::Done, 0.5, 12));
+    t.add(move(manual::MoveKind::Balance, MoveRecord::Outcome::Alarm, 0, 13));
+}
+
+QJsonObject recordOf(const RunFacts &f, stats::MoveTable &t, const Criteria &c) {
+    return QJsonDocument::fromJson(runRecordJson(f, judgeTable(t, c), c)).object();
+}
+
+QJsonObject rowNamed(const QJsonObject &record, const QString &name) {
+    for (const QJsonValue &v : record.value(QStringLiteral("rows")).toArray()) {
+        if (v[QStringLiteral("name")].toString() == name)
+            return v.toObject();
+    }
+    return {};
+}
+
+RunFacts sampleFacts() {
+    RunFacts f;
+    f.log = QStringLiteral("M261216_070907.TXT");
+    f.deviceId = QStringLiteral("SN-0042");
+    f.startedMs = ms(QStringLiteral("2026-12-16 07:09:07 "));
+    f.endedMs = ms(QStringLiteral("2026-12-16 09:00:00 "));
+    f.port = QStringLiteral("/dev/ttyUSB0");
+    f.variant = QStringLiteral("양손형");
+    f.variantChanges.push_back(
+        VariantChange{ms(QStringLiteral("2026-12-16 07:09:30 ")), QStringLiteral("양손형")});
+    f.spVersion = QStringLiteral("SP V1.20");
+    f.bpVersion = QStringLiteral("BP V2.01");
+    f.totalRunSeconds = 6000;
+    f.cycles = 1234;
+    f.settings.timeOut = QStringLiteral("5초");
+    f.settings.random = true;
+    TestRun t;
+    t.kind = TestRun::Kind::Repeat;
+    t.label = QStringLiteral("반복 동작 중...");
+    t.startMs = ms(QStringLiteral("2026-12-16 07:10:00 "));
+    t.endMs = ms(QStringLiteral("2026-12-16 08:10:00 "));
+    t.end = TestEnd::Alarm;
+    t.settings.runPeriod = QStringLiteral("10분");
+    t.settings.ignoreAlarm = true;
+    f.tests.push_back(t);
+    f.outages.push_back(Outage{QStringLiteral("/dev/ttyUSB0"), ms(QStringLiteral("2026-12-16 07:30:00 ")),
+                               ms(QStringLiteral("2026-12-16 07:30:05 ")), 4500});
+    f.outages.push_back(
+        Outage{QStringLiteral("/dev/ttyUSB0"), ms(QStringLiteral("2026-12-16 08:30:00 ")), 0, -1});
+    f.alarms = {{3, 2}, {11, 1}};
+    f.unreadableLines = {7, 19};
+    return f;
+}
+} // namespace
+
+void TestRunRecord::downtimeTextReadsBackToItsLength_data() {
+    QTest::addColumn<qint64>("downMs");
+    QTest::newRow("tenths under a minute") << qint64(400);
+    QTest::newRow("just under a minute") << qint64(59900);
+    QTest::newRow("a minute and seconds") << qint64(185000);
+    QTest::newRow("hours") << qint64(7385000);
+}
+
+void TestRunRecord::downtimeTextReadsBackToItsLength() {
+    QFETCH(qint64, downMs);
+    QCOMPARE(reconnect::downtimeMsOf(reconnect::downtimeText(downMs)), std::optional<qint64>(downMs));
+    const auto back = reconnect::parseBackLine(
+        reconnect::backLine(kStamp, QStringLiteral("/dev/a (b)"), downMs), kStamp.size());
+    QVERIFY(back);
+    QCOMPARE(back->port, QStringLiteral("/dev/a (b)"));
+    QCOMPARE(back->downMs, downMs);
+}
+
+void TestRunRecord::alarmLinesReadBackToTheirCodeAndNothingElseDoes() {
+    for (qint32 code : {3, 4, 5, 6, 11, 45, 215, 999})
+        QCOMPARE(journal::alarmCodeOfLine(journal::alarmLine(code)), std::optional<qint32>(code));
+    QCOMPARE(journal::alarmCodeOfLine(QStringLiteral("    (3 = 다른 말)")), std::nullopt);
+    QCOMPARE(journal::alarmCodeOfLine(kStamp + QStringLiteral("모션(7, 7, 7, 0)")), std::nullopt);
+    QCOMPARE(journal::alarmCodeOfLine(QString()), std::nullopt);
+}
+
+void TestRunRecord::journalLinesMakeOutagesAndAlarmCounts() {
+    RunFacts f;
+    const QString port = QStringLiteral("/dev/serial/by-id/usb-FTDI_FT232R-if00");
+    const QStringList lines = {
+        kStamp + QStringLiteral("1원점"),
+        journal::alarmLine(3),
+        reconnect::lostLine(QStringLiteral("2026-12-16 07:20:00 "), port),
+        reconnect::backLine(QStringLiteral("2026-12-16 07:23:05 "), port, 185000),
+        journal::alarmLine(3),
+        journal::alarmLine(131),
+        // An outage already under way when the record began: dated back by its length.
+        reconnect::backLine(QStringLiteral("2026-12-16 08:00:10 "), QStringLiteral("COM3"), 10000),
+        reconnect::lostLine(QStringLiteral("2026-12-16 09:00:00 "), port),
+    };
+    for (const QString &l : lines)
+        noteJournalLine(f, l);
+    QCOMPARE(f.alarms, (std::map<qint32, quint64>{{3, 2}, {131, 1}}));
+    QCOMPARE(f.outages.size(), std::size_t(3));
+    QCOMPARE(f.outages[0].port, port);
+    QCOMPARE(f.outages[0].lostMs, ms(QStringLiteral("2026-12-16 07:20:00 ")));
+    QCOMPARE(f.outages[0].backMs, ms(QStringLiteral("2026-12-16 07:23:05 ")));
+    QCOMPARE(f.outages[0].downMs, qint64(185000));
+    QCOMPARE(f.outages[1].port, QStringLiteral("COM3"));
+    QCOMPARE(f.outages[1].lostMs, ms(QStringLiteral("2026-12-16 08:00:00 ")));
+    QCOMPARE(f.outages[2].backMs, qint64(0));
+    QCOMPARE(f.outages[2].downMs, qint64(-1));
+}
+
+void TestRunRecord::recordHoldsEveryRowWithItsFiguresAndVerdict() {
+    stats::MoveTable t;
+    fill(t);
+    Criteria c;
+    QString error;
+    QVERIFY2(parseCriteria(R"({"default": {"median_max_s": 1.2, "timeouts_max": 0},
+                              "moves": {"밸런스": {"timeouts_max": 5}}})",
+                           &c, &error),
+             qPrintable(error));
+    const QJsonObject r = recordOf(sampleFacts(), t, c);
+    QCOMPARE(r.value(QStringLiteral("verdict")).toString(), QStringLiteral("fail"));
+
+    const QJsonObject origin = rowNamed(r, QStringLiteral("1원점"));
+    QCOMPARE(origin.value(QStringLiteral("count")).toDouble(), 12.0);
+    QCOMPARE(origin.value(QStringLiteral("min_s")).toDouble(), 1.0);
+    QCOMPARE(origin.value(QStringLiteral("median_s")).toDouble(), 1.5);
+    QCOMPARE(origin.value(QStringLiteral("max_s")).toDouble(), 2.0);
+    QCOMPARE(origin.value(QStringLiteral("mean_s")).toDouble(), 1.5);
+    // 0.3316… seconds, to three decimals.
+    QCOMPARE(origin.value(QStringLiteral("stdev_s")).toDouble(), 0.332);
+    QCOMPARE(origin.value(QStringLiteral("timeouts")).toDouble(), 1.0);
+    QVERIFY(origin.value(QStringLiteral("drift_pct")).isNull());
+    QCOMPARE(origin.value(QStringLiteral("verdict")).toString(), QStringLiteral("fail"));
+    QCOMPARE(origin.value(QStringLiteral("reasons")).toArray().size(), 2);
+
+    const QJsonObject balance = rowNamed(r, QStringLiteral("밸런스"));
+    QCOMPARE(balance.value(QStringLiteral("verdict")).toString(), QStringLiteral("pass"));
+    QCOMPARE(balance.value(QStringLiteral("alarms")).toDouble(), 1.0);
+    QVERIFY(balance.value(QStringLiteral("reasons")).toArray().isEmpty());
+
+    QCOMPARE(r.value(QStringLiteral("criteria"))[QStringLiteral("default")][QStringLiteral("median_max_s")]
+                 .toDouble(),
+             1.2);
+    // Seconds with three decimals as numbers in the text itself.
+    const QByteArray text = runRecordJson(sampleFacts(), judgeTable(t, c), c);
+    QVERIFY(text.contains("\"stdev_s\": 0.332"));
+    QVERIFY(text.contains("\"down_s\": 4.5"));
+}
+
+void TestRunRecord::recordWithoutCriteriaHasNoVerdict() {
+    stats::MoveTable t;
+    fill(t);
+    const QJsonObject r = recordOf(RunFacts(), t, Criteria());
+    QCOMPARE(r.value(QStringLiteral("verdict")).toString(), QStringLiteral("none"));
+    QVERIFY(r.value(QStringLiteral("criteria")).isNull());
+    QCOMPARE(rowNamed(r, QStringLiteral("1원점")).value(QStringLiteral("verdict")).toString(),
+             QStringLiteral("none"));
+    QCOMPARE(r.value(QStringLiteral("rows")).toArray().size(), 2);
+}
+
+void TestRunRecord::factsReadBackFromTheirRecord() {
+    stats::MoveTable t;
+    fill(t);
+    const RunFacts f = sampleFacts();
+    const QJsonObject r = recordOf(f, t, Criteria());
+    QCOMPARE(r.value(QStringLiteral("device_id")).toString(), f.deviceId);
+    QCOMPARE(r.value(QStringLiteral("tests"))[0][QStringLiteral("ended_by")].toString(),
+             QStringLiteral("alarm"));
+    QCOMPARE(r.value(QStringLiteral("alarms"))[0][QStringLiteral("text")].toString(),
+             journal::alarmText(3).trimmed());
+    QCOMPARE(r.value(QStringLiteral("unreadable_lines")).toArray(), (QJsonArray{7, 19}));
+
+    RunFacts back;
+    QString error;
+    QVERIFY(readRunFacts(runRecordJson(f, judgeTable(t, Criteria()), Criteria()), &back, &error));
+    QCOMPARE(back.log, f.log);
+    QCOMPARE(back.deviceId, f.deviceId);
+    QCOMPARE(back.startedMs, f.startedMs);
+    QCOMPARE(back.endedMs, f.endedMs);
+    QCOMPARE(back.variantChanges.size(), std::size_t(1));
+    QCOMPARE(back.variantChanges[0].atMs, f.variantChanges[0].atMs);
+    QCOMPARE(back.bpVersion, f.bpVersion);
+    QCOMPARE(back.cycles, f.cycles);
+    QCOMPARE(back.settings.random, true);
+    QCOMPARE(back.tests.size(), std::size_t(1));
+    QCOMPARE(back.tests[0].kind, TestRun::Kind::Repeat);
+    QCOMPARE(back.tests[0].end, TestEnd::Alarm);
+    QCOMPARE(back.tests[0].settings.ignoreAlarm, true);
+    QCOMPARE(back.tests[0].settings.runPeriod, QStringLiteral("10분"));
+    QCOMPARE(back.outages.size(), std::size_t(2));
+    QCOMPARE(back.outages[0].downMs, qint64(4500));
+    QCOMPARE(back.outages[1].backMs, qint64(0));
+    QCOMPARE(back.outages[1].downMs, qint64(-1));
+    QCOMPARE(back.alarms, f.alarms);
+}
+
+void TestRunRecord::somethingElseIsNoRunRecord() {
+    RunFacts f;
+    QString error;
+    for (const QByteArray &bytes :
+         {QByteArray("not json"), QByteArray("[1, 2]"), QByteArray(R"({"default": {}})")}) {
+        error.clear();
+        QVERIFY(!readRunFacts(bytes, &f, &error));
+        QVERIFY(!error.isEmpty());
+    }
+}
+
+QTEST_GUILESS_MAIN(TestRunRecord)
+#include "tst_runrecord.moc"

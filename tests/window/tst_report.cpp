@@ -1,0 +1,295 @@
+// The report and the run record of a real window in virtual time: a self test on the in-process
+// simulated controller leaves both beside its log when it ends, however it ends, with the verdict
+// of the criteria; the PDF read back by poppler's tools shows its texts (Korean with its blanks)
+// in an embedded font; "보고서" and closing the program write them too.
+#include "support/windowfixture.h"
+
+#include "journal/alarmline.h"
+#include "report/pdfreport.h"
+#include "report/reporter.h"
+#include "sim/fakeportcontroller.h"
+#include "stats/statswindow.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTest>
+
+class TestReport : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void aSelfTestThatEndsLeavesItsReportAndRecord_data();
+    void aSelfTestThatEndsLeavesItsReportAndRecord();
+    void theReportShowsItsTextsAsAReaderCopiesThem();
+    void theReportButtonWritesBothFilesAndSaysWhere();
+    void closingWritesAReportOnlyForMovesNotYetInOne();
+    void aMillionMovesMakeAReportOfAtMostTwoMegabytes();
+};
+
+namespace {
+enum class Ending { StopButton, Alarm, LostPort };
+
+const QByteArray kLooseCriteria = R"({"default": {"median_max_s": 30, "alarms_max": 1000}})";
+const QByteArray kStrictCriteria = R"({"default": {"median_max_s": 0.1}})";
+
+QString run(const QString &program, const QStringList &args) {
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return QString();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+QString pdfText(const QString &path) {
+    return run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+}
+
+QJsonObject readJson(const QString &path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(f.readAll()).object() : QJsonObject();
+}
+
+report::Reporter *reporterOf(const WindowFixture &f) {
+    return f.w->findChild<report::Reporter *>();
+}
+
+void useCriteria(WindowFixture &f, const QByteArray &json) {
+    report::Criteria c;
+    QString error;
+    if (!json.isEmpty())
+        QVERIFY2(report::parseCriteria(json, &c, &error), qPrintable(error));
+    f.w->findChild<stats::StatsWindow *>()->setCriteria(c);
+}
+
+// A connected two-hand controller on COM1 and the window's status pump running.
+struct Bench {
+    explicit Bench(sim::DeviceConfig cfg = {}) : device(*f.port, *f.clock, QStringLiteral("COM1"), cfg) {
+        f.w->Tmr_MRun->setEnabled(true);
+        f.w->AutoCommOpen();
+        f.w->Bt_VerClick(f.w->Bt_Ver);
+        f.advance(500);
+    }
+    void selfTest(qint64 minutes) {
+        f.w->Bt_SelfStr1Click(f.w->Bt_SelfStr1);
+        f.advance(minutes * 60 * 1000);
+    }
+    WindowFixture f;
+    sim::FakePortController device;
+};
+} // namespace
+
+void TestReport::initTestCase() {
+    for (const char *tool : {"pdftotext", "pdffonts"}) {
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+            QSKIP("poppler-utils (pdftotext, pdffonts) are not installed; tools/deps.sh installs them");
+    }
+}
+
+void TestReport::aSelfTestThatEndsLeavesItsReportAndRecord_data() {
+    QTest::addColumn<Ending>("ending");
+    QTest::addColumn<QByteArray>("criteria");
+    QTest::addColumn<QString>("endedBy");
+    QTest::addColumn<QString>("verdict");
+    QTest::addColumn<QString>("verdictLine");
+    QTest::newRow("stopped by its button, within the criteria")
+        << Ending::StopButton << kLooseCriteria << "stop"
+        << "pass"
+        << "판정: 합격";
+    QTest::newRow("stopped by its button, slower than the criteria")
+        << Ending::StopButton << kStrictCriteria << "stop"
+        << "fail"
+        << "판정: 불합격";
+    QTest::newRow("stopped by its button, no criteria") << Ending::StopButton << QByteArray() << "stop"
+                                                        << "none"
+                                                        << "판정: 판정 없음";
+    QTest::newRow("stopped by an alarm") << Ending::Alarm << kLooseCriteria << "alarm"
+                                         << "pass"
+                                         << "판정: 합격";
+    QTest::newRow("stopped by a lost port") << Ending::LostPort << kStrictCriteria << "port"
+                                            << "fail"
+                                            << "판정: 불합격";
+}
+
+void TestReport::aSelfTestThatEndsLeavesItsReportAndRecord() {
+    QFETCH(Ending, ending);
+    QFETCH(QByteArray, criteria);
+    QFETCH(QString, endedBy);
+    QFETCH(QString, verdict);
+    QFETCH(QString, verdictLine);
+    Bench b;
+    b.f.w->CBox_Ignore->setChecked(false);
+    useCriteria(b.f, criteria);
+    b.selfTest(3);
+    const report::ReportPaths paths = reporterOf(b.f)->paths();
+    QVERIFY(!QFile::exists(paths.pdf));
+    switch (ending) {
+    case Ending::StopButton:
+        b.f.w->Bt_SelfStopClick(b.f.w->Bt_SelfStop);
+        break;
+    case Ending::Alarm:
+        b.device.device().alarm(55);
+        break;
+    case Ending::LostPort:
+        b.device.device().vanish();
+        break;
+    }
+    b.f.advance(3000);
+    QVERIFY(!b.f.w->testRunning());
+
+    QCOMPARE(QFileInfo(paths.pdf).absolutePath(), QFileInfo(b.f.w->logFilePath()).absolutePath());
+    QCOMPARE(QFileInfo(paths.pdf).completeBaseName(), QFileInfo(b.f.w->logFilePath()).completeBaseName());
+    const QJsonObject r = readJson(paths.json);
+    QCOMPARE(r.value(QStringLiteral("verdict")).toString(), verdict);
+    QCOMPARE(r.value(QStringLiteral("log")).toString(), QFileInfo(b.f.w->logFilePath()).fileName());
+    QCOMPARE(r.value(QStringLiteral("port")).toString(), QStringLiteral("COM1"));
+    QVERIFY(!r.value(QStringLiteral("firmware"))[QStringLiteral("sp")].toString().isEmpty());
+    const QJsonArray tests = r.value(QStringLiteral("tests")).toArray();
+    QCOMPARE(tests.size(), 1);
+    QCOMPARE(tests[0][QStringLiteral("kind")].toString(), QStringLiteral("self"));
+    QCOMPARE(tests[0][QStringLiteral("ended_by")].toString(), endedBy);
+    QCOMPARE(tests[0][QStringLiteral("settings")][QStringLiteral("ignore_alarm")].toBool(), false);
+    // Three minutes of test in virtual time, within the second the collector looks.
+    const qint64 lasted =
+        QDateTime::fromString(tests[0][QStringLiteral("end")].toString(), Qt::ISODateWithMs)
+            .msecsTo(QDateTime::fromString(tests[0][QStringLiteral("start")].toString(), Qt::ISODateWithMs));
+    QVERIFY2(qAbs(-lasted - 180000) <= 2000, qPrintable(QString::number(lasted)));
+    const QJsonArray rows = r.value(QStringLiteral("rows")).toArray();
+    QVERIFY(rows.size() > 3);
+    double moves = 0;
+    for (const QJsonValue &row : rows)
+        moves += row[QStringLiteral("count")].toDouble();
+    QCOMPARE(quint64(moves), b.f.w->findChild<stats::StatsWindow *>()->table().moves());
+    if (ending == Ending::Alarm) {
+        QCOMPARE(r.value(QStringLiteral("alarms"))[0][QStringLiteral("code")].toInt(), 55);
+        QCOMPARE(r.value(QStringLiteral("alarms"))[0][QStringLiteral("count")].toInt(), 1);
+    }
+    QVERIFY2(pdfText(paths.pdf).contains(verdictLine), qPrintable(pdfText(paths.pdf).left(2000)));
+}
+
+void TestReport::theReportShowsItsTextsAsAReaderCopiesThem() {
+    sim::DeviceConfig cfg;
+    cfg.twoHand = true;
+    Bench b(cfg);
+    QTest::mouseClick(b.f.w->Sb_Lp, Qt::LeftButton);
+    b.f.w->CBox_Ignore->setChecked(true);
+    b.f.w->CBox_Random->setChecked(true);
+    reporterOf(b.f)->deviceIdBox()->setText(QStringLiteral("SN 0042"));
+    useCriteria(b.f, R"({"default": {"median_max_s": 30}, "moves": {"1원점": {"median_max_s": 0.01}}})");
+    b.selfTest(2);
+    b.device.device().alarm(131);
+    b.f.advance(2000);
+    b.f.w->Bt_SelfStopClick(b.f.w->Bt_SelfStop);
+    b.f.advance(2000);
+
+    const report::ReportPaths paths = reporterOf(b.f)->paths();
+    const QString text = pdfText(paths.pdf);
+    const QString log = QFileInfo(b.f.w->logFilePath()).fileName();
+    // Texts with blanks inside, as a reader copies them out.
+    for (const QString &expected :
+         {QStringLiteral("이동 시간 시험 보고서"), log, QStringLiteral("장치 번호"),
+          QStringLiteral("SN 0042"), QStringLiteral("양손형"), QStringLiteral("판정: 불합격"),
+          QStringLiteral("불합격 행: 1원점"), QStringLiteral("☑ 알람 무시"), QStringLiteral("☑ 램덤"),
+          QStringLiteral("☐ 자동 재연결"), QStringLiteral("131 = ") + journal::alarmText(131).trimmed(),
+          QStringLiteral("이동 시간 그림"), QStringLiteral("실행 시간 (초)"),
+          QStringLiteral("Self 테스트 (Self 테스트(최대) 동작 중...)")})
+        QVERIFY2(text.contains(expected), qPrintable(expected + QStringLiteral("\n") + text.left(3000)));
+    // Every row of the statistics by its name, in the table and over its plot.
+    const QJsonArray rows = readJson(paths.json).value(QStringLiteral("rows")).toArray();
+    QVERIFY(rows.size() > 3);
+    for (const QJsonValue &row : rows)
+        QVERIFY2(text.count(row[QStringLiteral("name")].toString()) >= 2,
+                 qPrintable(row[QStringLiteral("name")].toString()));
+
+    // The font is in the file, not left to the reader's machine.
+    const QString fonts = run(QStringLiteral("pdffonts"), {paths.pdf});
+    QVERIFY2(fonts.contains(report::reportFontFamily().remove(QLatin1Char(' '))), qPrintable(fonts));
+    for (const QString &line : fonts.split(QLatin1Char('\n')).mid(2)) {
+        if (!line.trimmed().isEmpty())
+            QVERIFY2(line.contains(QStringLiteral(" yes ")), qPrintable(line));
+    }
+}
+
+void TestReport::theReportButtonWritesBothFilesAndSaysWhere() {
+    Bench b;
+    b.f.w->Bt_Org1Click(b.f.w->Bt_Org1);
+    b.f.advance(5000);
+    report::Reporter *r = reporterOf(b.f);
+    QVERIFY(!QFile::exists(r->paths().pdf));
+    QTest::mouseClick(r->button(), Qt::LeftButton);
+    QVERIFY(QFile::exists(r->paths().pdf));
+    QVERIFY(QFile::exists(r->paths().json));
+    QCOMPARE(r->notice()->toolTip(), QStringLiteral("보고서: ") + QDir::toNativeSeparators(r->paths().pdf));
+    QCOMPARE(readJson(r->paths().json).value(QStringLiteral("rows"))[0][QStringLiteral("name")].toString(),
+             QStringLiteral("1원점"));
+    // A report that cannot be written says so in the same place.
+    QVERIFY(QFile::remove(r->paths().json));
+    QVERIFY(QDir().mkdir(r->paths().json));
+    QVERIFY(!r->write());
+    QVERIFY2(r->notice()->toolTip().contains(QDir::toNativeSeparators(r->paths().json)),
+             qPrintable(r->notice()->toolTip()));
+}
+
+void TestReport::closingWritesAReportOnlyForMovesNotYetInOne() {
+    {
+        Bench b;
+        b.f.w->close();
+        QCOMPARE(reporterOf(b.f)->written(), 0);
+        QVERIFY(!QFile::exists(reporterOf(b.f)->paths().pdf));
+    }
+    Bench b;
+    b.f.w->Bt_Org1Click(b.f.w->Bt_Org1);
+    b.f.advance(5000);
+    QVERIFY(reporterOf(b.f)->write());
+    b.f.w->Bt_Org1Click(b.f.w->Bt_Org1);
+    b.f.advance(5000);
+    b.f.w->close();
+    QCOMPARE(reporterOf(b.f)->written(), 2);
+    QCOMPARE(readJson(reporterOf(b.f)->paths().json)
+                 .value(QStringLiteral("rows"))[0][QStringLiteral("count")]
+                 .toInt(),
+             2);
+}
+
+void TestReport::aMillionMovesMakeAReportOfAtMostTwoMegabytes() {
+    QTemporaryDir dir;
+    stats::MoveTable table;
+    // Forty rows of 25,000 moves over thirty days, with noise.
+    quint32 seed = 1;
+    for (int i = 0; i < 1000000; ++i) {
+        MoveRecord m;
+        m.kind = manual::MoveKind::Motion;
+        m.name = QStringLiteral("모션(%1, 7, 0, 0)").arg(i % 40);
+        m.boxes[3] = QStringLiteral("R");
+        m.sinceStartSeconds = i * 2.6;
+        seed = seed * 1664525u + 1013904223u;
+        m.travelSeconds = 1.0 + (i % 40) * 0.01 + (seed >> 8) / double(1 << 24) * 0.2;
+        table.add(m);
+    }
+    report::RunFacts facts;
+    facts.log = QStringLiteral("M261216_070907.TXT");
+    const report::Criteria criteria;
+    const report::Judged judged = report::judgeTable(table, criteria);
+    report::ReportInput in;
+    in.facts = &facts;
+    in.judged = &judged;
+    in.criteria = &criteria;
+    in.table = &table;
+    const QString path = dir.filePath(QStringLiteral("million.pdf"));
+    QString error;
+    QVERIFY2(report::writePdf(path, in, &error), qPrintable(error));
+    QVERIFY2(QFileInfo(path).size() <= 2 * 1024 * 1024, qPrintable(QString::number(QFileInfo(path).size())));
+    QCOMPARE(pdfText(path).count(table.row(39).name), 2);
+    if (qEnvironmentVariableIsSet("MORVIK_KEEP_REPORT"))
+        QFile::copy(path, qEnvironmentVariable("MORVIK_KEEP_REPORT"));
+}
+
+QTEST_MAIN(TestReport)
+#include "tst_report.moc"
