@@ -10,6 +10,7 @@
 #include "remote/access.h"
 #include "remote/remoteview.h"
 #include "report/criteria.h"
+#include "report/reportcommand.h"
 #include "report/reporter.h"
 #include "sim/demo.h"
 #include "stats/statswindow.h"
@@ -19,6 +20,7 @@
 #include <QCommandLineParser>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QRegularExpression>
 
 #include <cstdio>
 
@@ -42,6 +44,23 @@ void fail(const QString &message) {
 void print(const QString &text) {
     std::fputs(qUtf8Printable(text), stdout);
     std::fflush(stdout);
+}
+
+void usageError(const QString &error) {
+    fail(error + QStringLiteral(" See: morvik --help"));
+}
+
+// The report of a move file needs fonts, so an application object, but never a screen.
+int writeReport(const report::ReportCommand &cmd, int argc, char *argv[]) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // A script reads stderr for the one line that names a file it cannot use; Qt's own notes
+    // about the session (no runtime folder, no screen) are not for it.
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &message) {
+        if (type == QtFatalMsg || type == QtCriticalMsg)
+            fail(message);
+    });
+    QGuiApplication app(argc, argv);
+    return report::runReportCommand(cmd, [](const QString &line) { fail(line); });
 }
 
 // The command line, read before any window exists so that help, version and mistakes are
@@ -77,7 +96,10 @@ public:
         m_parser.addOption(m_reconnect);
         m_parser.addOption(m_serve);
         m_parser.addOption(m_deviceId);
+        m_parser.addOption(m_report);
         m_parser.addOption(m_criteria);
+        m_parser.addOption(m_compare);
+        m_parser.addOption(m_output);
         m_parser.addOption(m_stats);
     }
 
@@ -101,6 +123,14 @@ public:
         if (m_parser.isSet(QStringLiteral("version"))) {
             print(QStringLiteral("morvik %1\n").arg(QStringLiteral(MORVIK_VERSION)));
             return 0;
+        }
+        if (!reportMode() && (m_parser.isSet(m_compare) || m_parser.isSet(m_output))) {
+            usageError(QStringLiteral("--compare and -o go with --report."));
+            return 2;
+        }
+        if (reportMode() && m_parser.value(m_output).isEmpty()) {
+            usageError(QStringLiteral("--report needs -o OUT.pdf."));
+            return 2;
         }
 #if !defined(Q_OS_WIN)
         // Windows port names (COM7) are not files; elsewhere a mistyped path is caught here
@@ -157,6 +187,14 @@ public:
     const report::Criteria &criteria() const {
         return m_criteriaRead;
     }
+    // --report: a move file's report with no window.
+    bool reportMode() const {
+        return m_parser.isSet(m_report);
+    }
+    report::ReportCommand reportCommand() const {
+        return report::ReportCommand{m_parser.value(m_report), m_parser.value(m_criteria),
+                                     m_parser.value(m_compare), m_parser.value(m_output)};
+    }
     QString statsFile() const {
         return m_parser.value(m_stats);
     }
@@ -176,6 +214,20 @@ private:
         QStringLiteral("ID")};
     QCommandLineOption m_criteria;
     report::Criteria m_criteriaRead;
+    QCommandLineOption m_report{
+        QStringLiteral("report"),
+        QStringLiteral("Write the report (PDF) and run record (JSON) of this move file and "
+                       "exit, with no window: 0 passed or no verdict, 1 failed, 2 a file "
+                       "could not be used."),
+        QStringLiteral("FILE.csv")};
+    QCommandLineOption m_compare{
+        QStringLiteral("compare"),
+        QStringLiteral("With --report: lay this earlier move file beside the report's."),
+        QStringLiteral("OTHER.csv")};
+    QCommandLineOption m_output{
+        QStringList{QStringLiteral("o"), QStringLiteral("output")},
+        QStringLiteral("With --report: the PDF to write; the record goes beside it (.json)."),
+        QStringLiteral("OUT.pdf")};
     QCommandLineOption m_stats;
 };
 
@@ -196,9 +248,6 @@ int runStatsOnly(const QString &path, const report::Criteria &criteria) {
     return QApplication::exec();
 }
 
-void usageError(const QString &error) {
-    fail(error + QStringLiteral(" See: morvik --help"));
-}
 } // namespace
 
 int main(int argc, char *argv[]) {
@@ -222,6 +271,11 @@ int main(int argc, char *argv[]) {
     if (parsed) {
         if (const int rc = cl.finish(display); rc >= 0)
             return rc;
+        if (cl.reportMode())
+            return writeReport(cl.reportCommand(), argc, argv);
+    } else if (args.filter(QRegularExpression(QStringLiteral("^--report(=|$)"))).size() > 0) {
+        usageError(cl.errorText());
+        return 2;
     }
     if (!display) {
         fail(QStringLiteral("no display found (DISPLAY is not set); run it under a desktop session "
