@@ -7,10 +7,12 @@
 // percentiles over many moves at each hold. Also: whether the driver's low-latency mode that the
 // serial port asks for after opening takes effect on a pseudo-terminal.
 //
-// --quick: fewer moves and only the short holds.
+// --quick: fewer moves and only the short holds. --page: only the comparison with the status
+// page served and polled.
 #include "benchutil.h"
 
 #include "platform/pty.h"
+#include "remote/remoteview.h"
 #include "sim/ptycontroller.h"
 
 #include <QApplication>
@@ -121,7 +123,9 @@ private:
     std::atomic<qint64> m_writtenAt{0};
 };
 
-bool measure(const Hold &hold) {
+// Measures the moves of one hold; with serve, the status page is served meanwhile and a viewer on
+// a thread of its own polls it every 200 ms. morvikMedian receives Morvik's added time, median.
+bool measure(const Hold &hold, bool serve = false, double *morvikMedian = nullptr) {
     sim::DeviceConfig config;
     config.baseMs = hold.ms; // every move takes exactly the hold, however far it goes
     config.stepMs = 0;
@@ -133,6 +137,16 @@ bool measure(const Hold &hold) {
     }
     bench::LiveWindow lw({plate.path()}, false);
     TFmMain *w = lw.w.get();
+    std::unique_ptr<bench::PagePoller> viewer;
+    if (serve) {
+        remote::RemoteView *view = remote::attach(*w);
+        QString error;
+        if (!view->server().start(QHostAddress::LocalHost, 0, &error)) {
+            std::fprintf(stderr, "cannot serve the status page: %s\n", qPrintable(error));
+            return false;
+        }
+        viewer = std::make_unique<bench::PagePoller>(view->server().port(), view->server().token(), 200);
+    }
     w->show();
     w->CommPSearch();
     w->Bt_ComOpenClick(w->Bt_ComOpen);
@@ -162,6 +176,10 @@ bool measure(const Hold &hold) {
         simulator.push_back(double(plate.writtenAt() - plate.commandAt()) / 1e6 - hold.ms);
         morvik.push_back(outbound.back() + inbound.back());
         shown.push_back(shownSeconds(w->Memo_Time->line(w->Memo_Time->lineCount() - 1)) * 1000.0 - hold.ms);
+    }
+    if (morvikMedian) {
+        *morvikMedian = bench::quantile(morvik, 0.5);
+        return !serve || viewer->answers() > 0;
     }
     const QByteArray name = QStringLiteral("hold %1 ms (%2 moves)").arg(hold.ms).arg(hold.moves).toUtf8();
     std::printf("  %s\n", name.constData());
@@ -193,10 +211,34 @@ int main(int argc, char **argv) {
         quick ? std::vector<Hold>{{10, 20}, {50, 20}, {200, 10}}
               : std::vector<Hold>{{10, 100}, {50, 100}, {200, 50}, {1000, 20}, {2000, 15}};
 
-    bench::heading("Travel time over a pseudo-terminal (simulated controller holding each reply)");
-    for (const Hold &h : holds)
-        if (!measure(h))
-            return 1;
-    std::printf("  low-latency mode requested on a pseudo-terminal: %s\n", qPrintable(lowLatencyOnPty()));
+    // --page: only the comparison with the status page served.
+    if (!bench::hasFlag(argc, argv, "--page")) {
+        bench::heading("Travel time over a pseudo-terminal (simulated controller holding each reply)");
+        for (const Hold &h : holds)
+            if (!measure(h))
+                return 1;
+        std::printf("  low-latency mode requested on a pseudo-terminal: %s\n", qPrintable(lowLatencyOnPty()));
+    }
+
+    // The status page served, a viewer polling it every 200 ms (ten times the page's own rate):
+    // rounds without and with it, alternating, so that a drift of the machine falls on both.
+    bench::heading("Travel time with the status page served and polled every 200 ms");
+    const Hold page{50, quick ? 40 : 100};
+    std::vector<double> without, with;
+    for (int round = 0; round < (quick ? 2 : 4); ++round) {
+        for (bool serve : {false, true}) {
+            double median = 0;
+            if (!measure(page, serve, &median))
+                return 1;
+            (serve ? with : without).push_back(median);
+            std::printf("    round %d, %s: Morvik's added time, median %.3f ms\n", round + 1,
+                        serve ? "served and polled" : "not served", median);
+        }
+    }
+    const double a = bench::quantile(without, 0.5), b = bench::quantile(with, 0.5);
+    std::printf("  hold %d ms, %zu rounds of %d moves each way\n", page.ms, without.size(), page.moves);
+    bench::figure("    Morvik's added time, median of round medians, not served", a, "ms");
+    bench::figure("    Morvik's added time, median of round medians, served and polled", b, "ms");
+    bench::figure("    difference (served minus not)", b - a, "ms", QStringLiteral("target: at most 0.1 ms"));
     return 0;
 }

@@ -2,12 +2,16 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QTcpSocket>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 #if defined(Q_OS_UNIX)
 #include <sys/resource.h>
@@ -78,6 +82,87 @@ LiveWindow::LiveWindow(const QStringList &ports, bool autoStart) {
     p.rootDir = dir.path();
     p.autoStart = autoStart;
     w = std::make_unique<TFmMain>(std::move(p));
+}
+
+} // namespace bench
+
+namespace bench {
+
+struct PagePoller::Impl {
+    QThread thread;
+    QObject context;
+    QTcpSocket *socket = nullptr;
+    QTimer *timer = nullptr;
+    QByteArray pending;
+    std::atomic<quint64> answers{0};
+    QByteArray received;
+};
+
+PagePoller::PagePoller(quint16 port, const QByteArray &token, int periodMs) : m(std::make_unique<Impl>()) {
+    m->thread.start();
+    m->context.moveToThread(&m->thread);
+    Impl *d = m.get();
+    QMetaObject::invokeMethod(
+        &d->context,
+        [d, port, token, periodMs] {
+            d->socket = new QTcpSocket(&d->context);
+            d->timer = new QTimer(&d->context);
+            const QByteArray auth = "Host: 127.0.0.1\r\nAuthorization: Bearer " + token + "\r\n\r\n";
+            const QByteArray requests[] = {"GET /api/status HTTP/1.1\r\n" + auth,
+                                           "GET /api/rows HTTP/1.1\r\n" + auth,
+                                           "GET /api/journal?list=status&since=0 HTTP/1.1\r\n" + auth,
+                                           "GET /api/journal?list=time&since=0 HTTP/1.1\r\n" + auth,
+                                           "GET /api/plot.svg HTTP/1.1\r\n" + auth};
+            QObject::connect(d->socket, &QTcpSocket::readyRead, &d->context, [d] {
+                d->received += d->socket->readAll();
+                // Counts whole answers by their heads and lengths.
+                for (;;) {
+                    const qsizetype end = d->received.indexOf("\r\n\r\n");
+                    if (end < 0)
+                        return;
+                    const qsizetype at = d->received.indexOf("Content-Length: ");
+                    const qsizetype eol = d->received.indexOf("\r\n", at);
+                    const qsizetype length = d->received.mid(at + 16, eol - at - 16).toLongLong();
+                    if (d->received.size() < end + 4 + length)
+                        return;
+                    d->received.remove(0, end + 4 + length);
+                    ++d->answers;
+                }
+            });
+            QObject::connect(d->timer, &QTimer::timeout, &d->context, [d, port, requests] {
+                if (d->socket->state() == QAbstractSocket::UnconnectedState) {
+                    d->received.clear();
+                    d->socket->connectToHost(QHostAddress::LocalHost, port);
+                }
+                for (const QByteArray &r : requests)
+                    d->socket->write(r);
+            });
+            d->timer->start(periodMs);
+        },
+        Qt::BlockingQueuedConnection);
+}
+
+PagePoller::~PagePoller() {
+    Impl *d = m.get();
+    QMetaObject::invokeMethod(
+        &d->context,
+        [d] {
+            delete d->timer;
+            delete d->socket;
+        },
+        Qt::BlockingQueuedConnection);
+    m->thread.quit();
+    m->thread.wait();
+}
+
+quint64 PagePoller::answers() const {
+    return m->answers;
+}
+
+double threadCpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
 }
 
 } // namespace bench

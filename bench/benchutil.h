@@ -50,4 +50,22 @@ struct LiveWindow {
     LiveWindow(const QStringList &ports, bool autoStart);
 };
 
+// A viewer of the status page on a thread of its own, as a browser at another desk is a process of
+// its own: every periodMs it asks for what the page asks for (status, rows, both journals, the
+// plot), over one kept-alive connection to 127.0.0.1:port with the token.
+class PagePoller {
+public:
+    PagePoller(quint16 port, const QByteArray &token, int periodMs);
+    ~PagePoller();
+    // Answers read so far.
+    quint64 answers() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m;
+};
+
+// CPU time the calling thread has used, in seconds.
+double threadCpuSeconds();
+
 } // namespace bench

@@ -1,10 +1,11 @@
 #!/bin/sh
 # Builds a fuzz target with clang in build-fuzz/ and runs it for SECONDS (default 60) on a copy of
 # its seed corpus:
-#   bench/fuzz.sh [SECONDS] [framer|movefile]
+#   bench/fuzz.sh [SECONDS] [framer|movefile|request]
 # framer (the default) feeds the reply framer and decoder, seeds in bench/fuzz-corpus/;
-# movefile feeds the move-file reader, seeds in bench/fuzz-corpus-movefile/.
-# New inputs it finds stay in build-fuzz/corpus[-movefile]/; a crashing input is written to
+# movefile feeds the move-file reader, seeds in bench/fuzz-corpus-movefile/;
+# request feeds the status page's request parser, seeds in bench/fuzz-corpus-request/.
+# New inputs it finds stay in build-fuzz/corpus[-movefile|-request]/; a crashing input is written to
 # build-fuzz/crash-* and the script fails.
 set -eu
 seconds=${1:-60}
@@ -26,8 +27,14 @@ movefile)
     # Room for a few dozen lines and for one past the reader's 1024-byte line bound.
     maxlen=8192
     ;;
+request)
+    seeds="$root/bench/fuzz-corpus-request"
+    corpus="$build/corpus-request"
+    # A request's line and headers fill 8 KiB; more leaves room for pipelined requests past it.
+    maxlen=20000
+    ;;
 *)
-    echo "usage: $0 [SECONDS] [framer|movefile]" >&2
+    echo "usage: $0 [SECONDS] [framer|movefile|request]" >&2
     exit 2
     ;;
 esac

@@ -3,8 +3,9 @@
 # modules the program links and the pictures its resources hold. Usable from a project and from a
 # script (cmake -P).
 
-# The Qt modules whose libraries go beside the program; Charts is for the statistics window.
-set(MORVIK_WINDOWS_QT_MODULES Core Gui Widgets SerialPort Svg Charts)
+# The Qt modules whose libraries go beside the program; Charts is for the statistics window,
+# Network for the read-only status page.
+set(MORVIK_WINDOWS_QT_MODULES Core Gui Widgets Network SerialPort Svg Charts)
 
 # Qt modules the program links on Linux only (D-Bus carries the screen-saver inhibit there).
 set(MORVIK_LINUX_ONLY_QT_MODULES DBus)

@@ -20,4 +20,21 @@ done
 # The window as it opens on the smallest screen it is made for, its central area scrolling.
 "$tool" connected docs/images/small-screen.png 1024x600
 cp docs/images/connected.png docs/screenshot.png
-echo "wrote docs/screenshot.png and docs/images/{connected,selftest,alarm,stats,small-screen}.png"
+# The first page of the report an hour of self test leaves, and its first page of plots, as
+# poppler renders them.
+if command -v pdftoppm >/dev/null; then
+    report=$(mktemp --suffix=.pdf)
+    "$tool" report "$report"
+    pdftoppm -png -r 80 -f 1 -l 1 -singlefile "$report" docs/images/report
+    pdftoppm -png -r 80 -f 2 -l 2 -singlefile "$report" docs/images/report-plots
+    rm -f "$report"
+else
+    echo "make-screenshots: pdftoppm is missing (tools/deps.sh installs poppler-utils); report pages left as they were" >&2
+fi
+# The status page as headless Chromium renders it, from its browser test (needs chromium).
+if [ -x "${1:-build}/tests/tst_remotepage" ] && command -v chromium >/dev/null; then
+    QT_QPA_PLATFORM=offscreen MORVIK_PAGE_SCREENSHOT="$PWD/docs/images/remote-page.png" \
+        "${1:-build}/tests/tst_remotepage" >/dev/null
+    echo "wrote docs/images/remote-page.png"
+fi
+echo "wrote docs/screenshot.png and docs/images/{connected,selftest,alarm,stats,small-screen,report,report-plots}.png"

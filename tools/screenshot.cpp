@@ -2,18 +2,23 @@
 // window is driven as an operator would drive it, against the in-process simulated controller
 // on virtual time, so that a scene of minutes takes no wall time.
 //   morvik_screenshot SCENE OUT.png [WxH]     SCENE: connected, selftest, alarm, stats
+//   morvik_screenshot report OUT.pdf          the report a self test leaves (pdftoppm renders it)
 // With WxH the window is on a screen of that size, fitted into it as at start-up.
 #include "main/fmmain.h"
 #include "main/journalwidth.h"
 #include "main/windowfit.h"
+#include "report/reporter.h"
 #include "sim/fakeportcontroller.h"
 #include "stats/statswindow.h"
 #include "support/windowfixture.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QTemporaryFile>
+#include <QTest>
 
 #include <algorithm>
 #include <cstdio>
@@ -137,6 +142,33 @@ bool statistics(Bench &b) {
     return rows[0].first >= stats::kDriftMinimum;
 }
 
+// The report an hour of self test on a worn two-hand device leaves when it is stopped: judged by
+// criteria that one row misses, with an alarm and the device number.
+bool reportScene(Bench &b) {
+    TFmMain &w = *b.w;
+    QApplication::processEvents();
+    QTest::mouseClick(w.Sb_Lp, Qt::LeftButton);
+    b.click(&TFmMain::Bt_VerClick, w.Bt_Ver);
+    auto *reporter = w.findChild<report::Reporter *>();
+    reporter->deviceIdBox()->setText(QStringLiteral("PMD-2412-0042"));
+    report::Criteria criteria;
+    QString error;
+    if (!report::parseCriteria(R"({"default": {"median_max_s": 3.0, "p99_max_s": 3.5, "drift_max_pct": 50},
+                                   "moves": {"1원점": {"median_max_s": 0.9}}})",
+                               &criteria, &error))
+        return false;
+    w.findChild<stats::StatsWindow *>()->setCriteria(criteria);
+    w.CBox_Random->setChecked(true);
+    w.Cb_SelfRunT->setCurrentIndex(4); // 60 minutes
+    w.Bt_SelfStr1Click(w.Bt_SelfStr1);
+    b.advance(25 * 60 * 1000);
+    b.controller.device().alarm(131);
+    b.advance(35 * 60 * 1000);
+    w.Bt_SelfStopClick(w.Bt_SelfStop);
+    b.advance(2000);
+    return reporter->written() == 1;
+}
+
 } // namespace
 
 int main(int argc, char *argv[]) {
@@ -180,11 +212,13 @@ int main(int argc, char *argv[]) {
         {QStringLiteral("selftest"), {true, selftest}},
         {QStringLiteral("alarm"), {false, alarm}},
         {QStringLiteral("stats"), {false, statistics, 40, 20}},
+        {QStringLiteral("report"), {true, reportScene, 40, 20}},
     };
     const QStringList args = QApplication::arguments();
     const auto scene = args.size() == 3 || args.size() == 4 ? scenes.find(args.at(1)) : scenes.end();
     if (scene == scenes.end()) {
-        std::fprintf(stderr, "usage: morvik_screenshot connected|selftest|alarm|stats OUT.png [WxH]\n");
+        std::fprintf(stderr, "usage: morvik_screenshot connected|selftest|alarm|stats OUT.png [WxH]\n"
+                             "       morvik_screenshot report OUT.pdf\n");
         return 2;
     }
     sim::DeviceConfig device;
@@ -196,6 +230,15 @@ int main(int argc, char *argv[]) {
         std::fprintf(stderr, "morvik_screenshot: the window did not reach the scene %s\n",
                      qUtf8Printable(args.at(1)));
         return 1;
+    }
+    if (args.at(1) == QLatin1String("report")) {
+        const QString written = bench.w->findChild<report::Reporter *>()->paths().pdf;
+        QFile::remove(args.at(2));
+        if (!QFile::copy(written, args.at(2))) {
+            std::fprintf(stderr, "cannot write %s\n", qUtf8Printable(args.at(2)));
+            return 1;
+        }
+        return 0;
     }
     const QPixmap shot = bench.shotOf ? bench.shotOf->grab() : bench.w->grab();
     if (!shot.save(args.at(2))) {

@@ -1,6 +1,7 @@
 #include "journalview/lineview.h"
 
 #include "journalview/lineviewaccessible.h"
+#include "journalview/wordspan.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -11,6 +12,9 @@
 #include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyleHints>
+#include <QTextDocument>
+#include <QToolTip>
 
 #include <algorithm>
 #include <climits>
@@ -28,6 +32,15 @@ QEvent::Type pendingLinesEvent() {
 
 bool isLineBreak(char16_t c) {
     return c == u'\n' || c == u'\r' || c == 0x2028 || c == 0x2029;
+}
+
+LineView::AccessibleNotifier g_notifier = nullptr;
+
+void notify(QAccessibleEvent *event) {
+    if (g_notifier)
+        g_notifier(event);
+    else
+        QAccessible::updateAccessibility(event);
 }
 } // namespace
 
@@ -82,27 +95,46 @@ void LineView::applyPending() {
     // New lines in sight that scrolling has not brought in (a list not yet full).
     updateLines(before, m_store.count() - 1);
     m_shown = m_store.count();
-    if (QAccessible::isActive() && m_shown > before) {
+    if (tellsAssistiveTechnology() && m_shown > before) {
         const QString added =
             (before == 0 ? QString() : QStringLiteral("\n")) + m_store.text(before, m_shown - 1);
         QAccessibleTextInsertEvent inserted(this, int(m_store.characterCount() - added.size()), added);
-        QAccessible::updateAccessibility(&inserted);
+        notify(&inserted);
     }
 }
 
+void LineView::setAccessibleNotifier(AccessibleNotifier notifier) {
+    g_notifier = notifier;
+}
+
+bool LineView::tellsAssistiveTechnology() {
+    return g_notifier || QAccessible::isActive();
+}
+
 void LineView::clear() {
+    // Assistive technology has been told of the lines shown so far: it is told they all went, by
+    // their real length, so that the text it keeps matches the list again.
+    QString removed;
+    if (tellsAssistiveTechnology() && m_shown > 0)
+        removed = m_store.text(0, m_shown - 1);
+    const bool hadCaret = m_caret.line >= 0;
     m_store.clear();
     m_shown = 0;
-    m_anchor = m_current = -1;
+    m_anchor = m_caret = m_unitStart = m_unitEnd = TextPos();
+    m_unit = Unit::Character;
     m_widest = 0;
     m_updatePending = false;
     updateScrollBars(true);
     verticalScrollBar()->setValue(0);
     horizontalScrollBar()->setValue(0);
     viewport()->update();
-    if (QAccessible::isActive()) {
-        QAccessibleTextUpdateEvent cleared(this, 0, QString(), QString());
-        QAccessible::updateAccessibility(&cleared);
+    if (!removed.isEmpty()) {
+        QAccessibleTextRemoveEvent cleared(this, 0, removed);
+        notify(&cleared);
+    }
+    if (hadCaret && tellsAssistiveTechnology()) {
+        QAccessibleTextCursorEvent moved(this, 0);
+        notify(&moved);
     }
 }
 
@@ -177,6 +209,34 @@ void LineView::scrollContentsBy(int dx, int dy) {
         viewport()->scroll(dx, int(pixels));
 }
 
+bool LineView::viewportEvent(QEvent *e) {
+    if (e->type() == QEvent::ToolTip) {
+        showLineTip(static_cast<QHelpEvent *>(e));
+        return true;
+    }
+    return QAbstractScrollArea::viewportEvent(e);
+}
+
+void LineView::showLineTip(QHelpEvent *e) {
+    applyPending();
+    const qsizetype i = lineAt(e->pos());
+    const QString text = i >= 0 ? m_store.line(i) : QString();
+    // Only a line the list cuts off shows in a tooltip: wider than the list, or scrolled aside.
+    const int scrolled = horizontalScrollBar()->value();
+    const bool cut = !text.isEmpty() && (kMargin + lineWidth(text) - scrolled > viewport()->width() ||
+                                         (scrolled > kMargin && lineWidth(text) > 0));
+    if (!cut) {
+        QToolTip::hideText();
+        e->ignore();
+        return;
+    }
+    // The line as plain text, blanks kept, whatever characters it holds.
+    const QString tip = Qt::mightBeRichText(text) ? QStringLiteral("<p style='white-space:pre'>") +
+                                                        text.toHtmlEscaped() + QStringLiteral("</p>")
+                                                  : text;
+    QToolTip::showText(e->globalPos(), tip, viewport(), lineRect(i));
+}
+
 void LineView::paintEvent(QPaintEvent *e) {
     QPainter p(viewport());
     p.setFont(font());
@@ -187,15 +247,38 @@ void LineView::paintEvent(QPaintEvent *e) {
         std::min<qsizetype>(m_shown - 1, top + std::max(0, area.bottom() - kMargin) / m_lineHeight);
     const QPalette::ColorGroup group = hasFocus() ? QPalette::Active : QPalette::Inactive;
     const QPalette &pal = palette();
-    const qsizetype selFirst = selectionFirst(), selLast = selectionLast();
+    const bool selection = hasSelection();
+    const TextPos selStart = selectionStart(), selEnd = selectionEnd();
     const qreal x = kMargin - horizontalScrollBar()->value();
+    const QFontMetricsF fm(font());
     for (qsizetype i = first; i <= last; ++i) {
         const QRect row = lineRect(i);
-        const bool selected = i >= selFirst && i <= selLast && selFirst >= 0;
-        if (selected)
-            p.fillRect(row, pal.brush(group, QPalette::Highlight));
-        p.setPen(pal.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
-        p.drawText(QPointF(x, row.top() + m_ascent), m_store.line(i));
+        const QString text = m_store.line(i);
+        const QPointF baseline(x, row.top() + m_ascent);
+        p.setPen(pal.color(group, QPalette::Text));
+        p.drawText(baseline, text);
+        if (selection && i >= selStart.line && i <= selEnd.line) {
+            // The selected part of the row: from its first selected character to its last, or on
+            // to the row's end where the selection goes on past the line break or takes whole lines.
+            const qsizetype from = i == selStart.line ? std::min(selStart.column, text.size()) : 0;
+            const qsizetype to = i == selEnd.line ? std::min(selEnd.column, text.size()) : text.size();
+            const bool toEdge = i < selEnd.line || m_unit == Unit::Line;
+            const qreal left = from == 0 ? row.left() : x + fm.horizontalAdvance(text.left(from));
+            const qreal right = toEdge ? row.right() + 1 : x + fm.horizontalAdvance(text.left(to));
+            if (right > left) {
+                const QRectF part(left, row.top(), right - left, row.height());
+                p.save();
+                p.setClipRect(part);
+                p.fillRect(part, pal.brush(group, QPalette::Highlight));
+                p.setPen(pal.color(group, QPalette::HighlightedText));
+                p.drawText(baseline, text);
+                p.restore();
+            }
+        }
+        if (m_caret.line == i && hasFocus()) {
+            const qreal at = x + fm.horizontalAdvance(text.left(std::min(m_caret.column, text.size())));
+            p.fillRect(QRectF(at, row.top(), 1, row.height()), pal.color(group, QPalette::Text));
+        }
     }
 }
 
@@ -251,12 +334,102 @@ qreal LineView::lineWidth(QStringView line) {
     return width;
 }
 
-qsizetype LineView::selectionFirst() const {
-    return std::min(m_anchor, m_current);
+qint64 LineView::offsetOf(TextPos pos) const {
+    if (pos.line < 0 || m_store.isEmpty())
+        return 0;
+    return m_store.lineStart(pos.line) + pos.column;
 }
 
-qsizetype LineView::selectionLast() const {
-    return std::max(m_anchor, m_current);
+LineView::TextPos LineView::posAt(qint64 offset) const {
+    const qsizetype line = m_store.lineAt(offset);
+    if (line < 0)
+        return TextPos();
+    return {line,
+            std::clamp<qsizetype>(qsizetype(offset - m_store.lineStart(line)), 0, m_store.lineLength(line))};
+}
+
+qreal LineView::xOf(TextPos pos) const {
+    const QString text = m_store.line(pos.line);
+    return kMargin - horizontalScrollBar()->value() +
+           QFontMetricsF(font()).horizontalAdvance(
+               text.left(std::clamp<qsizetype>(pos.column, 0, text.size())));
+}
+
+qsizetype LineView::columnAt(qsizetype line, qreal viewportX) const {
+    const QString text = m_store.line(line);
+    const QFontMetricsF fm(font());
+    const qreal x = viewportX - kMargin + horizontalScrollBar()->value();
+    // The last place at or left of x, then the nearer of it and the next one.
+    qsizetype lo = 0, hi = text.size();
+    while (lo < hi) {
+        const qsizetype mid = (lo + hi + 1) / 2;
+        if (fm.horizontalAdvance(text.left(mid)) <= x)
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    if (lo < text.size() &&
+        x - fm.horizontalAdvance(text.left(lo)) > fm.horizontalAdvance(text.left(lo + 1)) - x)
+        ++lo;
+    if (lo > 0 && lo < text.size() && text.at(lo).isLowSurrogate())
+        ++lo; // never between the halves of one character
+    return lo;
+}
+
+LineView::TextPos LineView::posAtPoint(const QPoint &pos) const {
+    if (m_shown == 0)
+        return TextPos();
+    const qsizetype top = verticalScrollBar()->value();
+    const qint64 row = pos.y() < kMargin ? -1 : (pos.y() - kMargin) / m_lineHeight;
+    const qsizetype line = std::clamp<qsizetype>(top + row, 0, m_shown - 1);
+    // Above the first line a place is its start, below the last its end.
+    if (top + row < 0)
+        return {0, 0};
+    if (top + row >= m_shown)
+        return {line, m_store.lineLength(line)};
+    return {line, columnAt(line, pos.x())};
+}
+
+void LineView::setSelection(TextPos anchor, TextPos caret) {
+    const TextPos oldStart = selectionStart(), oldEnd = selectionEnd(), oldCaret = m_caret;
+    const bool had = hasSelection();
+    m_anchor = anchor;
+    m_caret = caret;
+    if (m_anchor == oldCaret && m_caret == oldCaret && !had)
+        return;
+    viewport()->update();
+    if (!tellsAssistiveTechnology())
+        return;
+    // Assistive technology follows the caret and the selection as offsets of the text.
+    const int caretOffset = int(std::min<qint64>(offsetOf(m_caret), INT_MAX));
+    if (had || hasSelection()) {
+        if (!had || !hasSelection() || selectionStart() != oldStart || selectionEnd() != oldEnd) {
+            const bool has = hasSelection();
+            QAccessibleTextSelectionEvent selected(this, has ? int(offsetOf(selectionStart())) : caretOffset,
+                                                   has ? int(offsetOf(selectionEnd())) : caretOffset);
+            selected.setCursorPosition(caretOffset);
+            notify(&selected);
+        }
+    }
+    if (m_caret != oldCaret) {
+        QAccessibleTextCursorEvent moved(this, caretOffset);
+        notify(&moved);
+    }
+}
+
+void LineView::select(TextPos anchor, TextPos caret) {
+    const qsizetype last = m_store.count() - 1;
+    if (last < 0) {
+        clearSelection();
+        return;
+    }
+    auto clamp = [&](TextPos p) {
+        p.line = std::clamp<qsizetype>(p.line, 0, last);
+        p.column = std::clamp<qsizetype>(p.column, 0, m_store.lineLength(p.line));
+        return p;
+    };
+    m_unit = Unit::Character;
+    setSelection(clamp(anchor), clamp(caret));
 }
 
 void LineView::selectLines(qsizetype anchor, qsizetype current) {
@@ -265,22 +438,37 @@ void LineView::selectLines(qsizetype anchor, qsizetype current) {
         clearSelection();
         return;
     }
-    m_anchor = std::clamp<qsizetype>(anchor, 0, last);
-    m_current = std::clamp<qsizetype>(current, 0, last);
-    viewport()->update();
+    anchor = std::clamp<qsizetype>(anchor, 0, last);
+    current = std::clamp<qsizetype>(current, 0, last);
+    m_unit = Unit::Line;
+    m_unitStart = {anchor, 0};
+    m_unitEnd = {anchor, m_store.lineLength(anchor)};
+    if (anchor <= current)
+        setSelection(m_unitStart, {current, m_store.lineLength(current)});
+    else
+        setSelection(m_unitEnd, {current, 0});
 }
 
 void LineView::selectAll() {
-    selectLines(0, m_store.count() - 1);
+    const qsizetype last = m_store.count() - 1;
+    if (last < 0)
+        return;
+    m_unit = Unit::Character;
+    setSelection({0, 0}, {last, m_store.lineLength(last)});
 }
 
 void LineView::clearSelection() {
-    m_anchor = m_current = -1;
-    viewport()->update();
+    m_unit = Unit::Character;
+    setSelection(m_caret, m_caret);
 }
 
 QString LineView::selectedText() const {
-    return hasSelection() ? m_store.text(selectionFirst(), selectionLast()) : QString();
+    if (!hasSelection())
+        return QString();
+    const TextPos start = selectionStart(), end = selectionEnd();
+    const QString lines = m_store.text(start.line, end.line);
+    const qsizetype after = m_store.lineLength(end.line) - end.column;
+    return lines.mid(start.column, lines.size() - start.column - after);
 }
 
 void LineView::copy() {
@@ -288,18 +476,94 @@ void LineView::copy() {
         QGuiApplication::clipboard()->setText(selectedText());
 }
 
-void LineView::extendSelectionTo(qsizetype row) {
-    if (m_store.isEmpty())
+void LineView::extendTo(TextPos pos) {
+    if (pos.line < 0)
         return;
-    if (!hasSelection())
-        m_anchor = std::clamp<qsizetype>(row, 0, m_store.count() - 1);
-    selectLines(m_anchor, row);
-    // Keep the moving end in sight.
+    if (m_anchor.line < 0) {
+        m_anchor = pos;
+        m_unit = Unit::Character;
+    }
+    if (m_unit == Unit::Character) {
+        setSelection(m_anchor, pos);
+        return;
+    }
+    // A word or line selection grows by whole words or lines and keeps the one it began with.
+    TextPos start = pos, end = pos;
+    if (m_unit == Unit::Line) {
+        start.column = 0;
+        end.column = m_store.lineLength(pos.line);
+    } else {
+        const journalview::WordSpan word = journalview::wordAt(m_store.line(pos.line), pos.column);
+        start.column = word.start;
+        end.column = word.end;
+    }
+    if (start < m_unitStart)
+        setSelection(m_unitEnd, start);
+    else
+        setSelection(m_unitStart, std::max(end, m_unitEnd));
+}
+
+void LineView::moveCaretByKey(int key, bool control) {
+    const qsizetype last = m_store.count() - 1;
+    if (last < 0)
+        return;
+    if (m_caret.line < 0) // no caret yet: it starts at the first line in sight
+        m_anchor = m_caret = {std::min<qsizetype>(verticalScrollBar()->value(), last), 0};
+    TextPos to = m_caret;
+    const qsizetype length = m_store.lineLength(to.line);
+    const QString text = (key == Qt::Key_Left || key == Qt::Key_Right) ? m_store.line(to.line) : QString();
+    const bool lines = key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_PageUp ||
+                       key == Qt::Key_PageDown || (control && (key == Qt::Key_Home || key == Qt::Key_End));
+    switch (key) {
+    case Qt::Key_Left:
+        if (to.column > 0)
+            to.column -= to.column > 1 && text.at(to.column - 1).isLowSurrogate() ? 2 : 1;
+        else if (to.line > 0)
+            to = {to.line - 1, m_store.lineLength(to.line - 1)};
+        break;
+    case Qt::Key_Right:
+        if (to.column < length)
+            to.column += to.column + 1 < length && text.at(to.column).isHighSurrogate() ? 2 : 1;
+        else if (to.line < last)
+            to = {to.line + 1, 0};
+        break;
+    case Qt::Key_Home:
+        to = control ? TextPos{0, 0} : TextPos{to.line, 0};
+        break;
+    case Qt::Key_End:
+        to = control ? TextPos{last, m_store.lineLength(last)} : TextPos{to.line, length};
+        break;
+    default: {
+        // Up and down keep the caret's place across the row, as near as the other line allows.
+        const qsizetype step = key == Qt::Key_Up || key == Qt::Key_Down ? 1 : pageRows();
+        const bool back = key == Qt::Key_Up || key == Qt::Key_PageUp;
+        const qsizetype line = std::clamp<qsizetype>(back ? to.line - step : to.line + step, 0, last);
+        const qreal x = xOf(to);
+        to = {line, columnAt(line, x)};
+        break;
+    }
+    }
+    if (m_unit == Unit::Line && lines) {
+        extendTo(to);
+    } else {
+        m_unit = Unit::Character;
+        setSelection(m_anchor, to);
+    }
+    ensureCaretVisible();
+}
+
+void LineView::ensureCaretVisible() {
     QScrollBar *v = verticalScrollBar();
-    if (m_current < v->value())
-        v->setValue(int(m_current));
-    else if (m_current >= v->value() + pageRows())
-        v->setValue(int(m_current - pageRows() + 1));
+    if (m_caret.line < v->value())
+        v->setValue(int(m_caret.line));
+    else if (m_caret.line >= v->value() + pageRows())
+        v->setValue(int(m_caret.line - pageRows() + 1));
+    QScrollBar *h = horizontalScrollBar();
+    const qreal x = xOf(m_caret);
+    if (x < kMargin)
+        h->setValue(h->value() - int(kMargin - x) - 1);
+    else if (x > viewport()->width() - kMargin)
+        h->setValue(h->value() + int(x - viewport()->width() + kMargin) + 1);
 }
 
 bool LineView::event(QEvent *e) {
@@ -330,7 +594,24 @@ void LineView::keyPressEvent(QKeyEvent *e) {
     }
     QScrollBar *v = verticalScrollBar();
     const bool extend = e->modifiers() & Qt::ShiftModifier;
-    const qsizetype from = hasSelection() ? m_current : v->value();
+    switch (e->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        if (extend) {
+            // Shift moves the caret and the selection's end with it; the keys alone scroll.
+            moveCaretByKey(e->key(), e->modifiers() & Qt::ControlModifier);
+            return;
+        }
+        break;
+    default:
+        break;
+    }
     switch (e->key()) {
     case Qt::Key_Up:
     case Qt::Key_Down:
@@ -340,14 +621,7 @@ void LineView::keyPressEvent(QKeyEvent *e) {
     case Qt::Key_End: {
         const int step = e->key() == Qt::Key_Up || e->key() == Qt::Key_Down ? 1 : pageRows();
         const bool back = e->key() == Qt::Key_Up || e->key() == Qt::Key_PageUp || e->key() == Qt::Key_Home;
-        if (extend) {
-            qsizetype to = back ? from - step : from + step;
-            if (e->key() == Qt::Key_Home)
-                to = 0;
-            else if (e->key() == Qt::Key_End)
-                to = m_store.count() - 1;
-            extendSelectionTo(std::clamp<qsizetype>(to, 0, std::max<qsizetype>(m_store.count() - 1, 0)));
-        } else if (e->key() == Qt::Key_Home || e->key() == Qt::Key_End) {
+        if (e->key() == Qt::Key_Home || e->key() == Qt::Key_End) {
             v->triggerAction(back ? QAbstractSlider::SliderToMinimum : QAbstractSlider::SliderToMaximum);
         } else {
             v->triggerAction(
@@ -374,30 +648,45 @@ void LineView::mousePressEvent(QMouseEvent *e) {
         e->ignore();
         return;
     }
-    const qsizetype row = lineAt(e->position().toPoint());
-    if (row < 0 && !(e->modifiers() & Qt::ShiftModifier)) {
-        clearSelection();
-        return;
-    }
-    const qsizetype target = row < 0 ? m_shown - 1 : row;
-    if ((e->modifiers() & Qt::ShiftModifier) && hasSelection())
-        selectLines(m_anchor, target);
-    else
-        selectLines(target, target);
+    const QPoint at = e->position().toPoint();
+    const TextPos pos = posAtPoint(at);
+    const bool triple = m_doubleClickTime != 0 &&
+                        e->timestamp() - m_doubleClickTime <=
+                            quint64(QGuiApplication::styleHints()->mouseDoubleClickInterval()) &&
+                        (at - m_doubleClickPos).manhattanLength() <= QApplication::startDragDistance();
+    m_doubleClickTime = 0;
     m_dragging = true;
+    if (triple) {
+        selectLines(pos.line, pos.line);
+    } else if (e->modifiers() & Qt::ShiftModifier) {
+        extendTo(pos);
+    } else {
+        m_unit = Unit::Character;
+        setSelection(pos, pos);
+    }
 }
 
 void LineView::mouseDoubleClickEvent(QMouseEvent *e) {
-    mousePressEvent(e);
+    applyPending();
+    if (e->button() != Qt::LeftButton || m_shown == 0) {
+        e->ignore();
+        return;
+    }
+    const TextPos pos = posAtPoint(e->position().toPoint());
+    const journalview::WordSpan word = journalview::wordAt(m_store.line(pos.line), pos.column);
+    m_unit = Unit::Word;
+    m_unitStart = {pos.line, word.start};
+    m_unitEnd = {pos.line, word.end};
+    setSelection(m_unitStart, m_unitEnd);
+    m_doubleClickTime = std::max<quint64>(e->timestamp(), 1);
+    m_doubleClickPos = e->position().toPoint();
+    m_dragging = true;
 }
 
 void LineView::dragTo(const QPoint &pos) {
     const int y = std::clamp(pos.y(), kMargin, std::max(kMargin, viewport()->height() - 1));
-    qsizetype row = lineAt(QPoint(pos.x(), y));
-    if (row < 0)
-        row = m_shown - 1;
-    if (row >= 0 && hasSelection())
-        selectLines(m_anchor, row);
+    if (m_shown > 0)
+        extendTo(posAtPoint(QPoint(pos.x(), y)));
 }
 
 void LineView::mouseMoveEvent(QMouseEvent *e) {
@@ -456,12 +745,12 @@ void LineView::contextMenuEvent(QContextMenuEvent *e) {
 
 void LineView::focusInEvent(QFocusEvent *e) {
     QAbstractScrollArea::focusInEvent(e);
-    if (hasSelection())
+    if (hasSelection() || m_caret.line >= 0)
         viewport()->update();
 }
 
 void LineView::focusOutEvent(QFocusEvent *e) {
     QAbstractScrollArea::focusOutEvent(e);
-    if (hasSelection())
+    if (hasSelection() || m_caret.line >= 0)
         viewport()->update();
 }

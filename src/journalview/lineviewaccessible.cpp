@@ -151,9 +151,8 @@ void LineViewAccessible::selection(int selectionIndex, int *startOffset, int *en
     const LineView *v = view();
     if (selectionIndex != 0 || !v->hasSelection())
         return;
-    const journalview::LineStore &store = v->store();
-    *startOffset = int(store.lineStart(v->selectionFirst()));
-    *endOffset = int(store.lineStart(v->selectionLast()) + store.lineLength(v->selectionLast()));
+    *startOffset = int(std::min<qint64>(v->offsetOf(v->selectionStart()), INT_MAX));
+    *endOffset = int(std::min<qint64>(v->offsetOf(v->selectionEnd()), INT_MAX));
 }
 
 int LineViewAccessible::selectionCount() const {
@@ -172,17 +171,19 @@ void LineViewAccessible::removeSelection(int selectionIndex) {
 void LineViewAccessible::setSelection(int selectionIndex, int startOffset, int endOffset) {
     if (selectionIndex != 0)
         return;
-    const journalview::LineStore &store = view()->store();
-    // Whole lines: every line the span touches.
-    view()->selectLines(store.lineAt(startOffset), store.lineAt(std::max(startOffset, endOffset - 1)));
+    LineView *v = view();
+    v->select(v->posAt(startOffset), v->posAt(endOffset));
 }
 
 int LineViewAccessible::cursorPosition() const {
     const LineView *v = view();
-    return v->hasSelection() ? int(v->store().lineStart(v->selectionFirst())) : 0;
+    return int(std::min<qint64>(v->offsetOf(v->caret()), INT_MAX));
 }
 
 void LineViewAccessible::setCursorPosition(int position) {
+    LineView *v = view();
+    const LineView::TextPos at = v->posAt(position);
+    v->select(at, at);
     scrollToSubstring(position, position);
 }
 

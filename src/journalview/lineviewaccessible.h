@@ -1,5 +1,5 @@
 // What assistive technology (screen readers, UI automation) sees of a LineView: a read-only,
-// multi-line text, the lines joined by '\n', with its selection of whole lines.
+// multi-line text, the lines joined by '\n', with its caret and selection.
 #pragma once
 
 #include <QAccessibleWidget>

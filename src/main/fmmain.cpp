@@ -79,6 +79,10 @@ TFmMain::~TFmMain() {
 }
 
 void TFmMain::applyFont() {
+    setFont(koreanFont(font()));
+}
+
+QFont TFmMain::koreanFont(QFont f) {
     // The bench PCs have "맑은 고딕"; elsewhere take a Korean sans font that is installed.
     const QStringList families = QFontDatabase::families();
     QString family;
@@ -91,11 +95,10 @@ void TFmMain::applyFont() {
             break;
         }
     }
-    QFont f = font();
     if (!family.isEmpty())
         f.setFamily(family);
     f.setPixelSize(13);
-    setFont(f);
+    return f;
 }
 
 void TFmMain::setupStatusBar() {

@@ -121,6 +121,9 @@ public:
     void syncSleepGuard();
     // The run as it stands, for features that show or report it elsewhere.
     RunSnapshot snapshot() const;
+    // The window's font: base in a Korean sans font that is installed, 13 px. Other windows of
+    // the program that stand alone take it too.
+    static QFont koreanFont(QFont base);
 
     // --- port discovery and connection (link/fmmain_portsearch.cpp) ----------------------------------
     void CommPSearch();

@@ -7,7 +7,10 @@
 #include "main/windowfit.h"
 #include "platform/console.h"
 #include "reconnect/reconnector.h"
+#include "remote/access.h"
+#include "remote/remoteview.h"
 #include "report/criteria.h"
+#include "report/reportcommand.h"
 #include "report/reporter.h"
 #include "sim/demo.h"
 #include "stats/statswindow.h"
@@ -17,6 +20,7 @@
 #include <QCommandLineParser>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QRegularExpression>
 
 #include <cstdio>
 
@@ -42,6 +46,23 @@ void print(const QString &text) {
     std::fflush(stdout);
 }
 
+void usageError(const QString &error) {
+    fail(error + QStringLiteral(" See: morvik --help"));
+}
+
+// The report of a move file needs fonts, so an application object, but never a screen.
+int writeReport(const report::ReportCommand &cmd, int argc, char *argv[]) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // A script reads stderr for the one line that names a file it cannot use; Qt's own notes
+    // about the session (no runtime folder, no screen) are not for it.
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &message) {
+        if (type == QtFatalMsg || type == QtCriticalMsg)
+            fail(message);
+    });
+    QGuiApplication app(argc, argv);
+    return report::runReportCommand(cmd, [](const QString &line) { fail(line); });
+}
+
 // The command line, read before any window exists so that help, version and mistakes are
 // answered on the terminal, with or without a display.
 class CommandLine {
@@ -55,17 +76,31 @@ public:
               QStringLiteral("reconnect"),
               QStringLiteral("Tick \"자동 재연결\" at start: when the port's device goes away, wait for the "
                              "same port to come back and go on with a running test.")),
+          m_serve(QStringLiteral("serve"),
+                  QStringLiteral("Serve a read-only status page on [ADDRESS:]PORT (127.0.0.1 when no address "
+                                 "is given; [::1]:PORT for IPv6). The link with its access token is printed "
+                                 "once and shown in the window."),
+                  QStringLiteral("[ADDRESS:]PORT")),
           m_criteria(QStringLiteral("criteria"),
                      QStringLiteral("Judge the travel-time statistics by this criteria file (JSON)."),
-                     QStringLiteral("FILE")) {
+                     QStringLiteral("FILE")),
+          m_stats(QStringLiteral("stats"),
+                  QStringLiteral("Open only the statistics window on a move file of an earlier (or running) "
+                                 "run: no port search, no device, no log of its own."),
+                  QStringLiteral("FILE.csv")) {
         m_parser.setApplicationDescription(QStringLiteral("Bench-test tool for the plate controller."));
         m_parser.addHelpOption();
         m_parser.addVersionOption();
         m_parser.addOption(m_port);
         m_parser.addOption(m_simulate);
         m_parser.addOption(m_reconnect);
+        m_parser.addOption(m_serve);
         m_parser.addOption(m_deviceId);
+        m_parser.addOption(m_report);
         m_parser.addOption(m_criteria);
+        m_parser.addOption(m_compare);
+        m_parser.addOption(m_output);
+        m_parser.addOption(m_stats);
     }
 
     bool parse(const QStringList &args) { return m_parser.parse(args); }
@@ -89,6 +124,14 @@ public:
             print(QStringLiteral("morvik %1\n").arg(QStringLiteral(MORVIK_VERSION)));
             return 0;
         }
+        if (!reportMode() && (m_parser.isSet(m_compare) || m_parser.isSet(m_output))) {
+            usageError(QStringLiteral("--compare and -o go with --report."));
+            return 2;
+        }
+        if (reportMode() && m_parser.value(m_output).isEmpty()) {
+            usageError(QStringLiteral("--report needs -o OUT.pdf."));
+            return 2;
+        }
 #if !defined(Q_OS_WIN)
         // Windows port names (COM7) are not files; elsewhere a mistyped path is caught here
         // rather than by a search that finds nothing.
@@ -99,6 +142,17 @@ public:
             }
         }
 #endif
+        if (m_parser.isSet(m_serve)) {
+            QString error;
+            if (!remote::parseServeSpec(m_parser.value(m_serve), &m_serveAddress, &m_servePort, &error)) {
+                fail(QStringLiteral("--serve: %1").arg(error));
+                return 2;
+            }
+        }
+        if (const QString file = statsFile(); !file.isEmpty() && !QFileInfo::exists(file)) {
+            fail(QStringLiteral("no such file: %1").arg(file));
+            return 2;
+        }
         // A criteria file that cannot be used is said at once, before any window opens.
         if (m_parser.isSet(m_criteria)) {
             QString error;
@@ -119,6 +173,13 @@ public:
     bool reconnect() const {
         return m_parser.isSet(m_reconnect);
     }
+    // --serve: the address and port of the status page; port 0 when not asked.
+    QString serveAddress() const {
+        return m_serveAddress;
+    }
+    quint16 servePort() const {
+        return m_servePort;
+    }
     QString deviceId() const {
         return m_parser.value(m_deviceId);
     }
@@ -126,12 +187,26 @@ public:
     const report::Criteria &criteria() const {
         return m_criteriaRead;
     }
+    // --report: a move file's report with no window.
+    bool reportMode() const {
+        return m_parser.isSet(m_report);
+    }
+    report::ReportCommand reportCommand() const {
+        return report::ReportCommand{m_parser.value(m_report), m_parser.value(m_criteria),
+                                     m_parser.value(m_compare), m_parser.value(m_output)};
+    }
+    QString statsFile() const {
+        return m_parser.value(m_stats);
+    }
 
 private:
     QCommandLineParser m_parser;
     QCommandLineOption m_port;
     QCommandLineOption m_simulate;
     QCommandLineOption m_reconnect;
+    QCommandLineOption m_serve;
+    QString m_serveAddress;
+    quint16 m_servePort = 0;
     QCommandLineOption m_deviceId{
         QStringLiteral("device-id"),
         QStringLiteral("The device number (\"장치 번호\") that the report and the run "
@@ -139,11 +214,40 @@ private:
         QStringLiteral("ID")};
     QCommandLineOption m_criteria;
     report::Criteria m_criteriaRead;
+    QCommandLineOption m_report{
+        QStringLiteral("report"),
+        QStringLiteral("Write the report (PDF) and run record (JSON) of this move file and "
+                       "exit, with no window: 0 passed or no verdict, 1 failed, 2 a file "
+                       "could not be used."),
+        QStringLiteral("FILE.csv")};
+    QCommandLineOption m_compare{
+        QStringLiteral("compare"),
+        QStringLiteral("With --report: lay this earlier move file beside the report's."),
+        QStringLiteral("OTHER.csv")};
+    QCommandLineOption m_output{
+        QStringList{QStringLiteral("o"), QStringLiteral("output")},
+        QStringLiteral("With --report: the PDF to write; the record goes beside it (.json)."),
+        QStringLiteral("OUT.pdf")};
+    QCommandLineOption m_stats;
 };
 
-void usageError(const QString &error) {
-    fail(error + QStringLiteral(" See: morvik --help"));
+// `--stats FILE.csv`: the statistics window alone on a move file, judged by the criteria of
+// `--criteria` when given. A file that cannot be used is refused on the terminal, with the
+// reason, before any window opens.
+int runStatsOnly(const QString &path, const report::Criteria &criteria) {
+    stats::StatsWindow window;
+    window.setFont(TFmMain::koreanFont(window.font()));
+    if (criteria.given)
+        window.setCriteria(criteria);
+    QString error;
+    if (!window.openFile(path, &error)) {
+        fail(error);
+        return 2;
+    }
+    window.show();
+    return QApplication::exec();
 }
+
 } // namespace
 
 int main(int argc, char *argv[]) {
@@ -167,6 +271,11 @@ int main(int argc, char *argv[]) {
     if (parsed) {
         if (const int rc = cl.finish(display); rc >= 0)
             return rc;
+        if (cl.reportMode())
+            return writeReport(cl.reportCommand(), argc, argv);
+    } else if (args.filter(QRegularExpression(QStringLiteral("^--report(=|$)"))).size() > 0) {
+        usageError(cl.errorText());
+        return 2;
     }
     if (!display) {
         fail(QStringLiteral("no display found (DISPLAY is not set); run it under a desktop session "
@@ -190,6 +299,9 @@ int main(int argc, char *argv[]) {
     initMorvikResources();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/morvik.svg")));
 
+    if (!cl.statsFile().isEmpty())
+        return runStatsOnly(cl.statsFile(), cl.criteria());
+
     QStringList ports = cl.ports();
     std::unique_ptr<sim::LiveController> demo;
     if (cl.simulate()) {
@@ -209,11 +321,24 @@ int main(int argc, char *argv[]) {
         window.findChild<stats::StatsWindow *>()->setCriteria(cl.criteria());
     if (demo)
         followWindowVariant(window, demo->device());
+    remote::RemoteView *remoteView = remote::attach(window);
+    if (cl.servePort() != 0) {
+        if (!remoteView->serve(cl.serveAddress(), cl.servePort())) {
+            fail(QStringLiteral("cannot serve the status page on %1:%2")
+                     .arg(cl.serveAddress())
+                     .arg(cl.servePort()));
+            return 1;
+        }
+        // The link with its token goes to the terminal once, and nowhere else but the window.
+        print(QStringLiteral("status page: %1\n").arg(remoteView->server().link()));
+    }
     auto *stats = window.findChild<stats::StatsWindow *>();
     report::ReporterOptions reportOptions;
     reportOptions.deviceId = cl.deviceId();
     reportOptions.criteria = [stats] { return stats->criteria(); };
-    report::attach(&window, stats, reportOptions);
+    report::Reporter *reporter = report::attach(&window, stats, reportOptions);
+    // The device number typed for the report also names the statistics' saved plots.
+    stats->followDeviceId([reporter] { return reporter->deviceIdBox()->text(); });
     // Inside the screen's free area, at the designed size where it fits; once more when shown,
     // now that the desktop's frame round it is known.
     windowfit::fitToScreen(window);

@@ -67,7 +67,7 @@ const QString kAxisHours = QStringLiteral("실행 시간 (시간)");
 const QString kNoMoves = QStringLiteral("완료된 이동 없음");
 const QString kPage = QStringLiteral("%1 쪽");
 const QString kWriteFailed = QStringLiteral("보고서를 쓸 수 없습니다: %1");
-const QString kVariantChange = QStringLiteral("%1부터 %2");
+const QString kVariantChange = QStringLiteral("%1에 %2에서 %3(으)로 바뀜");
 const char *const kTableHeads[] = {"명령", "횟수",     "최소",     "중앙값", "p99",      "최대",
                                    "평균", "표준편차", "타임아웃", "알람",   "변화 (%)", "판정"};
 const double kTableWidths[] = {104, 38, 36, 36, 36, 36, 36, 38, 36, 30, 36, 33};
@@ -365,7 +365,7 @@ void writeHeading(Pages &pages, const ReportInput &in) {
     pages.field(kPort, f.port);
     QString variant = f.variant;
     for (const VariantChange &c : f.variantChanges)
-        variant += QStringLiteral(", ") + kVariantChange.arg(localTimeText(c.atMs), c.variant);
+        variant += QStringLiteral(", ") + kVariantChange.arg(localTimeText(c.atMs), c.from, c.variant);
     pages.field(kVariant, variant);
     pages.field(kFirmware, QStringLiteral("SP %1   BP %2").arg(f.spVersion, f.bpVersion));
     pages.field(kStarted, localTimeText(f.startedMs));

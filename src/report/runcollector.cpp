@@ -48,12 +48,11 @@ void RunCollector::takeLine(int, const QString &line) {
 void RunCollector::look() {
     const RunSnapshot s = m_window->snapshot();
     const qint64 now = m_now();
-    m_facts.log = QFileInfo(s.logPath).fileName();
     if (!s.port.isEmpty())
         m_facts.port = s.port;
     if (s.variant != m_facts.variant) {
         if (!m_facts.variant.isEmpty())
-            m_facts.variantChanges.push_back(VariantChange{now, s.variant});
+            m_facts.variantChanges.push_back(VariantChange{now, s.variant, m_facts.variant});
         m_facts.variant = s.variant;
     }
     if (!s.spVersion.isEmpty())
@@ -99,6 +98,7 @@ void RunCollector::look() {
 RunFacts RunCollector::facts() {
     look();
     RunFacts f = m_facts;
+    f.log = QFileInfo(m_window->logFilePath()).fileName();
     f.endedMs = m_now();
     return f;
 }

@@ -183,8 +183,9 @@ QByteArray runRecordJson(const RunFacts &facts, const Judged &judged, const Crit
     o.insert(QStringLiteral("variant"), facts.variant);
     QJsonArray changes;
     for (const VariantChange &c : facts.variantChanges)
-        changes.append(
-            QJsonObject{{QStringLiteral("at"), timeValue(c.atMs)}, {QStringLiteral("variant"), c.variant}});
+        changes.append(QJsonObject{{QStringLiteral("at"), timeValue(c.atMs)},
+                                   {QStringLiteral("from"), c.from},
+                                   {QStringLiteral("variant"), c.variant}});
     o.insert(QStringLiteral("variant_changes"), changes);
     o.insert(QStringLiteral("firmware"),
              QJsonObject{{QStringLiteral("sp"), facts.spVersion}, {QStringLiteral("bp"), facts.bpVersion}});
@@ -268,8 +269,9 @@ bool readRunFacts(const QByteArray &json, RunFacts *out, QString *error) {
     f.port = o.value(QStringLiteral("port")).toString();
     f.variant = o.value(QStringLiteral("variant")).toString();
     for (const QJsonValue &v : o.value(QStringLiteral("variant_changes")).toArray())
-        f.variantChanges.push_back(
-            VariantChange{timeMs(v[QStringLiteral("at")]), v[QStringLiteral("variant")].toString()});
+        f.variantChanges.push_back(VariantChange{timeMs(v[QStringLiteral("at")]),
+                                                 v[QStringLiteral("variant")].toString(),
+                                                 v[QStringLiteral("from")].toString()});
     const QJsonObject fw = o.value(QStringLiteral("firmware")).toObject();
     f.spVersion = fw.value(QStringLiteral("sp")).toString();
     f.bpVersion = fw.value(QStringLiteral("bp")).toString();

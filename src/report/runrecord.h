@@ -56,7 +56,8 @@ struct Outage {
 
 struct VariantChange {
     qint64 atMs = 0;
-    QString variant;
+    QString variant; // the variant from then on
+    QString from;    // the one before
 };
 
 struct RunFacts {
@@ -64,7 +65,7 @@ struct RunFacts {
     QString deviceId;
     qint64 startedMs = 0, endedMs = 0;
     QString port;
-    QString variant;
+    QString variant;                           // as it stood last
     std::vector<VariantChange> variantChanges; // every change after the first variant seen
     QString spVersion, bpVersion;
     quint64 totalRunSeconds = 0; // the self test's run and rest seconds

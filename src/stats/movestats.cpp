@@ -45,11 +45,106 @@ double medianInPlace(float *values, std::size_t n) {
     return (lower + upper) / 2.0;
 }
 
+namespace {
+
+// Travel times are kept to the millisecond, so a row's times take few distinct values: counted
+// one bin a millisecond, their order statistics come from one pass over them and a walk over the
+// bins, where selection in a copy of a million times would move them all. The bins are kept per
+// thread, so that a refresh allocates nothing.
+constexpr qint64 kMaxBins = qint64(1) << 20;
+
+struct MsCounts {
+    std::vector<quint32> bins;
+    std::vector<float> value; // the time of each bin, exactly as kept
+    std::size_t n = 0;
+
+    // Counts values; false when one is not a whole millisecond as fromMilliseconds gives it, or
+    // they span more than kMaxBins milliseconds.
+    bool count(const float *v, std::size_t count) {
+        n = count;
+        float lo = v[0], hi = v[0];
+        for (std::size_t i = 1; i < count; ++i) {
+            lo = std::min(lo, v[i]);
+            hi = std::max(hi, v[i]);
+        }
+        if (!(lo >= 0.0f) || !(hi < 1e6f))
+            return false;
+        const qint64 first = qint64(double(lo) * 1000.0 + 0.5);
+        const qint64 last = qint64(double(hi) * 1000.0 + 0.5);
+        if (last - first >= kMaxBins)
+            return false;
+        const std::size_t size = std::size_t(last - first + 1);
+        bins.assign(size, 0);
+        value.resize(size);
+        for (std::size_t k = 0; k < size; ++k)
+            value[k] = fromMilliseconds(first + qint64(k));
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::size_t k = std::size_t(qint64(double(v[i]) * 1000.0 + 0.5) - first);
+            if (k >= size || value[k] != v[i])
+                return false;
+            ++bins[k];
+        }
+        return true;
+    }
+
+    // The k-th smallest value (from 0).
+    float kth(std::size_t k) const {
+        std::size_t seen = 0;
+        for (std::size_t b = 0; b < bins.size(); ++b) {
+            seen += bins[b];
+            if (seen > k)
+                return value[b];
+        }
+        return value.back();
+    }
+
+    double median() const {
+        const float upper = kth(n / 2);
+        return n % 2 != 0 ? double(upper) : (double(kth(n / 2 - 1)) + double(upper)) / 2.0;
+    }
+};
+
+thread_local MsCounts t_counts;
+
+// The median of n values, left as they are.
+double medianOf(const float *values, std::size_t n, std::vector<float> &scratch) {
+    if (n == 0)
+        return 0.0;
+    if (t_counts.count(values, n))
+        return t_counts.median();
+    scratch.assign(values, values + n);
+    return medianInPlace(scratch.data(), n);
+}
+
+} // namespace
+
 Summary summarize(const float *values, std::size_t n, std::vector<float> &scratch) {
     Summary s;
     s.count = n;
     if (n == 0)
         return s;
+    // Nearest rank: the ceil(0.99 n)-th smallest value.
+    const std::size_t rank = (99 * n + 99) / 100;
+    MsCounts &c = t_counts;
+    if (c.count(values, n)) {
+        double sum = 0.0;
+        for (std::size_t b = 0; b < c.bins.size(); ++b)
+            sum += double(c.bins[b]) * double(c.value[b]);
+        s.mean = sum / double(n);
+        if (n > 1) {
+            double squares = 0.0;
+            for (std::size_t b = 0; b < c.bins.size(); ++b) {
+                const double d = double(c.value[b]) - s.mean;
+                squares += double(c.bins[b]) * d * d;
+            }
+            s.stddev = std::sqrt(squares / double(n - 1));
+        }
+        s.min = c.value.front();
+        s.max = c.value.back();
+        s.p99 = c.kth(rank - 1);
+        s.median = c.median();
+        return s;
+    }
     double sum = 0.0;
     float lo = values[0], hi = values[0];
     for (std::size_t i = 0; i < n; ++i) {
@@ -72,9 +167,8 @@ Summary summarize(const float *values, std::size_t n, std::vector<float> &scratc
 
     scratch.assign(values, values + n);
     float *v = scratch.data();
-    // Nearest rank: the ceil(0.99 n)-th smallest value. Found first, over the whole set; the
-    // median's search then only needs the part below it.
-    const std::size_t rank = (99 * n + 99) / 100;
+    // The p99 is found first, over the whole set; the median's search then only needs the part
+    // below it.
     std::nth_element(v, v + (rank - 1), v + n);
     s.p99 = v[rank - 1];
     // The median lies in the part below the p99 (n / 2 <= rank - 1 for every n).
@@ -90,10 +184,8 @@ std::optional<double> driftPercent(const float *values, std::size_t n, std::vect
     if (n < kDriftMinimum)
         return std::nullopt;
     const std::size_t tenth = n / 10;
-    scratch.assign(values, values + tenth);
-    const double first = medianInPlace(scratch.data(), tenth);
-    scratch.assign(values + (n - tenth), values + n);
-    const double last = medianInPlace(scratch.data(), tenth);
+    const double first = medianOf(values, tenth, scratch);
+    const double last = medianOf(values + (n - tenth), tenth, scratch);
     if (first == 0.0)
         return std::nullopt;
     return (last - first) / first * 100.0;
@@ -171,6 +263,23 @@ struct Slicer {
     int parts;
     int of(float x) const { return std::min(parts - 1, int((double(x) - x0) / width)); }
     float centre(int k) const { return float(x0 + (k + 0.5) * width); }
+
+    // The first index from i on (x not decreasing, x[i] in slice k) whose point lies past slice
+    // k. The points well inside the slice are passed over by a binary search; only those near its
+    // upper edge are sliced one by one, so the result is that of slicing every point, without a
+    // division a point.
+    std::size_t end(const float *x, std::size_t i, std::size_t e, int k) const {
+        if (k >= parts - 1)
+            return e;
+        const double edge = x0 + (k + 1) * width;
+        const double inside = edge - (width * 1e-3 + 1e-9 * (std::abs(edge) + std::abs(x0)));
+        std::size_t j =
+            std::size_t(std::lower_bound(x + i, x + e, inside, [](float a, double v) { return a < v; }) - x);
+        j = std::max(j, i + 1);
+        while (j < e && of(x[j]) == k)
+            ++j;
+        return j;
+    }
 };
 
 // The indices of the first point at or after x0 and the first after x1.
@@ -190,17 +299,16 @@ void decimate(const float *x, const float *y, std::size_t n, double x0, double x
         return;
     const Slicer s{x0, x1 > x0 ? (x1 - x0) / columns : 1.0, columns};
     const auto [b, e] = visible(x, n, x0, x1);
-    int current = -1;
-    for (std::size_t i = b; i < e; ++i) {
+    for (std::size_t i = b; i < e;) {
         const int k = s.of(x[i]);
-        if (k != current) {
-            out.push_back({s.centre(k), y[i], y[i]});
-            current = k;
-        } else {
-            PlotColumn &c = out.back();
-            c.yMin = std::min(c.yMin, y[i]);
-            c.yMax = std::max(c.yMax, y[i]);
+        const std::size_t end = s.end(x, i, e, k);
+        float lo = y[i], hi = y[i];
+        for (std::size_t j = i + 1; j < end; ++j) {
+            lo = std::min(lo, y[j]);
+            hi = std::max(hi, y[j]);
         }
+        out.push_back({s.centre(k), lo, hi});
+        i = end;
     }
 }
 
@@ -213,9 +321,7 @@ void runningMedian(const float *x, const float *y, std::size_t n, double x0, dou
     auto [b, e] = visible(x, n, x0, x1);
     while (b < e) {
         const int k = s.of(x[b]);
-        std::size_t end = b + 1;
-        while (end < e && s.of(x[end]) == k)
-            ++end;
+        const std::size_t end = s.end(x, b, e, k);
         const std::size_t count = end - b;
         scratch.clear();
         if (count <= kMedianSample) {

@@ -5,13 +5,25 @@
 namespace stats {
 
 namespace {
-const char *const kHeaders[ColumnCount] = {"명령", "좌표",     "횟수",     "최소", "중앙값",   "p99", "최대",
-                                           "평균", "표준편차", "타임아웃", "알람", "변화 (%)", "판정"};
+// Seconds for the travel times, per cent for the drift: a header says the unit of its column,
+// on a line of its own so that the columns stay narrow.
+const char *const kHeaders[ColumnCount] = {
+    "명령",       "좌표",           "횟수",     "최소\n(초)", "중앙값\n(초)", "p99\n(초)", "최대\n(초)",
+    "평균\n(초)", "표준편차\n(초)", "타임아웃", "알람",       "변화\n(%)",    "판정"};
+const QString kDriftHint = QStringLiteral("마지막 10 % 이동의 중앙값이 처음 10 % 이동의 중앙값보다 몇 % "
+                                          "느린가 (완료 %1회 이상인 행만)");
+const QString kDriftMissing = QStringLiteral("완료된 이동이 %1회뿐: 변화는 %2회부터 셉니다");
 // A failed row's verdict stands out in the colour of a warning.
 const QColor kFailColour(0xc0, 0x10, 0x10);
 
 QString seconds(double s) {
     return QString::number(s, 'f', 3);
+}
+
+// One decimal; a drift that rounds to nothing has no sign either way.
+QString driftText(double pct) {
+    const QString text = QString::number(pct, 'f', 1);
+    return text == QLatin1String("-0.0") ? QStringLiteral("0.0") : text;
 }
 } // namespace
 
@@ -38,6 +50,9 @@ QVariant MoveTableModel::data(const QModelIndex &index, int role) const {
             return s.cells[index.column()];
         return s.keys[index.column()];
     case Qt::ToolTipRole:
+        // Why a drift cell is empty: too few completed moves to compare a first and a last tenth.
+        if (index.column() == ColDrift && s.cells[ColDrift].isEmpty() && s.done < kDriftMinimum)
+            return kDriftMissing.arg(s.done).arg(kDriftMinimum);
         if (index.column() == ColVerdict && !s.reasons.isEmpty())
             return s.reasons;
         return {};
@@ -59,6 +74,8 @@ QVariant MoveTableModel::data(const QModelIndex &index, int role) const {
 QVariant MoveTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < ColumnCount)
         return QString::fromUtf8(kHeaders[section]);
+    if (orientation == Qt::Horizontal && role == Qt::ToolTipRole && section == ColDrift)
+        return driftHint();
     return QAbstractTableModel::headerData(section, orientation, role);
 }
 
@@ -79,6 +96,7 @@ void MoveTableModel::refresh() {
         const RowFigures &f = m_table.figures(i);
         const Summary &t = f.travel;
         s.version = row.version;
+        s.done = t.count;
         s.cells[ColName] = row.name;
         s.cells[ColCoordinates] = row.coordinates;
         s.cells[ColCount] = QString::number(row.count);
@@ -94,7 +112,7 @@ void MoveTableModel::refresh() {
         s.keys[ColTimeouts] = double(row.timeouts);
         s.cells[ColAlarms] = QString::number(row.alarms);
         s.keys[ColAlarms] = double(row.alarms);
-        s.cells[ColDrift] = f.drift ? QString::number(*f.drift, 'f', 1) : QString();
+        s.cells[ColDrift] = f.drift ? driftText(*f.drift) : QString();
         s.keys[ColDrift] = f.drift ? *f.drift : -1e300;
         if (m_criteria.given)
             s.judgement = report::judgeRow(m_criteria.limitsFor(row.name), f, row.timeouts, row.alarms);
@@ -112,6 +130,10 @@ void MoveTableModel::refresh() {
     }
     if (first >= 0)
         emit dataChanged(index(first, 0), index(last, ColumnCount - 1));
+}
+
+QString MoveTableModel::driftHint() {
+    return kDriftHint.arg(kDriftMinimum);
 }
 
 void MoveTableModel::setCriteria(const report::Criteria &c) {

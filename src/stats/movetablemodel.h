@@ -45,6 +45,8 @@ public:
     void refresh();
     void resetAll();
 
+    // What the drift column compares, and from how many completed moves.
+    static QString driftHint();
     // The criteria the rows are judged by; every row is judged again at the next refresh.
     void setCriteria(const report::Criteria &c);
     const report::Criteria &criteria() const { return m_criteria; }
@@ -55,6 +57,7 @@ public:
 private:
     struct Shown {
         quint64 version = ~quint64(0);
+        std::size_t done = 0; // completed moves
         QString cells[ColumnCount];
         double keys[ColumnCount] = {};
         report::RowJudgement judgement;

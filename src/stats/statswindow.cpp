@@ -1,30 +1,33 @@
 #include "stats/statswindow.h"
 
-#include "func/func.h"
 #include "main/fmmain.h"
+#include "report/compare.h"
 #include "report/criteriadialog.h"
 #include "stats/csvline.h"
 #include "stats/csvwriter.h"
+#include "stats/movefile.h"
 #include "stats/plotview.h"
+#include "stats/travelplot.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QSortFilterProxyModel>
 #include <QSplitter>
+#include <QTabWidget>
 #include <QTableView>
+#include <QTableWidget>
 #include <QVBoxLayout>
 #include <QtCharts/QChart>
-#include <QtCharts/QChartView>
-#include <QtCharts/QLegendMarker>
-#include <QtCharts/QLineSeries>
-#include <QtCharts/QScatterSeries>
-#include <QtCharts/QValueAxis>
 
 #include <algorithm>
 #include <cmath>
@@ -33,34 +36,76 @@ namespace stats {
 
 namespace {
 const QString kTitle = QStringLiteral("이동 통계");
-const QString kButtonText = QStringLiteral("통계");
 const QString kSaveTable = QStringLiteral("표 저장");
 const QString kSavePlot = QStringLiteral("그림 저장");
+const QString kOpen = QStringLiteral("불러오기");
+const QString kCompare = QStringLiteral("비교");
+const QString kReload = QStringLiteral("다시 읽기");
 const QString kWholeRange = QStringLiteral("전체 보기");
 const QString kReset = QStringLiteral("초기화");
+const QString kTableTab = QStringLiteral("이 실행");
+const QString kCompareTab = QStringLiteral("비교: %1");
 const QString kCriteria = QStringLiteral("판정 기준");
 const QString kRunVerdict = QStringLiteral("판정: %1");
-const QString kAxisX = QStringLiteral("실행 시간 (초)");
-const QString kAxisY = QStringLiteral("이동 시간 (초)");
 const QString kMovesCounted = QStringLiteral("이동 %1회, 완료 %2회");
 const QString kSaveFailed = QStringLiteral("저장 실패: %1");
+const QString kUnreadable = QStringLiteral("읽을 수 없어 건너뛴 줄 %1개 (줄 번호): %2");
+const QString kDevice = QStringLiteral("장치 %1");
+const QString kMoveFiles = QStringLiteral("이동 파일 (*.csv)");
+const QString kTableFiles = QStringLiteral("CSV (*.csv)");
+const QString kPlotFiles = QStringLiteral("PNG (*.png)");
+// A saved table or plot is named after the run's log: M261216_140709_통계.csv.
+const QString kTableName = QStringLiteral("%1_통계.csv");
+const QString kPlotName = QStringLiteral("%1_그림.png");
 const QString kHint = QStringLiteral("표에서 행을 고르면 그림에 나옵니다. 끌어서 확대, 휠로 확대·축소, "
-                                     "가운데 단추로 끌어 이동, 오른쪽 클릭으로 축소.");
+                                     "가운데 단추로 끌어 이동, 오른쪽 클릭으로 축소. 회색 띠는 통신 끊김.");
+const char *const kCompareHeaders[] = {"명령",     "중앙값 (초)",   "비교 중앙값 (초)", "중앙값 변화",
+                                       "p99 (초)", "비교 p99 (초)", "p99 변화"};
+constexpr int kCompareColumns = int(sizeof(kCompareHeaders) / sizeof(kCompareHeaders[0]));
+const QString kChangeHint = QStringLiteral("(이 실행 − 비교 실행) ÷ 비교 실행: 양수면 이 실행이 느립니다");
+// Unreadable lines named under the table; the rest are counted.
+constexpr int kUnreadableNamed = 20;
 
 // At most this often the window takes in new moves while a test runs.
 constexpr int kRefreshMs = 250;
-// Each selected row gets a colour of its own, in this order.
-const QColor kColours[] = {QColor(0x1f, 0x77, 0xb4), QColor(0xd6, 0x27, 0x28), QColor(0x2c, 0xa0, 0x2c),
-                           QColor(0xff, 0x7f, 0x0e), QColor(0x94, 0x67, 0xbd), QColor(0x8c, 0x56, 0x4b),
-                           QColor(0xe3, 0x77, 0xc2), QColor(0x17, 0xbe, 0xcf)};
-constexpr int kMaxPlotted = int(sizeof(kColours) / sizeof(kColours[0]));
+
+QString seconds(double s) {
+    return QString::number(s, 'f', 3);
+}
+
+QString withoutExtension(const QString &path) {
+    const QFileInfo info(path);
+    return info.dir().filePath(info.completeBaseName());
+}
+
+// Moves of a file into a table, with the wall clock at the run's second 0.
+struct LoadedRun {
+    MoveTable table;
+    double originMs = 0;
+    bool haveOrigin = false;
+    MoveFileSummary summary;
+};
+
+bool loadRun(const QString &path, LoadedRun &run) {
+    return readMoveFile(
+        path,
+        [&run](const MoveRecord &r) {
+            if (!run.haveOrigin) {
+                run.originMs = double(r.writtenMs) - r.sinceStartSeconds * 1000.0;
+                run.haveOrigin = true;
+            }
+            run.table.add(r);
+        },
+        &run.summary);
+}
 } // namespace
 
-StatsWindow::StatsWindow(TFmMain *window) : QWidget(window, Qt::Window) {
+StatsWindow::StatsWindow(QWidget *parent) : QWidget(parent, Qt::Window) {
     setObjectName(QStringLiteral("FmStats"));
     setWindowTitle(kTitle);
-    setFont(window->font());
-    resize(900, 640);
+    if (parent)
+        setFont(parent->font());
+    resize(960, 680);
 
     m_model = new MoveTableModel(m_table, this);
     m_proxy = new QSortFilterProxyModel(this);
@@ -86,22 +131,47 @@ StatsWindow::StatsWindow(TFmMain *window) : QWidget(window, Qt::Window) {
     m_view->horizontalHeader()->resizeSection(ColCoordinates, 110);
     m_view->horizontalHeader()->setHighlightSections(false);
 
-    m_chart = new QChart();
-    m_chart->legend()->setAlignment(Qt::AlignRight);
-    m_chart->setMargins(QMargins(4, 4, 4, 4));
-    m_axisX = new QValueAxis(m_chart);
-    m_axisX->setTitleText(kAxisX);
-    m_axisX->setLabelFormat(QStringLiteral("%.0f"));
-    m_axisY = new QValueAxis(m_chart);
-    m_axisY->setTitleText(kAxisY);
-    m_axisY->setLabelFormat(QStringLiteral("%.2f"));
-    m_chart->addAxis(m_axisX, Qt::AlignBottom);
-    m_chart->addAxis(m_axisY, Qt::AlignLeft);
-    m_chartView = new PlotView(m_chart, this);
-    m_chartView->setObjectName(QStringLiteral("Cv_Stats"));
-    m_chartView->setRenderHint(QPainter::Antialiasing, false);
-    connect(m_axisX, &QValueAxis::rangeChanged, this, &StatsWindow::onRangeChanged);
-    connect(m_axisY, &QValueAxis::rangeChanged, this, &StatsWindow::onRangeChanged);
+    // Its tab is added when a run is compared; until then it is nowhere to be seen.
+    m_compare = new QTableWidget(0, kCompareColumns, this);
+    m_compare->setObjectName(QStringLiteral("Tw_StatsCompare"));
+    m_compare->hide();
+    QStringList headers;
+    for (const char *h : kCompareHeaders)
+        headers << QString::fromUtf8(h);
+    m_compare->setHorizontalHeaderLabels(headers);
+    for (int c : {3, 6})
+        m_compare->horizontalHeaderItem(c)->setToolTip(kChangeHint);
+    m_compare->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_compare->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_compare->setAlternatingRowColors(true);
+    m_compare->verticalHeader()->setVisible(false);
+    m_compare->verticalHeader()->setDefaultSectionSize(22);
+    m_compare->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    m_compare->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Interactive);
+    m_compare->horizontalHeader()->resizeSection(0, 170);
+    connect(m_compare, &QTableWidget::itemSelectionChanged, this, [this] {
+        QStringList names;
+        for (const QModelIndex &i : m_compare->selectionModel()->selectedRows())
+            names << m_compare->item(i.row(), 0)->text();
+        selectRows(names);
+    });
+
+    m_tabs = new QTabWidget(this);
+    m_tabs->addTab(m_view, kTableTab);
+    m_tabs->tabBar()->hide();
+
+    m_unreadable = new QLabel(this);
+    m_unreadable->setObjectName(QStringLiteral("La_StatsUnreadable"));
+    m_unreadable->setWordWrap(true);
+    m_unreadable->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_unreadable->setStyleSheet(QStringLiteral("color: #b00000;"));
+    m_unreadable->hide();
+
+    m_plot = new TravelPlot(this);
+    m_plotNote = new QLabel(this);
+    m_plotNote->setObjectName(QStringLiteral("La_StatsPlotNote"));
+    m_plotNote->setWordWrap(true);
+    m_plotNote->hide();
 
     m_summary = new QLabel(this);
     m_summary->setObjectName(QStringLiteral("La_StatsSummary"));
@@ -116,41 +186,61 @@ StatsWindow::StatsWindow(TFmMain *window) : QWidget(window, Qt::Window) {
         b->setAutoDefault(false);
         return b;
     };
+    QPushButton *open = button(kOpen, "Bt_StatsOpen");
+    QPushButton *compare = button(kCompare, "Bt_StatsCompare");
+    m_reload = button(kReload, "Bt_StatsReload");
+    m_reload->hide();
     QPushButton *saveTable = button(kSaveTable, "Bt_StatsSaveTable");
     QPushButton *savePlot = button(kSavePlot, "Bt_StatsSavePlot");
     QPushButton *whole = button(kWholeRange, "Bt_StatsWhole");
-    QPushButton *reset = button(kReset, "Bt_StatsReset");
-    QPushButton *criteria = button(kCriteria, "Bt_StatsCriteria");
-    connect(saveTable, &QPushButton::clicked, this, &StatsWindow::chooseSaveTable);
-    connect(savePlot, &QPushButton::clicked, this, &StatsWindow::chooseSavePlot);
-    connect(whole, &QPushButton::clicked, this, [this] {
-        m_follow = true;
-        replot();
+    m_reset = button(kReset, "Bt_StatsReset");
+    connect(open, &QPushButton::clicked, this, &StatsWindow::chooseOpen);
+    connect(compare, &QPushButton::clicked, this, &StatsWindow::chooseCompare);
+    connect(m_reload, &QPushButton::clicked, this, [this] {
+        QString error;
+        if (!openFile(m_path, &error))
+            showNotice(error);
     });
-    connect(reset, &QPushButton::clicked, this, &StatsWindow::resetCounts);
+    connect(saveTable, &QPushButton::clicked, this, [this] { chooseSave(SaveKind::Table); });
+    connect(savePlot, &QPushButton::clicked, this, [this] { chooseSave(SaveKind::Plot); });
+    connect(whole, &QPushButton::clicked, m_plot, &TravelPlot::follow);
+    connect(m_reset, &QPushButton::clicked, this, &StatsWindow::resetCounts);
+    QPushButton *criteria = button(kCriteria, "Bt_StatsCriteria");
     connect(criteria, &QPushButton::clicked, this, &StatsWindow::openCriteriaDialog);
 
     auto *buttons = new QHBoxLayout();
     m_buttons = buttons;
     buttons->addWidget(m_summary, 1);
+    buttons->addWidget(open);
+    buttons->addWidget(compare);
+    buttons->addWidget(m_reload);
+    buttons->addSpacing(16);
     buttons->addWidget(whole);
     buttons->addWidget(saveTable);
     buttons->addWidget(savePlot);
     buttons->addWidget(criteria);
     buttons->addSpacing(16);
-    buttons->addWidget(reset);
+    buttons->addWidget(m_reset);
 
     auto *split = new QSplitter(Qt::Vertical, this);
-    split->addWidget(m_view);
+    auto *tableBox = new QWidget(split);
+    auto *tableLayout = new QVBoxLayout(tableBox);
+    tableLayout->setContentsMargins(0, 0, 0, 0);
+    tableLayout->addWidget(m_tabs, 1);
+    tableLayout->addWidget(m_unreadable);
+    split->addWidget(tableBox);
     auto *plotBox = new QWidget(split);
     auto *plotLayout = new QVBoxLayout(plotBox);
     plotLayout->setContentsMargins(0, 0, 0, 0);
-    plotLayout->addWidget(m_chartView, 1);
+    plotLayout->addWidget(m_plot->view(), 1);
+    plotLayout->addWidget(m_plotNote);
     plotLayout->addWidget(hint);
     split->addWidget(plotBox);
     split->setStretchFactor(0, 2);
     split->setStretchFactor(1, 3);
     split->setChildrenCollapsible(false);
+    // A few dozen rows fit the table; the plot takes the rest.
+    split->setSizes({220, 400});
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 8, 8, 8);
@@ -158,22 +248,60 @@ StatsWindow::StatsWindow(TFmMain *window) : QWidget(window, Qt::Window) {
     layout->addLayout(buttons);
 
     connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
-        m_follow = true;
+        m_plot->follow();
         replot();
     });
 
     m_refreshTimer.setSingleShot(true);
     m_refreshTimer.setInterval(kRefreshMs);
     connect(&m_refreshTimer, &QTimer::timeout, this, &StatsWindow::refresh);
-    connect(window, &TFmMain::moveFinished, this, &StatsWindow::record);
     refresh();
 }
 
 StatsWindow::~StatsWindow() = default;
 
+QChart *StatsWindow::chart() const {
+    return m_plot->chart();
+}
+
+void StatsWindow::noteOrigin(const MoveRecord &r) {
+    if (m_haveOrigin)
+        return;
+    m_originMs = double(r.writtenMs) - r.sinceStartSeconds * 1000.0;
+    m_haveOrigin = true;
+}
+
 void StatsWindow::record(const MoveRecord &r) {
+    noteOrigin(r);
     m_table.add(r);
     scheduleRefresh();
+}
+
+void StatsWindow::takeJournalLine(const QString &line) {
+    const std::size_t before = m_outages.outages().size();
+    const bool wasAway = before > 0 && m_outages.outages().back().toMs < 0;
+    m_outages.take(line);
+    const bool away = !m_outages.outages().empty() && m_outages.outages().back().toMs < 0;
+    if (m_outages.outages().size() != before || away != wasAway)
+        scheduleRefresh();
+}
+
+void StatsWindow::followRun(std::function<RunInfo()> info) {
+    m_liveInfo = std::move(info);
+    showTitle();
+}
+
+void StatsWindow::followDeviceId(std::function<QString()> id) {
+    m_liveDeviceId = std::move(id);
+}
+
+RunInfo StatsWindow::runInfo() const {
+    if (!m_path.isEmpty() || !m_liveInfo)
+        return m_fileInfo;
+    RunInfo info = m_liveInfo();
+    if (m_liveDeviceId)
+        info.deviceId = m_liveDeviceId().trimmed();
+    return info;
 }
 
 void StatsWindow::scheduleRefresh() {
@@ -184,12 +312,15 @@ void StatsWindow::scheduleRefresh() {
 
 void StatsWindow::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
+    showTitle();
     refresh();
 }
 
 void StatsWindow::refresh() {
     m_model->refresh();
     showSummary();
+    if (m_reference)
+        fillComparison();
     // The first row to appear is plotted until the operator chooses.
     if (m_view->selectionModel()->selectedRows().isEmpty() && m_table.rowCount() > 0)
         m_view->selectRow(m_proxy->mapFromSource(m_model->index(0, 0)).row());
@@ -202,8 +333,8 @@ QList<int> StatsWindow::plottedRows() const {
     for (const QModelIndex &i : selected)
         rows.append(m_proxy->mapToSource(i).row());
     std::sort(rows.begin(), rows.end());
-    if (rows.size() > kMaxPlotted)
-        rows.resize(kMaxPlotted);
+    if (rows.size() > TravelPlot::plotColours())
+        rows.resize(TravelPlot::plotColours());
     return rows;
 }
 
@@ -219,93 +350,182 @@ void StatsWindow::selectRows(const QStringList &names) {
                                      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
-void StatsWindow::followData() {
-    // The whole run of the plotted rows, with a little room above the longest time.
-    const QList<int> rows = plottedRows();
-    float xMax = 0, yMax = 0;
-    for (int r : rows) {
-        const MoveRow &row = m_table.row(r);
-        if (row.at.empty())
-            continue;
-        xMax = std::max(xMax, row.at.back());
-        yMax = std::max(yMax, *std::max_element(row.travel.begin(), row.travel.end()));
-    }
-    m_settingRange = true;
-    m_axisX->setRange(0, xMax > 0 ? double(xMax) * 1.02 : 60.0);
-    m_axisY->setRange(0, yMax > 0 ? double(yMax) * 1.15 : 1.0);
-    m_axisX->applyNiceNumbers();
-    m_axisY->applyNiceNumbers();
-    m_settingRange = false;
-}
-
-void StatsWindow::onRangeChanged() {
-    if (m_settingRange)
-        return;
-    // The operator zoomed or panned: the axes stay where they were put, and the points are taken
-    // again from the range now in sight.
-    m_follow = false;
-    replot();
-}
-
 void StatsWindow::replot() {
-    if (m_follow)
-        followData();
-    const QList<int> rows = plottedRows();
-    // One scatter and one median line a plotted row, made as rows are first plotted.
-    while (m_points.size() < std::size_t(rows.size())) {
-        const QColor colour = kColours[m_points.size()];
-        auto *points = new QScatterSeries(m_chart);
-        points->setMarkerSize(4);
-        points->setColor(colour);
-        points->setBorderColor(colour);
-        points->setPen(Qt::NoPen);
-        auto *median = new QLineSeries(m_chart);
-        QPen pen(colour.darker(160));
-        pen.setWidthF(2);
-        median->setPen(pen);
-        for (QXYSeries *s : {static_cast<QXYSeries *>(points), static_cast<QXYSeries *>(median)}) {
-            m_chart->addSeries(s);
-            s->attachAxis(m_axisX);
-            s->attachAxis(m_axisY);
+    QStringList names;
+    for (int r : plottedRows())
+        names << m_table.row(r).name;
+    // Rows of the compared run that this run lacks are plotted by the comparison table's choice.
+    if (m_reference && m_compare->isVisible()) {
+        for (const QModelIndex &i : m_compare->selectionModel()->selectedRows()) {
+            const QString name = m_compare->item(i.row(), 0)->text();
+            if (!names.contains(name))
+                names << name;
         }
-        m_points.push_back(points);
-        m_medians.push_back(median);
     }
-    const double x0 = m_axisX->min(), x1 = m_axisX->max();
-    const int columns = std::max(1, int(m_chart->plotArea().width()));
-    QList<QPointF> pts, line;
-    for (std::size_t k = 0; k < m_points.size(); ++k) {
-        pts.clear();
-        line.clear();
-        QString name;
-        if (k < std::size_t(rows.size())) {
-            const MoveRow &row = m_table.row(rows[int(k)]);
-            name = row.name;
-            decimate(row.at.data(), row.travel.data(), row.at.size(), x0, x1, columns, m_columns);
-            pts.reserve(qsizetype(m_columns.size()) * 2);
-            for (const PlotColumn &c : m_columns) {
-                pts.append(QPointF(c.x, c.yMin));
-                if (c.yMax != c.yMin)
-                    pts.append(QPointF(c.x, c.yMax));
-            }
-            // A median over slices a few pixel columns wide and of a couple of dozen moves at
-            // least: smooth enough to show a trend, fine enough to show where it starts.
-            const int buckets = std::clamp(int(row.at.size() / 25), 1, std::max(1, columns / 8));
-            runningMedian(row.at.data(), row.travel.data(), row.at.size(), x0, x1, buckets, m_median,
-                          m_scratch);
-            line.reserve(qsizetype(m_median.size()));
-            for (const MedianPoint &m : m_median)
-                line.append(QPointF(m.x, m.y));
+    m_plot->setRun(&m_table, m_originMs);
+    m_plot->setRows(names);
+    m_plot->setOutages(m_outages.outages());
+    m_plot->replot();
+    const QString note = m_plot->medianNote();
+    m_plotNote->setText(note);
+    m_plotNote->setVisible(!note.isEmpty());
+}
+
+bool StatsWindow::openFile(const QString &path, QString *error) {
+    // Read aside first: a file that cannot be used leaves the window as it was.
+    auto run = std::make_unique<LoadedRun>();
+    if (!loadRun(path, *run)) {
+        *error = run->summary.error;
+        return false;
+    }
+    m_table = std::move(run->table);
+    m_originMs = run->originMs;
+    m_haveOrigin = run->haveOrigin;
+    m_model->resetAll();
+    m_path = path;
+    m_fileInfo = RunInfo{QFileInfo(path).completeBaseName(), QFileInfo(path).absolutePath(), QString()};
+    readRunRecord(path);
+    // The outages are in the journal beside the move file.
+    m_outages.clear();
+    m_outages.readLog(withoutExtension(path) + QStringLiteral(".TXT"));
+
+    const std::vector<quint64> &bad = run->summary.unreadableLines;
+    QStringList numbers;
+    for (std::size_t i = 0; i < bad.size() && i < std::size_t(kUnreadableNamed); ++i)
+        numbers << QString::number(bad[i]);
+    if (bad.size() > std::size_t(kUnreadableNamed))
+        numbers << QStringLiteral("…");
+    m_unreadable->setText(kUnreadable.arg(bad.size()).arg(numbers.join(QStringLiteral(", "))));
+    m_unreadable->setVisible(!bad.empty());
+
+    m_reset->hide();
+    m_reload->show();
+    m_notice.clear();
+    m_plot->follow();
+    showTitle();
+    refresh();
+    return true;
+}
+
+void StatsWindow::readRunRecord(const QString &csvPath) {
+    // The run record written beside the move file holds what the move file does not: the
+    // device's number and the log's name as the run had it.
+    QFile f(withoutExtension(csvPath) + QStringLiteral(".json"));
+    if (!f.open(QIODevice::ReadOnly))
+        return;
+    const QJsonObject record = QJsonDocument::fromJson(f.read(1 << 20)).object();
+    const QString log = record.value(QStringLiteral("log")).toString();
+    if (!log.isEmpty())
+        m_fileInfo.logName = QFileInfo(log).completeBaseName();
+    m_fileInfo.deviceId = record.value(QStringLiteral("device_id")).toString();
+}
+
+bool StatsWindow::compareWith(const QString &path, QString *error) {
+    auto run = std::make_unique<LoadedRun>();
+    if (!loadRun(path, *run)) {
+        *error = run->summary.error;
+        return false;
+    }
+    m_reference = std::make_unique<MoveTable>(std::move(run->table));
+    m_referenceOriginMs = run->originMs;
+    m_referencePath = path;
+    const QString label = QFileInfo(path).completeBaseName();
+    m_plot->setReference(m_reference.get(), m_referenceOriginMs, label);
+    if (m_tabs->count() < 2)
+        m_tabs->addTab(m_compare, QString());
+    m_tabs->setTabText(1, kCompareTab.arg(label));
+    m_tabs->tabBar()->show();
+    m_tabs->setCurrentIndex(1);
+    showTitle();
+    refresh();
+    return true;
+}
+
+void StatsWindow::fillComparison() {
+    const std::vector<report::RowComparison> rows = report::compareRows(m_table, *m_reference);
+    const QSignalBlocker quiet(m_compare);
+    m_compare->setSortingEnabled(false);
+    m_compare->setRowCount(int(rows.size()));
+    auto put = [this](int r, int c, const QString &text) {
+        QTableWidgetItem *item = m_compare->item(r, c);
+        if (!item) {
+            item = new QTableWidgetItem();
+            item->setTextAlignment(c == 0 ? Qt::AlignLeft | Qt::AlignVCenter
+                                          : Qt::AlignRight | Qt::AlignVCenter);
+            m_compare->setItem(r, c, item);
         }
-        m_points[k]->setName(name);
-        m_points[k]->replace(pts);
-        m_medians[k]->replace(line);
-        m_points[k]->setVisible(!name.isEmpty());
-        m_medians[k]->setVisible(!name.isEmpty());
-        // The median line is named by its row's points in the legend.
-        for (QLegendMarker *marker : m_chart->legend()->markers(m_medians[k]))
-            marker->setVisible(false);
+        item->setText(text);
+    };
+    for (int r = 0; r < int(rows.size()); ++r) {
+        const report::RowComparison &row = rows[std::size_t(r)];
+        put(r, 0, row.name);
+        put(r, 1, row.current ? seconds(row.current->median) : QString());
+        put(r, 2, row.reference ? seconds(row.reference->median) : QString());
+        put(r, 3, row.medianChangePct ? report::changeText(*row.medianChangePct) : QString());
+        put(r, 4, row.current ? seconds(row.current->p99) : QString());
+        put(r, 5, row.reference ? seconds(row.reference->p99) : QString());
+        put(r, 6, row.p99ChangePct ? report::changeText(*row.p99ChangePct) : QString());
     }
+}
+
+StatsWindow *StatsWindow::openInNewWindow(const QString &path) {
+    auto *w = new StatsWindow(this);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    QString error;
+    if (!w->openFile(path, &error)) {
+        delete w;
+        showNotice(error);
+        return nullptr;
+    }
+    showNotice(QString());
+    w->show();
+    return w;
+}
+
+std::unique_ptr<QFileDialog> StatsWindow::openDialog(const QString &title) {
+    auto d = std::make_unique<QFileDialog>(this, title, runInfo().folder, kMoveFiles);
+    d->setAcceptMode(QFileDialog::AcceptOpen);
+    d->setFileMode(QFileDialog::ExistingFile);
+    return d;
+}
+
+std::unique_ptr<QFileDialog> StatsWindow::saveDialog(SaveKind kind) {
+    const RunInfo info = runInfo();
+    const bool table = kind == SaveKind::Table;
+    const QString base = info.logName.isEmpty() ? kTitle : info.logName;
+    auto d = std::make_unique<QFileDialog>(this, table ? kSaveTable : kSavePlot, info.folder,
+                                           table ? kTableFiles : kPlotFiles);
+    d->setAcceptMode(QFileDialog::AcceptSave);
+    d->setFileMode(QFileDialog::AnyFile);
+    d->setDefaultSuffix(table ? QStringLiteral("csv") : QStringLiteral("png"));
+    d->selectFile((table ? kTableName : kPlotName).arg(base));
+    return d;
+}
+
+void StatsWindow::chooseSave(SaveKind kind) {
+    const std::unique_ptr<QFileDialog> d = saveDialog(kind);
+    if (d->exec() != QDialog::Accepted || d->selectedFiles().isEmpty())
+        return;
+    QString path = d->selectedFiles().constFirst();
+    // A name typed without the extension gets it (also where a system dialog does not add it).
+    const QString suffix = QLatin1Char('.') + d->defaultSuffix();
+    if (!path.endsWith(suffix, Qt::CaseInsensitive))
+        path += suffix;
+    noteSave(kind == SaveKind::Table ? saveTable(path) : savePlot(path), path);
+}
+
+void StatsWindow::chooseOpen() {
+    const std::unique_ptr<QFileDialog> d = openDialog(kOpen);
+    if (d->exec() == QDialog::Accepted && !d->selectedFiles().isEmpty())
+        openInNewWindow(d->selectedFiles().constFirst());
+}
+
+void StatsWindow::chooseCompare() {
+    const std::unique_ptr<QFileDialog> d = openDialog(kCompare);
+    if (d->exec() != QDialog::Accepted || d->selectedFiles().isEmpty())
+        return;
+    QString error;
+    showNotice(compareWith(d->selectedFiles().constFirst(), &error) ? QString() : error);
 }
 
 bool StatsWindow::saveTable(const QString &path) const {
@@ -313,7 +533,9 @@ bool StatsWindow::saveTable(const QString &path) const {
     const QAbstractItemModel *m = m_proxy;
     QStringList header;
     for (int c = 0; c < ColumnCount; ++c)
-        header.append(m->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString());
+        header.append(m->headerData(c, Qt::Horizontal, Qt::DisplayRole)
+                          .toString()
+                          .replace(QLatin1Char('\n'), QLatin1Char(' ')));
     QList<QStringList> rows;
     for (int r = 0; r < m->rowCount(); ++r) {
         QStringList &cells = rows.emplace_back();
@@ -326,26 +548,56 @@ bool StatsWindow::saveTable(const QString &path) const {
 }
 
 bool StatsWindow::savePlot(const QString &path) {
-    return m_chartView->grab().save(path, "PNG");
+    return m_plot->picture(plotTitle()).save(path, "PNG");
 }
 
-void StatsWindow::chooseSaveTable() {
-    const QString path =
-        QFileDialog::getSaveFileName(this, kSaveTable, QString(), QStringLiteral("CSV (*.csv)"));
-    if (!path.isEmpty())
-        noteSave(saveTable(path), path);
+QString StatsWindow::plotTitle() const {
+    // Whose run and when: a picture mailed on its own still says where it came from.
+    const RunInfo info = runInfo();
+    QStringList parts;
+    if (!info.logName.isEmpty())
+        parts << info.logName;
+    if (!info.deviceId.isEmpty())
+        parts << kDevice.arg(info.deviceId);
+    double first = std::numeric_limits<double>::infinity(), last = -first;
+    for (int i = 0; i < m_table.rowCount(); ++i) {
+        const MoveRow &row = m_table.row(i);
+        if (!row.at.empty()) {
+            first = std::min(first, double(row.at.front()));
+            last = std::max(last, double(row.at.back()));
+        }
+    }
+    if (std::isfinite(first)) {
+        auto when = [this](double at) {
+            return QDateTime::fromMSecsSinceEpoch(qint64(std::llround(m_originMs + at * 1000.0)))
+                .toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+        };
+        parts << when(first) + QStringLiteral(" ~ ") + when(last);
+    } else {
+        parts << QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    }
+    return kTitle + QStringLiteral(" — ") + parts.join(QStringLiteral(" · "));
 }
 
-void StatsWindow::chooseSavePlot() {
-    const QString path =
-        QFileDialog::getSaveFileName(this, kSavePlot, QString(), QStringLiteral("PNG (*.png)"));
-    if (!path.isEmpty())
-        noteSave(savePlot(path), path);
+void StatsWindow::showTitle() {
+    const RunInfo info = runInfo();
+    QString title = kTitle;
+    if (!info.logName.isEmpty())
+        title += QStringLiteral(" — ") + info.logName;
+    if (!info.deviceId.isEmpty())
+        title += QStringLiteral(" · ") + kDevice.arg(info.deviceId);
+    if (!m_referencePath.isEmpty())
+        title += QStringLiteral(" · ") + kCompareTab.arg(QFileInfo(m_referencePath).completeBaseName());
+    setWindowTitle(title);
 }
 
 void StatsWindow::noteSave(bool ok, const QString &path) {
     // A failed save stays beside the counts until a save succeeds.
-    m_saveNotice = ok ? QString() : kSaveFailed.arg(QDir::toNativeSeparators(path));
+    showNotice(ok ? QString() : kSaveFailed.arg(QDir::toNativeSeparators(path)));
+}
+
+void StatsWindow::showNotice(const QString &text) {
+    m_notice = text;
     showSummary();
 }
 
@@ -356,8 +608,8 @@ void StatsWindow::showSummary() {
     QString text = kMovesCounted.arg(m_table.moves()).arg(done);
     if (criteria().given)
         text += QStringLiteral("   ") + kRunVerdict.arg(report::verdictText(m_model->runVerdict()));
-    if (!m_saveNotice.isEmpty())
-        text += QStringLiteral("   ") + m_saveNotice;
+    if (!m_notice.isEmpty())
+        text += QStringLiteral("   ") + m_notice;
     m_summary->setText(text);
 }
 
@@ -367,7 +619,7 @@ void StatsWindow::setCriteria(const report::Criteria &c) {
 }
 
 void StatsWindow::openCriteriaDialog() {
-    auto *dialog = new report::CriteriaDialog(criteria(), _LOG_DIR, this);
+    auto *dialog = new report::CriteriaDialog(criteria(), runInfo().folder, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &QDialog::accepted, this, [this, dialog] { setCriteria(dialog->result()); });
     dialog->open();
@@ -376,7 +628,7 @@ void StatsWindow::openCriteriaDialog() {
 void StatsWindow::resetCounts() {
     m_table.clear();
     m_model->resetAll();
-    m_follow = true;
+    m_plot->follow();
     refresh();
 }
 
@@ -390,6 +642,13 @@ void StatsWindow::addButton(QWidget *button) {
 void attach(TFmMain *window) {
     new MoveCsvWriter(window);
     auto *stats = new StatsWindow(window);
+    stats->followRun([window] {
+        const RunSnapshot s = window->snapshot();
+        return RunInfo{s.logName, QFileInfo(s.logPath).absolutePath(), QString()};
+    });
+    QObject::connect(window, &TFmMain::moveFinished, stats, &StatsWindow::record);
+    QObject::connect(window, &TFmMain::journalLine, stats,
+                     [stats](int, const QString &line) { stats->takeJournalLine(line); });
     QObject::connect(window->Bt_Stats, &QPushButton::clicked, stats, [stats] {
         stats->show();
         stats->raise();

@@ -31,9 +31,15 @@ expect(0 "^Usage: morvik .*--port <PATH>.*--simulate" "^$" --help)
 expect(2 "^$" "^morvik: [^\n]*'bogus'[^\n]*\n$" --bogus)
 expect(2 "^$" "^morvik: [^\n]*'bogus'[^\n]*\n$" --version --bogus)
 expect(2 "^$" "${one_line}" --port)
+# The status page's address is read before any window: a port out of range, an IPv6 address
+# without brackets.
+expect(2 "^$" "^morvik: --serve: [^\n]*65536\n$" --serve 65536)
+expect(2 "^$" "^morvik: --serve: [^\n]*\\[ADDRESS\\]:PORT\n$" --serve ::1:8080)
 # Windows has a display always, and port names (COM7) that are not files.
 if(NOT CMAKE_HOST_WIN32)
     expect(2 "^$" "^morvik: [^\n]*/no/such/port\n$" --port /no/such/port)
+    # A move file that is not there is refused before a display is looked for.
+    expect(2 "^$" "^morvik: [^\n]*/no/such/run.csv\n$" --stats /no/such/run.csv)
     # Nothing wrong with the arguments: only the missing display stops it.
     expect(1 "^$" "^morvik: [^\n]*display[^\n]*\n$")
     # A criteria file is read before the display is looked for: a bad one ends it in one line.

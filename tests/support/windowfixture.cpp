@@ -51,7 +51,10 @@ WindowFixture::WindowFixture(const QStringList &ports, bool autoStart, platform:
     reportOptions.now = [c = clock, base = platform::wallClockMs()] { return base + c->nowMs(); };
     auto *stats = w->findChild<stats::StatsWindow *>();
     reportOptions.criteria = [stats] { return stats->criteria(); };
-    report::attach(w.get(), stats, reportOptions);
+    report::Reporter *reporter = report::attach(w.get(), stats, reportOptions);
+    // The device number typed for the report also names the statistics' saved plots.
+    stats->followDeviceId([reporter] { return reporter->deviceIdBox()->text(); });
+    remote = remote::attach(*w);
     w->show();
 }
 

@@ -4,6 +4,7 @@
 
 #include "main/fmmain.h"
 #include "platform/fakeserialport.h"
+#include "remote/remoteview.h"
 
 #include <QTemporaryDir>
 
@@ -38,6 +39,8 @@ struct WindowFixture {
     platform::FakeSerialPort *port = nullptr;
     platform::FixedPortList *portList = nullptr;
     std::unique_ptr<TFmMain> w;
+    // The read-only status page's controls (not serving until asked).
+    remote::RemoteView *remote = nullptr;
 };
 
 // The time stamp pattern of journal lines, "YYYY-MM-DD HH:MM:SS ".

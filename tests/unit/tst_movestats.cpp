@@ -6,7 +6,9 @@
 
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 
 using stats::MoveTable;
 using stats::Summary;
@@ -28,6 +30,10 @@ private Q_SLOTS:
     void decimationKeepsTheExtremesOfEachColumn();
     void decimationLeavesOutWhatIsOutOfRange();
     void runningMedianSamplesCrowdedSlices();
+    void summaryAgreesWithASortedCopy_data();
+    void summaryAgreesWithASortedCopy();
+    void decimationAgreesWithSlicingEveryPoint_data();
+    void decimationAgreesWithSlicingEveryPoint();
 };
 
 namespace {
@@ -294,6 +300,117 @@ void TestMoveStats::runningMedianSamplesCrowdedSlices() {
     QCOMPARE(out.size(), std::size_t(2));
     QCOMPARE(out[0].y, 2.0f);
     QCOMPARE(out[1].y, 15.0f);
+}
+
+void TestMoveStats::summaryAgreesWithASortedCopy_data() {
+    QTest::addColumn<int>("count");
+    QTest::addColumn<bool>("wholeMilliseconds");
+    QTest::addColumn<double>("spread"); // seconds either side of one second
+    QTest::newRow("whole milliseconds, many ties") << 5001 << true << 0.01;
+    QTest::newRow("whole milliseconds, even count, wide spread") << 4000 << true << 0.9;
+    QTest::newRow("whole milliseconds, two values") << 2 << true << 0.3;
+    QTest::newRow("times between milliseconds") << 3001 << false << 0.2;
+    QTest::newRow("times between milliseconds, even count") << 1000 << false << 0.002;
+}
+
+void TestMoveStats::summaryAgreesWithASortedCopy() {
+    // The table keeps times to the millisecond and counts them; any other times are selected in a
+    // copy. Either way the figures are those of the sorted times.
+    QFETCH(int, count);
+    QFETCH(bool, wholeMilliseconds);
+    QFETCH(double, spread);
+    std::mt19937 rng{std::uint32_t(count)};
+    std::uniform_real_distribution<double> d(1.0 - spread, 1.0 + spread);
+    std::vector<float> v;
+    for (int i = 0; i < count; ++i) {
+        const double t = d(rng);
+        v.push_back(wholeMilliseconds ? stats::fromMilliseconds(stats::toMilliseconds(t)) : float(t));
+    }
+    std::vector<float> sorted = v, scratch;
+    std::sort(sorted.begin(), sorted.end());
+    const std::size_t n = v.size();
+    const Summary s = stats::summarize(v.data(), n, scratch);
+    QCOMPARE(s.count, n);
+    QCOMPARE(s.min, double(sorted.front()));
+    QCOMPARE(s.max, double(sorted.back()));
+    QCOMPARE(s.p99, double(sorted[(99 * n + 99) / 100 - 1]));
+    const double median =
+        n % 2 ? double(sorted[n / 2]) : (double(sorted[n / 2 - 1]) + double(sorted[n / 2])) / 2.0;
+    QCOMPARE(s.median, median);
+    double sum = 0;
+    for (float x : v)
+        sum += x;
+    QVERIFY(near(s.mean, sum / double(n)));
+    double squares = 0;
+    for (float x : v)
+        squares += (x - sum / double(n)) * (x - sum / double(n));
+    QVERIFY(near(s.stddev, std::sqrt(squares / double(n - 1))));
+    // The drift's medians of a tenth, by the same two ways.
+    const std::size_t tenth = n / 10;
+    if (n >= stats::kDriftMinimum) {
+        std::vector<float> first(v.begin(), v.begin() + std::ptrdiff_t(tenth));
+        std::vector<float> last(v.end() - std::ptrdiff_t(tenth), v.end());
+        const double a = stats::medianInPlace(first.data(), tenth),
+                     b = stats::medianInPlace(last.data(), tenth);
+        QCOMPARE(*stats::driftPercent(v.data(), n, scratch), (b - a) / a * 100.0);
+    }
+}
+
+void TestMoveStats::decimationAgreesWithSlicingEveryPoint_data() {
+    QTest::addColumn<double>("start"); // seconds into the run of the first point
+    QTest::addColumn<double>("step");  // seconds between points, on average
+    QTest::addColumn<double>("from");  // the range shown, as fractions of the run
+    QTest::addColumn<double>("to");
+    QTest::addColumn<int>("columns");
+    QTest::newRow("a million-point run, whole") << 0.0 << 1.2 << 0.0 << 1.0 << 1600;
+    QTest::newRow("zoomed in far on a long run") << 500000.0 << 0.9 << 0.4 << 0.40004 << 700;
+    QTest::newRow("more columns than points") << 10.0 << 30.0 << 0.0 << 1.0 << 5000;
+    QTest::newRow("the range past the data") << 0.0 << 1.0 << -0.5 << 2.0 << 333;
+}
+
+void TestMoveStats::decimationAgreesWithSlicingEveryPoint() {
+    QFETCH(double, start);
+    QFETCH(double, step);
+    QFETCH(double, from);
+    QFETCH(double, to);
+    QFETCH(int, columns);
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> gap(0.0, 2.0 * step), travel(0.5, 1.5);
+    std::vector<float> x, y;
+    double t = start;
+    for (int i = 0; i < 200000; ++i) {
+        x.push_back(float(t));
+        y.push_back(float(travel(rng)));
+        // Runs of equal times, as a float of a long run's seconds gives them.
+        if (i % 7 != 0)
+            t += gap(rng);
+    }
+    const double span = double(x.back()) - start;
+    const double x0 = start + from * span, x1 = start + to * span;
+    std::vector<stats::PlotColumn> out;
+    stats::decimate(x.data(), y.data(), x.size(), x0, x1, columns, out);
+    // Every point in range, sliced one by one.
+    const double width = (x1 - x0) / columns;
+    std::vector<stats::PlotColumn> expected;
+    int current = -1;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        if (double(x[i]) < x0 || double(x[i]) > x1)
+            continue;
+        const int k = std::min(columns - 1, int((double(x[i]) - x0) / width));
+        if (k != current) {
+            expected.push_back({float(x0 + (k + 0.5) * width), y[i], y[i]});
+            current = k;
+        } else {
+            expected.back().yMin = std::min(expected.back().yMin, y[i]);
+            expected.back().yMax = std::max(expected.back().yMax, y[i]);
+        }
+    }
+    QCOMPARE(out.size(), expected.size());
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        QCOMPARE(out[i].x, expected[i].x);
+        QCOMPARE(out[i].yMin, expected[i].yMin);
+        QCOMPARE(out[i].yMax, expected[i].yMax);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestMoveStats)

@@ -74,8 +74,8 @@ RunFacts sampleFacts() {
     f.endedMs = ms(QStringLiteral("2026-12-16 09:00:00 "));
     f.port = QStringLiteral("/dev/ttyUSB0");
     f.variant = QStringLiteral("양손형");
-    f.variantChanges.push_back(
-        VariantChange{ms(QStringLiteral("2026-12-16 07:09:30 ")), QStringLiteral("양손형")});
+    f.variantChanges.push_back(VariantChange{ms(QStringLiteral("2026-12-16 07:09:30 ")),
+                                             QStringLiteral("양손형"), QStringLiteral("한손형")});
     f.spVersion = QStringLiteral("SP V1.20");
     f.bpVersion = QStringLiteral("BP V2.01");
     f.totalRunSeconds = 6000;
@@ -226,6 +226,7 @@ void TestRunRecord::factsReadBackFromTheirRecord() {
     QCOMPARE(back.endedMs, f.endedMs);
     QCOMPARE(back.variantChanges.size(), std::size_t(1));
     QCOMPARE(back.variantChanges[0].atMs, f.variantChanges[0].atMs);
+    QCOMPARE(back.variantChanges[0].from, QStringLiteral("한손형"));
     QCOMPARE(back.bpVersion, f.bpVersion);
     QCOMPARE(back.cycles, f.cycles);
     QCOMPARE(back.settings.random, true);

@@ -1,7 +1,7 @@
 // The journal list as the operator uses it: lines read back exactly, the view follows the newest
-// line unless scrolled up, all lines of one pass are painted once, lines are selected with the
-// mouse and keys and copied as text, the context menu, clearing, and the text that assistive
-// technology reads.
+// line unless scrolled up, all lines of one pass are painted once, whole lines and characters are
+// selected with the mouse and keys and copied as text, the context menu, clearing, a cut-off
+// line's tooltip, and the text, caret and selection that assistive technology reads and hears of.
 #include "journalview/lineview.h"
 
 #include <QAccessible>
@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QScrollBar>
 #include <QTest>
+#include <QToolTip>
 
 namespace {
 QStringList numbered(int n, int from = 0) {
@@ -40,6 +41,77 @@ struct Shown {
     QPoint at(qsizetype line) const { return view.lineRect(line).center(); }
 };
 
+// The point on the viewport nearest to the boundary before character c of line l.
+QPoint placeOf(const LineView &view, qsizetype l, qsizetype c) {
+    const qreal x = LineView::kMargin - view.horizontalScrollBar()->value() +
+                    QFontMetricsF(view.font()).horizontalAdvance(view.line(l).left(c));
+    return QPoint(qRound(x), view.lineRect(l).center().y());
+}
+
+void sendMouse(QWidget *w, QEvent::Type type, const QPoint &pos, quint64 time) {
+    QMouseEvent e(type, pos, w->mapToGlobal(pos), Qt::LeftButton,
+                  type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+    e.setTimestamp(time);
+    QApplication::sendEvent(w, &e);
+}
+
+// A triple click as the system delivers it: a click, a double click, and a press soon after; the
+// button is left down when hold is set (a drag follows).
+void tripleClick(QWidget *w, const QPoint &pos, bool hold = false) {
+    QTest::mouseClick(w, Qt::LeftButton, {}, pos);
+    QTest::mouseDClick(w, Qt::LeftButton, {}, pos);
+    const quint64 t = quint64(QTest::lastMouseTimestamp);
+    sendMouse(w, QEvent::MouseButtonRelease, pos, t + 1);
+    sendMouse(w, QEvent::MouseButtonPress, pos, t + 2);
+    if (!hold)
+        sendMouse(w, QEvent::MouseButtonRelease, pos, t + 3);
+}
+
+void dragTo(QWidget *w, const QPoint &to) {
+    QMouseEvent move(QEvent::MouseMove, to, w->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &move);
+    QTest::mouseRelease(w, Qt::LeftButton, {}, to);
+}
+
+// What assistive technology hears of a view: each event's kind and its numbers.
+struct Heard {
+    QAccessible::Event type;
+    int first;  // caret, selection start, or where text was inserted or removed
+    int second; // selection end, or the length inserted or removed
+};
+QList<Heard> *g_heard = nullptr;
+void hear(QAccessibleEvent *e) {
+    if (!g_heard)
+        return;
+    switch (e->type()) {
+    case QAccessible::TextCaretMoved:
+        g_heard->append({e->type(), static_cast<QAccessibleTextCursorEvent *>(e)->cursorPosition(), 0});
+        break;
+    case QAccessible::TextSelectionChanged: {
+        auto *sel = static_cast<QAccessibleTextSelectionEvent *>(e);
+        g_heard->append({e->type(), sel->selectionStart(), sel->selectionEnd()});
+        break;
+    }
+    case QAccessible::TextInserted: {
+        auto *ins = static_cast<QAccessibleTextInsertEvent *>(e);
+        g_heard->append({e->type(), ins->changePosition(), int(ins->textInserted().size())});
+        break;
+    }
+    case QAccessible::TextRemoved: {
+        auto *rem = static_cast<QAccessibleTextRemoveEvent *>(e);
+        g_heard->append({e->type(), rem->changePosition(), int(rem->textRemoved().size())});
+        break;
+    }
+    case QAccessible::TextUpdated: {
+        auto *upd = static_cast<QAccessibleTextUpdateEvent *>(e);
+        g_heard->append({e->type(), upd->changePosition(), int(upd->textRemoved().size())});
+        break;
+    }
+    default:
+        break;
+    }
+}
+
 class PaintCounter : public QObject {
 public:
     int paints = 0;
@@ -60,12 +132,17 @@ private Q_SLOTS:
     void linesOfOnePassArePaintedOnceAfterThePass();
     void mouseAndKeysSelectLinesAndCtrlCCopiesThem_data();
     void mouseAndKeysSelectLinesAndCtrlCCopiesThem();
+    void mouseAndKeysSelectCharactersAndCtrlCCopiesExactlyThem_data();
+    void mouseAndKeysSelectCharactersAndCtrlCCopiesExactlyThem();
+    void lineWiderThanTheListShowsWholeInItsTooltip_data();
+    void lineWiderThanTheListShowsWholeInItsTooltip();
     void contextMenuCopiesAndSelectsAll();
     void keysScrollTheList();
     void widestLineCanBeScrolledIntoView();
     void clearEmptiesTheListAndItFillsAgain();
     void assistiveTechnologyReadsTheLinesAsText_data();
     void assistiveTechnologyReadsTheLinesAsText();
+    void assistiveTechnologyHearsOfTheCaretTheSelectionAndTheClearing();
 };
 
 void TestLineView::linesReadBackExactlyAsShown_data() {
@@ -168,12 +245,14 @@ void TestLineView::mouseAndKeysSelectLinesAndCtrlCCopiesThem_data() {
     QTest::addColumn<QString>("gesture");
     QTest::addColumn<int>("first");
     QTest::addColumn<int>("last");
-    QTest::newRow("click one line") << "click 3" << 3 << 3;
-    QTest::newRow("shift-click below extends") << "click 2, shift-click 5" << 2 << 5;
-    QTest::newRow("shift-click above extends") << "click 6, shift-click 1" << 1 << 6;
-    QTest::newRow("shift-click moves the far end only") << "click 4, shift-click 7, shift-click 2" << 2 << 4;
-    QTest::newRow("drag down") << "drag 1 to 4" << 1 << 4;
-    QTest::newRow("shift+down extends by a line") << "click 2, shift+down, shift+down" << 2 << 4;
+    QTest::newRow("triple click one line") << "triple-click 3" << 3 << 3;
+    QTest::newRow("shift-click below extends") << "triple-click 2, shift-click 5" << 2 << 5;
+    QTest::newRow("shift-click above extends") << "triple-click 6, shift-click 1" << 1 << 6;
+    QTest::newRow("shift-click moves the far end only")
+        << "triple-click 4, shift-click 7, shift-click 2" << 2 << 4;
+    QTest::newRow("drag down") << "triple-drag 1 to 4" << 1 << 4;
+    QTest::newRow("drag up") << "triple-drag 5 to 2" << 2 << 5;
+    QTest::newRow("shift+down extends by a line") << "triple-click 2, shift+down, shift+down" << 2 << 4;
     QTest::newRow("ctrl+a selects all") << "ctrl+a" << 0 << 19;
 }
 
@@ -188,20 +267,17 @@ void TestLineView::mouseAndKeysSelectLinesAndCtrlCCopiesThem() {
     s.view.setFocus();
     for (const QString &step : gesture.split(QStringLiteral(", "))) {
         const QStringList w = step.split(QLatin1Char(' '));
-        if (w.at(0) == QLatin1String("click"))
-            QTest::mouseClick(vp, Qt::LeftButton, {}, s.at(w.at(1).toInt()));
+        if (w.at(0) == QLatin1String("triple-click"))
+            tripleClick(vp, s.at(w.at(1).toInt()));
         else if (w.at(0) == QLatin1String("shift-click"))
             QTest::mouseClick(vp, Qt::LeftButton, Qt::ShiftModifier, s.at(w.at(1).toInt()));
         else if (w.at(0) == QLatin1String("shift+down"))
             QTest::keyClick(&s.view, Qt::Key_Down, Qt::ShiftModifier);
         else if (w.at(0) == QLatin1String("ctrl+a"))
             QTest::keyClick(&s.view, Qt::Key_A, Qt::ControlModifier);
-        else if (w.at(0) == QLatin1String("drag")) {
-            QTest::mousePress(vp, Qt::LeftButton, {}, s.at(w.at(1).toInt()));
-            QMouseEvent move(QEvent::MouseMove, s.at(w.at(3).toInt()), vp->mapToGlobal(s.at(w.at(3).toInt())),
-                             Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-            QApplication::sendEvent(vp, &move);
-            QTest::mouseRelease(vp, Qt::LeftButton, {}, s.at(w.at(3).toInt()));
+        else if (w.at(0) == QLatin1String("triple-drag")) {
+            tripleClick(vp, s.at(w.at(1).toInt()), true);
+            dragTo(vp, s.at(w.at(3).toInt()));
         }
     }
     QVERIFY(s.view.hasSelection());
@@ -211,6 +287,141 @@ void TestLineView::mouseAndKeysSelectLinesAndCtrlCCopiesThem() {
     QTest::keyClick(&s.view, Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(QGuiApplication::clipboard()->text(),
              lines.mid(first, last - first + 1).join(QLatin1Char('\n')));
+}
+
+namespace {
+const QStringList kJournal{
+    QStringLiteral("2026-12-16 10:00:05 모션(3, 2, 7, 0) 이동 완료(01.23 sec)"),
+    QStringLiteral("    (23 = 3번 모터 이상)"),
+    QStringLiteral("2026-12-16 10:00:07 통신 끊김"),
+    QStringLiteral("2026-12-16 10:00:09 통신 재연결 (00:00:02)"),
+    QStringLiteral("2026-12-16 10:00:11 상태 읽기 성공"),
+};
+} // namespace
+
+void TestLineView::mouseAndKeysSelectCharactersAndCtrlCCopiesExactlyThem_data() {
+    // Places are "line:column"; a gesture is steps joined by ", ".
+    QTest::addColumn<QString>("gesture");
+    QTest::addColumn<QString>("copied");
+    const QStringList &j = kJournal;
+    QTest::newRow("drag within a line: a time") << "drag 0:11 to 0:19" << j[0].mid(11, 8);
+    QTest::newRow("drag backwards within a line") << "drag 1:7 to 1:5" << QStringLiteral("23");
+    QTest::newRow("drag across lines") << "drag 0:42 to 1:8" << j[0].mid(42) + "\n" + j[1].left(8);
+    QTest::newRow("drag backwards across lines")
+        << "drag 2:5 to 0:30" << j[0].mid(30) + "\n" + j[1] + "\n" + j[2].left(5);
+    QTest::newRow("a click alone selects nothing") << "click 1:5" << QString();
+    QTest::newRow("shift-click extends by characters")
+        << "click 1:5, shift-click 1:7" << QStringLiteral("23");
+    QTest::newRow("shift+right, twice") << "click 1:5, shift+right, shift+right" << QStringLiteral("23");
+    QTest::newRow("shift+left over the line break")
+        << "click 1:2, shift+left, shift+left, shift+left" << QStringLiteral("\n  ");
+    QTest::newRow("shift+right over the line break") << "click 0:" + QString::number(j[0].size() - 4) +
+                                                            ", shift+right, shift+right, shift+right, "
+                                                            "shift+right, shift+right"
+                                                     << QStringLiteral("sec)\n");
+    QTest::newRow("shift+down keeps the column")
+        << "click 2:11, shift+down" << j[2].mid(11) + "\n" + j[3].left(11);
+    QTest::newRow("shift+up keeps the column")
+        << "click 4:11, shift+up" << j[3].mid(11) + "\n" + j[4].left(11);
+    QTest::newRow("shift+end to the line's end") << "click 3:20, shift+end" << j[3].mid(20);
+    QTest::newRow("shift+home to the line's start") << "click 3:10, shift+home" << j[3].left(10);
+    QTest::newRow("ctrl+shift+end to the text's end")
+        << "click 3:20, ctrl+shift+end" << j[3].mid(20) + "\n" + j[4];
+    QTest::newRow("shift+left after a drag moves its far end")
+        << "drag 1:5 to 1:8, shift+left" << QStringLiteral("23");
+    QTest::newRow("double click: a time") << "dclick 0:13" << QStringLiteral("10:00:05");
+    QTest::newRow("double click: a date") << "dclick 0:3" << QStringLiteral("2026-12-16");
+    QTest::newRow("double click: an alarm code") << "dclick 1:5" << QStringLiteral("23");
+    QTest::newRow("double click: a travel time") << "dclick 0:44" << QStringLiteral("01.23");
+    QTest::newRow("double click: a Korean word") << "dclick 0:21" << QStringLiteral("모션");
+    QTest::newRow("double click and drag takes whole words")
+        << "ddrag 0:13 to 0:21" << QStringLiteral("10:00:05 모션");
+    QTest::newRow("double click and drag back takes whole words")
+        << "ddrag 3:21 to 2:13" << j[2].mid(11) + "\n" + j[3].left(22);
+}
+
+void TestLineView::mouseAndKeysSelectCharactersAndCtrlCCopiesExactlyThem() {
+    QFETCH(QString, gesture);
+    QFETCH(QString, copied);
+    Shown s(kJournal);
+    QWidget *vp = s.view.viewport();
+    s.view.setFocus();
+    auto place = [&](const QString &lc) {
+        const QStringList p = lc.split(QLatin1Char(':'));
+        return placeOf(s.view, p.at(0).toInt(), p.at(1).toInt());
+    };
+    for (const QString &step : gesture.split(QStringLiteral(", "))) {
+        const QStringList w = step.split(QLatin1Char(' '));
+        const QString &what = w.at(0);
+        if (what == QLatin1String("click"))
+            QTest::mouseClick(vp, Qt::LeftButton, {}, place(w.at(1)));
+        else if (what == QLatin1String("shift-click"))
+            QTest::mouseClick(vp, Qt::LeftButton, Qt::ShiftModifier, place(w.at(1)));
+        else if (what == QLatin1String("dclick")) {
+            QTest::mouseClick(vp, Qt::LeftButton, {}, place(w.at(1)));
+            QTest::mouseDClick(vp, Qt::LeftButton, {}, place(w.at(1)));
+            QTest::mouseRelease(vp, Qt::LeftButton, {}, place(w.at(1)));
+        } else if (what == QLatin1String("drag")) {
+            QTest::mousePress(vp, Qt::LeftButton, {}, place(w.at(1)));
+            dragTo(vp, place(w.at(3)));
+        } else if (what == QLatin1String("ddrag")) {
+            QTest::mouseClick(vp, Qt::LeftButton, {}, place(w.at(1)));
+            QTest::mouseDClick(vp, Qt::LeftButton, {}, place(w.at(1)));
+            dragTo(vp, place(w.at(3)));
+        } else {
+            static const QHash<QString, Qt::Key> keys{
+                {"shift+left", Qt::Key_Left},   {"shift+right", Qt::Key_Right}, {"shift+up", Qt::Key_Up},
+                {"shift+down", Qt::Key_Down},   {"shift+home", Qt::Key_Home},   {"shift+end", Qt::Key_End},
+                {"ctrl+shift+end", Qt::Key_End}};
+            QVERIFY2(keys.contains(what), qPrintable(what));
+            const Qt::KeyboardModifiers mods = what.startsWith(QLatin1String("ctrl"))
+                                                   ? Qt::ShiftModifier | Qt::ControlModifier
+                                                   : Qt::ShiftModifier;
+            QTest::keyClick(&s.view, keys.value(what), mods);
+        }
+    }
+    QCOMPARE(s.view.hasSelection(), !copied.isEmpty());
+    QCOMPARE(s.view.selectedText(), copied);
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    QTest::keyClick(&s.view, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), copied.isEmpty() ? QStringLiteral("before") : copied);
+}
+
+void TestLineView::lineWiderThanTheListShowsWholeInItsTooltip_data() {
+    QTest::addColumn<int>("line");
+    QTest::addColumn<bool>("scrolledToTheEnd");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("a wide line") << 1 << false << true;
+    QTest::newRow("a wide line scrolled to its end") << 1 << true << true;
+    QTest::newRow("a line that fits") << 0 << false << false;
+    QTest::newRow("a line that fits, the list scrolled aside") << 0 << true << true;
+    QTest::newRow("below the last line") << 3 << false << false;
+}
+
+void TestLineView::lineWiderThanTheListShowsWholeInItsTooltip() {
+    QFETCH(int, line);
+    QFETCH(bool, scrolledToTheEnd);
+    QFETCH(bool, shown);
+    const QStringList lines{QStringLiteral("2026-12-16 10:00:05 통신 끊김"),
+                            QStringLiteral("2026-12-16 10:00:09 통신 재연결 (00:00:02) "
+                                           "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0"),
+                            QStringLiteral("short")};
+    Shown s(lines);
+    if (scrolledToTheEnd)
+        s.view.horizontalScrollBar()->setValue(s.view.horizontalScrollBar()->maximum());
+    QVERIFY(s.view.horizontalScrollBar()->maximum() > 0);
+    QWidget *vp = s.view.viewport();
+    const QPoint at = line < lines.size() ? s.at(line) : QPoint(10, s.view.lineRect(2).bottom() + 4);
+    QHelpEvent help(QEvent::ToolTip, at, vp->mapToGlobal(at));
+    QApplication::sendEvent(vp, &help);
+    if (shown) {
+        QVERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), lines.at(line));
+    } else {
+        QVERIFY(!help.isAccepted());
+        QVERIFY(!QToolTip::isVisible() || (line < lines.size() && QToolTip::text() != lines.at(line)));
+    }
+    QToolTip::hideText();
 }
 
 void TestLineView::contextMenuCopiesAndSelectsAll() {
@@ -327,14 +538,70 @@ void TestLineView::assistiveTechnologyReadsTheLinesAsText() {
     if (offset < all.size())
         QCOMPARE(t->textAtOffset(offset, QAccessible::CharBoundary, &start, &end), all.mid(offset, 1));
 
-    // The selection is whole lines, in offsets of the text.
+    // The selection, in offsets of the text, set and read back character by character.
     QCOMPARE(t->selectionCount(), 0);
     t->setSelection(0, 1, 7);
     QCOMPARE(s.view.selectionFirst(), 0);
     QCOMPARE(s.view.selectionLast(), 2);
+    QCOMPARE(s.view.selectedText(), all.mid(1, 6));
     t->selection(0, &start, &end);
-    QCOMPARE(start, 0);
-    QCOMPARE(end, int(all.size()));
+    QCOMPARE(start, 1);
+    QCOMPARE(end, 7);
+    QCOMPARE(t->cursorPosition(), 7);
+}
+
+void TestLineView::assistiveTechnologyHearsOfTheCaretTheSelectionAndTheClearing() {
+    QList<Heard> heard;
+    g_heard = &heard;
+    LineView::setAccessibleNotifier(hear);
+    Shown s(kJournal);
+    QAccessibleTextInterface *t = QAccessible::queryAccessibleInterface(&s.view)->textInterface();
+    const QString all = kJournal.join(QLatin1Char('\n'));
+    QCOMPARE(heard.size(), 1);
+    QCOMPARE(heard.last().type, QAccessible::TextInserted);
+    QCOMPARE(heard.last().first, 0);
+    QCOMPARE(heard.last().second, int(all.size()));
+    const int at = int(kJournal[0].size()) + 1 + 5; // the alarm code "23" of the second line
+
+    heard.clear();
+    QTest::mouseClick(s.view.viewport(), Qt::LeftButton, {}, placeOf(s.view, 1, 5));
+    QCOMPARE(heard.size(), 1);
+    QCOMPARE(heard.last().type, QAccessible::TextCaretMoved);
+    QCOMPARE(heard.last().first, at);
+    QCOMPARE(t->cursorPosition(), at);
+
+    heard.clear();
+    QTest::keyClick(&s.view, Qt::Key_Right, Qt::ShiftModifier);
+    QTest::keyClick(&s.view, Qt::Key_Right, Qt::ShiftModifier);
+    QCOMPARE(heard.size(), 4);
+    QCOMPARE(heard.at(2).type, QAccessible::TextSelectionChanged);
+    QCOMPARE(heard.at(2).first, at);
+    QCOMPARE(heard.at(2).second, at + 2);
+    QCOMPARE(heard.at(3).type, QAccessible::TextCaretMoved);
+    QCOMPARE(heard.at(3).first, at + 2);
+    int start = -1, end = -1;
+    t->selection(0, &start, &end);
+    QCOMPARE(start, at);
+    QCOMPARE(end, at + 2);
+
+    // Clearing removes, by its real length, all the text the screen reader was given.
+    heard.clear();
+    s.view.clear();
+    QVERIFY(!heard.isEmpty());
+    QCOMPARE(heard.first().type, QAccessible::TextRemoved);
+    QCOMPARE(heard.first().first, 0);
+    QCOMPARE(heard.first().second, int(all.size()));
+    QCOMPARE(t->characterCount(), 0);
+    // A list filled again is told as new text from the start.
+    heard.clear();
+    s.add({QStringLiteral("again")});
+    QCOMPARE(heard.size(), 1);
+    QCOMPARE(heard.first().type, QAccessible::TextInserted);
+    QCOMPARE(heard.first().first, 0);
+    QCOMPARE(heard.first().second, 5);
+
+    LineView::setAccessibleNotifier(nullptr);
+    g_heard = nullptr;
 }
 
 QTEST_MAIN(TestLineView)

@@ -184,8 +184,9 @@ void TestReport::theReportShowsItsTextsAsAReaderCopiesThem() {
     reporterOf(b.f)->deviceIdBox()->setText(QStringLiteral("SN 0042"));
     useCriteria(b.f, R"({"default": {"median_max_s": 30}, "moves": {"1원점": {"median_max_s": 0.01}}})");
     b.selfTest(2);
+    // An alarm state of the controller, with time for it to reach the journal between moves.
     b.device.device().alarm(131);
-    b.f.advance(2000);
+    b.f.advance(20000);
     b.f.w->Bt_SelfStopClick(b.f.w->Bt_SelfStop);
     b.f.advance(2000);
 
@@ -195,11 +196,11 @@ void TestReport::theReportShowsItsTextsAsAReaderCopiesThem() {
     // Texts with blanks inside, as a reader copies them out.
     for (const QString &expected :
          {QStringLiteral("이동 시간 시험 보고서"), log, QStringLiteral("장치 번호"),
-          QStringLiteral("SN 0042"), QStringLiteral("양손형"), QStringLiteral("판정: 불합격"),
-          QStringLiteral("불합격 행: 1원점"), QStringLiteral("☑ 알람 무시"), QStringLiteral("☑ 램덤"),
-          QStringLiteral("☐ 자동 재연결"), QStringLiteral("131 = ") + journal::alarmText(131).trimmed(),
-          QStringLiteral("이동 시간 그림"), QStringLiteral("실행 시간 (초)"),
-          QStringLiteral("Self 테스트 (Self 테스트(최대) 동작 중...)")})
+          QStringLiteral("SN 0042"), QStringLiteral("한손형에서 양손형(으)로 바뀜"),
+          QStringLiteral("판정: 불합격"), QStringLiteral("불합격 행: 1원점"), QStringLiteral("☑ 알람 무시"),
+          QStringLiteral("☑ 램덤"), QStringLiteral("☐ 자동 재연결"),
+          QStringLiteral("131 = ") + journal::alarmText(131).trimmed(), QStringLiteral("이동 시간 그림"),
+          QStringLiteral("실행 시간 (초)"), QStringLiteral("Self 테스트 (Self 테스트(최대) 동작 중...)")})
         QVERIFY2(text.contains(expected), qPrintable(expected + QStringLiteral("\n") + text.left(3000)));
     // Every row of the statistics by its name, in the table and over its plot.
     const QJsonArray rows = readJson(paths.json).value(QStringLiteral("rows")).toArray();

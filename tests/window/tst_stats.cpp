@@ -268,7 +268,8 @@ void TestStats::statisticsWindowOpensFromItsButtonAndKeepsCountingAfterTheListIs
     QCOMPARE(f.w->Bt_Stats->text(), QStringLiteral("통계"));
     f.w->Bt_Stats->click();
     QVERIFY(s->isVisible());
-    QCOMPARE(s->windowTitle(), QStringLiteral("이동 통계"));
+    // Named with the run's log, so that two statistics windows side by side are told apart.
+    QCOMPARE(s->windowTitle(), QStringLiteral("이동 통계 — ") + f.w->snapshot().logName);
     f.w->Bt_Org1Click(f.w->Bt_Org1);
     reply(f);
     f.w->BitBtn1Click(f.w->BitBtn2);
@@ -286,6 +287,8 @@ void TestStats::statisticsWindowOpensFromItsButtonAndKeepsCountingAfterTheListIs
     QVERIFY(bytes.startsWith("\xEF\xBB\xBF"
                              "명령,좌표,횟수,"));
     QVERIFY(bytes.contains("\r\n1원점,\"1, 1, 7, R, 0\",2,1.234,"));
+    // The headers' units, on a line of their own on screen, stay in the one line of a CSV header.
+    QVERIFY(bytes.contains(",최소 (초),중앙값 (초),"));
     QVERIFY(s->savePlot(f.dir.filePath(QStringLiteral("plot.png"))));
     // "초기화" starts the counts again.
     s->findChild<QPushButton *>(QStringLiteral("Bt_StatsReset"))->click();

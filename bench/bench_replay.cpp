@@ -1,0 +1,163 @@
+// A past run opened again: a move file of a million moves (about 72 MB) into a statistics window
+// of its own, to a full table and plot, with the process memory it takes a move; and a second
+// run of the same size laid beside it.
+//   bench_replay [--quick]     (--quick: 100,000 moves instead of 1,000,000)
+#include "benchutil.h"
+
+#include "stats/csvline.h"
+#include "stats/movefile.h"
+#include "stats/statswindow.h"
+#include "stats/travelplot.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QTableView>
+#include <QtCharts/QChartView>
+
+#include <cstdio>
+#include <random>
+
+namespace {
+
+constexpr int kRows = 35;
+
+// Writes a run of n moves over 35 motions of the table, a move every 1.2 s, travel times around
+// a second with noise and drift, a time-out now and then.
+bool writeRun(const QString &path, std::size_t n, unsigned seed) {
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    f.write(stats::kCsvHeader);
+    stats::CsvLineFormatter format;
+    std::mt19937 rng(seed);
+    std::normal_distribution<double> noise(0.0, 0.005);
+    MoveRecord r;
+    r.kind = manual::MoveKind::Motion;
+    r.source = MoveRecord::Source::Self;
+    QByteArray block;
+    for (std::size_t i = 0; i < n; ++i) {
+        const int k = int(i % kRows);
+        r.motion = k / 5 + 1;
+        r.step = k % 5 + 1;
+        r.boxes[0] = QString::number(k % 12 + 1);
+        r.boxes[1] = QString::number(k / 12 + 1);
+        r.boxes[2] = QStringLiteral("7");
+        r.boxes[3] = QStringLiteral("R");
+        r.boxes[4] = QStringLiteral("0");
+        r.name = QStringLiteral("모션(%1, %2, 7, 0)").arg(r.boxes[0], r.boxes[1]);
+        r.sinceStartSeconds = 10.0 + double(i) * 1.2;
+        r.writtenMs = 1797404947045 + qint64(i) * 1200;
+        r.travelSeconds = 1.0 + 0.02 * r.sinceStartSeconds / 3600.0 + noise(rng);
+        r.outcome = i % 997 == 0 ? MoveRecord::Outcome::Timeout : MoveRecord::Outcome::Done;
+        block += format.line(r);
+        if (block.size() > (1 << 20)) {
+            f.write(block);
+            block.clear();
+        }
+    }
+    f.write(block);
+    return true;
+}
+
+// The process's resident memory and its peak, in bytes (Linux); 0 where unknown.
+struct Memory {
+    double rss = 0, peak = 0;
+};
+Memory memory() {
+    Memory m;
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return m;
+    for (const QByteArray &line : f.readAll().split('\n')) {
+        const QList<QByteArray> parts = line.simplified().split(' ');
+        if (parts.size() >= 2 && parts[0] == "VmRSS:")
+            m.rss = parts[1].toDouble() * 1024;
+        if (parts.size() >= 2 && parts[0] == "VmHWM:")
+            m.peak = parts[1].toDouble() * 1024;
+    }
+    return m;
+}
+
+// Lowers the peak mark to the present, where the system lets a process do so.
+void resetPeak() {
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    bench::prepareApplication();
+    QApplication app(argc, argv);
+    const std::size_t n = bench::hasFlag(argc, argv, "--quick") ? 100000 : 1000000;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("M270301_080000.csv"));
+    const QString other = dir.filePath(QStringLiteral("M270201_080000.csv"));
+    if (!writeRun(path, n, 7) || !writeRun(other, n, 8)) {
+        std::fprintf(stderr, "cannot write the move files\n");
+        return 1;
+    }
+
+    bench::heading("Opening a move file");
+    bench::figure("file size", double(QFileInfo(path).size()) / 1e6, "MB",
+                  QStringLiteral("%1 moves over %2 rows").arg(n).arg(kRows));
+    // The window itself first, so that its fixed cost is not counted a move.
+    auto *w = new stats::StatsWindow();
+    w->resize(960, 680);
+    w->show();
+    QApplication::processEvents();
+    resetPeak();
+    const Memory before = memory();
+    const double c0 = bench::cpuSeconds();
+    auto t0 = bench::Clock::now();
+    QString error;
+    if (!w->openFile(path, &error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+    const double read = bench::secondsSince(t0);
+    // The full table and the plot as the screen shows them.
+    QApplication::processEvents();
+    w->grab();
+    const double shown = bench::secondsSince(t0);
+    const double cpu = bench::cpuSeconds() - c0;
+    const Memory after = memory();
+    bench::figure("open to full table and plot", shown * 1e3, "ms",
+                  QStringLiteral("goal at 1,000,000 moves: 1500 ms or less"));
+    bench::figure("  of which reading the file", read * 1e3, "ms",
+                  QStringLiteral("%1 MB/s").arg(double(QFileInfo(path).size()) / 1e6 / read, 0, 'f', 0));
+    bench::figure("  the same, CPU time", cpu * 1e3, "ms");
+    bench::figure("memory a move", (after.rss - before.rss) / double(n), "bytes",
+                  QStringLiteral("resident growth; goal 40 bytes or less"));
+    if (after.peak > 0 && before.rss > 0)
+        bench::figure("  at the peak of the reading", (after.peak - before.rss) / double(n), "bytes",
+                      QStringLiteral("high-water mark"));
+    bench::figure("  held for the travel times", double(w->table().bytesHeld()) / double(n), "bytes",
+                  QStringLiteral("array capacity"));
+
+    // The reader by itself, the records dropped: what the table and the window add is the rest.
+    {
+        stats::MoveFileSummary summary;
+        const double r0 = bench::cpuSeconds();
+        stats::readMoveFile(
+            path, [](const MoveRecord &) {}, &summary);
+        bench::figure("  the reader alone, CPU time", (bench::cpuSeconds() - r0) * 1e3, "ms",
+                      QStringLiteral("%1 records, %2 lines unreadable")
+                          .arg(summary.records)
+                          .arg(summary.unreadableLines.size()));
+    }
+
+    bench::heading("Comparing with a second run");
+    t0 = bench::Clock::now();
+    if (!w->compareWith(other, &error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+    QApplication::processEvents();
+    w->grab();
+    bench::figure("second run read and laid beside", bench::secondsSince(t0) * 1e3, "ms",
+                  QStringLiteral("%1 moves").arg(n));
+    delete w;
+    return 0;
+}

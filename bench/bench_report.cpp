@@ -1,0 +1,111 @@
+// The report of a run of a million moves: the rows judged, the PDF and the record written, and
+// the files' sizes; then the same from a move file on disk as `morvik --report` does it.
+//   bench_report [--quick]     (--quick: 100,000 moves instead of 1,000,000)
+#include "benchutil.h"
+
+#include "report/pdfreport.h"
+#include "report/reportcommand.h"
+#include "stats/csvline.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+
+#include <random>
+
+namespace {
+
+// A run's moves over `rows` distinct motions in turn, travel times around a second with noise,
+// one move every 2.6 s (thirty days for a million).
+MoveRecord moveAt(std::size_t i, int rows, std::mt19937 &rng) {
+    MoveRecord r;
+    const int row = int(i % std::size_t(rows));
+    r.kind = manual::MoveKind::Motion;
+    r.source = MoveRecord::Source::Self;
+    r.name = QStringLiteral("모션(%1, %2, 7, 0)").arg(row % 20 + 1).arg(row / 20 + 1);
+    r.boxes[0] = QString::number(row % 20 + 1);
+    r.boxes[1] = QString::number(row / 20 + 1);
+    r.boxes[2] = QStringLiteral("7");
+    r.boxes[3] = QStringLiteral("R");
+    r.boxes[4] = QStringLiteral("0");
+    r.sinceStartSeconds = double(i) * 2.6;
+    r.writtenMs = 1797404947045 + qint64(i) * 2600;
+    std::normal_distribution<double> noise(0.0, 0.02);
+    r.travelSeconds = 1.0 + row * 0.005 + noise(rng);
+    return r;
+}
+
+double sizeMB(const QString &path) {
+    return double(QFileInfo(path).size()) / 1e6;
+}
+
+void reportOf(std::size_t n, int rows, const QTemporaryDir &dir) {
+    std::mt19937 rng(7);
+    stats::MoveTable table;
+    for (std::size_t i = 0; i < n; ++i)
+        table.add(moveAt(i, rows, rng));
+    report::RunFacts facts;
+    facts.log = QStringLiteral("M261216_070907.TXT");
+    report::Criteria criteria;
+    QString error;
+    report::parseCriteria(R"({"default": {"median_max_s": 1.5, "p99_max_s": 2.0, "drift_max_pct": 10}})",
+                          &criteria, &error);
+
+    const QString note = QStringLiteral("%1 moves, %2 rows").arg(n).arg(rows);
+    auto t0 = bench::Clock::now();
+    const report::Judged judged = report::judgeTable(table, criteria);
+    bench::figure("rows judged", bench::secondsSince(t0) * 1000, "ms", note);
+    report::ReportInput in;
+    in.facts = &facts;
+    in.judged = &judged;
+    in.criteria = &criteria;
+    in.table = &table;
+    const report::ReportPaths paths{dir.filePath(QStringLiteral("r%1.pdf").arg(rows)),
+                                    dir.filePath(QStringLiteral("r%1.json").arg(rows))};
+    t0 = bench::Clock::now();
+    const double c0 = bench::cpuSeconds();
+    report::writeReportFiles(paths, in, &error);
+    bench::figure("PDF and record written", bench::secondsSince(t0), "s",
+                  QStringLiteral("CPU %1 s").arg(bench::cpuSeconds() - c0, 0, 'f', 2));
+    bench::figure("PDF size", sizeMB(paths.pdf), "MB");
+    bench::figure("record size", sizeMB(paths.json), "MB");
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    bench::prepareApplication();
+    QGuiApplication app(argc, argv);
+    const std::size_t n = bench::hasFlag(argc, argv, "--quick") ? 100000 : 1000000;
+    QTemporaryDir dir;
+
+    for (int rows : {35, 200}) {
+        bench::heading(qPrintable(QStringLiteral("Report of a run, %1 rows").arg(rows)));
+        reportOf(n, rows, dir);
+    }
+
+    bench::heading("Report of a move file (morvik --report)");
+    {
+        const QString csv = dir.filePath(QStringLiteral("run.csv"));
+        QFile f(csv);
+        if (!f.open(QIODevice::WriteOnly))
+            return 1;
+        f.write(stats::kCsvHeader);
+        stats::CsvLineFormatter format;
+        std::mt19937 rng(7);
+        for (std::size_t i = 0; i < n; ++i)
+            f.write(format.line(moveAt(i, 35, rng)));
+        f.close();
+        report::ReportCommand cmd;
+        cmd.moveFile = csv;
+        cmd.output = dir.filePath(QStringLiteral("cli.pdf"));
+        const auto t0 = bench::Clock::now();
+        const int status =
+            report::runReportCommand(cmd, [](const QString &line) { qWarning("%s", qPrintable(line)); });
+        bench::figure(
+            "file read, report written", bench::secondsSince(t0), "s",
+            QStringLiteral("%1 MB move file, exit status %2").arg(sizeMB(csv), 0, 'f', 1).arg(status));
+        bench::figure("PDF size", sizeMB(cmd.output), "MB");
+    }
+    return 0;
+}

@@ -1,0 +1,125 @@
+#include "remote/access.h"
+
+#include <QRandomGenerator>
+
+#include <algorithm>
+
+namespace remote {
+
+const char *const kTokenCookie = "morvik_token";
+
+QByteArray makeToken() {
+    std::array<quint32, 4> words{};
+    QRandomGenerator::system()->fillRange(words.data(), words.size());
+    return QByteArray(reinterpret_cast<const char *>(words.data()), int(sizeof(words))).toHex();
+}
+
+bool tokenEquals(const QByteArray &given, const QByteArray &secret) {
+    // Every byte of the secret is looked at whatever the given bytes are; a shorter or longer
+    // given token is compared against itself padded, and the length is folded in at the end.
+    unsigned diff = unsigned(given.size() ^ secret.size());
+    const qsizetype g = given.size();
+    for (qsizetype i = 0; i < secret.size(); ++i) {
+        const char a = g > 0 ? given.at(i % g) : char(0);
+        diff |= unsigned(uchar(a) ^ uchar(secret.at(i)));
+    }
+    return diff == 0 && !secret.isEmpty();
+}
+
+bool Blocklist::blocked(const QString &address, qint64 nowMs) const {
+    const auto it = m_entries.constFind(address);
+    return it != m_entries.cend() && nowMs < it->blockedUntil;
+}
+
+bool Blocklist::wrong(const QString &address, qint64 nowMs) {
+    if (m_entries.size() >= kRemembered && !m_entries.contains(address))
+        forgetOld(nowMs);
+    Entry &e = m_entries[address];
+    if (nowMs < e.blockedUntil)
+        return true;
+    if (e.count == kWrongLimit) {
+        std::rotate(e.times.begin(), e.times.begin() + 1, e.times.end());
+        e.times.back() = nowMs;
+    } else {
+        e.times[std::size_t(e.count++)] = nowMs;
+    }
+    if (e.count == kWrongLimit && nowMs - e.times.front() < kWindowMs) {
+        e.blockedUntil = nowMs + kBlockMs;
+        e.count = 0;
+        return true;
+    }
+    return false;
+}
+
+void Blocklist::forgetOld(qint64 nowMs) {
+    // First what no longer matters (no block, last wrong token out of the window), then every
+    // address that is not blocked, so that a flood of addresses cannot grow the list.
+    for (auto it = m_entries.begin(); it != m_entries.end();) {
+        const Entry &e = it.value();
+        const bool stale = nowMs >= e.blockedUntil &&
+                           (e.count == 0 || nowMs - e.times[std::size_t(e.count - 1)] >= kWindowMs);
+        it = stale ? m_entries.erase(it) : std::next(it);
+    }
+    if (m_entries.size() < kRemembered)
+        return;
+    for (auto it = m_entries.begin(); it != m_entries.end();)
+        it = nowMs >= it->blockedUntil ? m_entries.erase(it) : std::next(it);
+    if (m_entries.size() >= kRemembered)
+        m_entries.erase(m_entries.begin());
+}
+
+Route routeFor(const QByteArray &path) {
+    static const struct {
+        const char *path;
+        Route route;
+    } kRoutes[] = {
+        {"/", Route::Page},
+        {"/api/status", Route::Status},
+        {"/api/rows", Route::Rows},
+        {"/api/journal", Route::Journal},
+        {"/api/plot.svg", Route::Plot},
+        {"/files/moves.csv", Route::MovesFile},
+        {"/files/log.txt", Route::LogFile},
+        {"/files/report.pdf", Route::ReportFile},
+    };
+    for (const auto &r : kRoutes)
+        if (path == r.path)
+            return r.route;
+    return Route::NotFound;
+}
+
+bool parseServeSpec(const QString &spec, QString *address, quint16 *port, QString *error) {
+    QString host = QStringLiteral("127.0.0.1");
+    QString portText = spec;
+    if (spec.startsWith(QLatin1Char('['))) {
+        const qsizetype close = spec.indexOf(QStringLiteral("]:"));
+        if (close < 0) {
+            *error = QStringLiteral("an IPv6 address is written [ADDRESS]:PORT");
+            return false;
+        }
+        host = spec.mid(1, close - 1);
+        portText = spec.mid(close + 2);
+    } else if (const qsizetype colon = spec.lastIndexOf(QLatin1Char(':')); colon >= 0) {
+        host = spec.left(colon);
+        portText = spec.mid(colon + 1);
+        if (host.contains(QLatin1Char(':'))) {
+            *error = QStringLiteral("an IPv6 address is written [ADDRESS]:PORT");
+            return false;
+        }
+    }
+    bool ok = false;
+    const uint n = portText.toUInt(&ok);
+    if (!ok || n < 1 || n > 65535 || portText.startsWith(QLatin1Char('+'))) {
+        *error = QStringLiteral("not a port (1 to 65535): %1").arg(portText);
+        return false;
+    }
+    if (host.isEmpty()) {
+        *error = QStringLiteral("no address before the port");
+        return false;
+    }
+    *address = host;
+    *port = quint16(n);
+    return true;
+}
+
+} // namespace remote

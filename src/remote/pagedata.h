@@ -1,0 +1,78 @@
+// What the status page reads, as bytes: the run's state, the statistics rows and the journal
+// lines as JSON, and the travel-time plot as SVG. Pure logic: values in, bytes out.
+#pragma once
+
+#include "func/runsnapshot.h"
+#include "report/criteria.h"
+#include "stats/movestats.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <deque>
+#include <utility>
+#include <vector>
+
+namespace remote {
+
+// What the page shows besides the window's snapshot, gathered from the journal and the moves.
+struct RunFacts {
+    qint64 elapsedSeconds = -1; // since the running test began; -1 when none runs
+    quint64 moves = 0;          // every finished move
+    quint64 alarms = 0;         // alarm lines in the status list
+    QString lastAlarm;          // the last alarm line with the line before it (its time and state)
+    QStringList outages;        // the reconnection lines, oldest first
+    QString verdict = QStringLiteral("none");                    // "pass", "fail" or "none"
+    bool haveMoves = false, haveLog = false, haveReport = false; // which files exist
+};
+
+QByteArray statusJson(const RunSnapshot &s, const RunFacts &f);
+
+// One statistics row's verdict, as the criteria of the statistics window judge it.
+struct RowVerdict {
+    QString word = QStringLiteral("none");
+    QStringList reasons;
+};
+
+// Every row judged by the criteria (none when no criteria are given), and the run's verdict word.
+std::vector<RowVerdict> judgeRows(stats::MoveTable &table, const report::Criteria &criteria,
+                                  QString *runWord);
+
+// The rows of the table with their figures (seconds rounded to milliseconds) and verdicts
+// (verdicts[i] for row i; rows past its end have none).
+QByteArray rowsJson(stats::MoveTable &table, const std::vector<RowVerdict> &verdicts);
+
+// The last lines of one journal list, each numbered from 1 in the order it came.
+class RecentLines {
+public:
+    explicit RecentLines(std::size_t keep) : m_keep(keep) {}
+    void add(const QString &line);
+    // The number of the last line added (0 before the first).
+    quint64 last() const { return m_last; }
+    // The newest lines (at most max) numbered above since, oldest first.
+    std::vector<std::pair<quint64, QString>> after(quint64 since, std::size_t max) const;
+
+private:
+    std::size_t m_keep;
+    std::deque<QString> m_lines;
+    quint64 m_last = 0;
+};
+
+// {"list": name, "last": n, "lines": [{"n": …, "text": …}, …]}.
+QByteArray journalJson(const QString &list, const RecentLines &lines, quint64 since, std::size_t max);
+
+// Travel time against run time of every row with travel times, one colour a row, drawn as one
+// vertical stroke for each pixel column that holds points (its lowest to highest time).
+QByteArray plotSvg(const stats::MoveTable &table, int width, int height);
+
+} // namespace remote
+
+namespace remote {
+
+// Takes one journal line into the facts: alarm lines (counted; the last one kept with the line
+// before it, which holds its time and state) and the reconnection lines (the outages).
+// previousStatus is the status list's line before this one, kept by the caller.
+void noteJournalLine(RunFacts &f, int list, const QString &line, const QString &previousStatus);
+
+} // namespace remote

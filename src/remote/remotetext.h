@@ -1,0 +1,18 @@
+// The window's texts of the read-only status page ("원격 보기"), each in one place. Pure.
+#pragma once
+
+#include <QString>
+
+namespace remote {
+
+// Caption and hint of the check box, hint of the port box and of the link box.
+QString checkBoxText();
+QString checkBoxHint(const QString &address);
+QString portBoxHint();
+QString linkBoxHint();
+// Journal lines (after the time stamp): listening at url, stopped, and could not listen.
+QString startLine(const QString &stamp, const QString &url);
+QString stopLine(const QString &stamp);
+QString failLine(const QString &stamp, const QString &where, const QString &why);
+
+} // namespace remote

@@ -1,0 +1,30 @@
+// `morvik --report FILE.csv [--criteria C.json] [--compare OTHER.csv] -o OUT.pdf`: the report and
+// run record of a move file, written with no window, for a factory script to judge a run by the
+// exit status. Needs a QGuiApplication (fonts), which may run on the offscreen platform.
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+namespace report {
+
+struct ReportCommand {
+    QString moveFile;
+    QString criteriaFile; // empty: no criteria, no verdict
+    QString compareFile;  // empty: no comparison
+    QString output;       // the PDF; the record goes beside it with ".json"
+};
+
+// The exit statuses.
+constexpr int kExitPass = 0; // 합격, or no verdict
+constexpr int kExitFail = 1; // 불합격
+constexpr int kExitUnusable = 2;
+
+// Writes the report; complaint gets one line naming the file that could not be used and why.
+int runReportCommand(const ReportCommand &cmd, const std::function<void(const QString &)> &complaint);
+
+// The record's path for a report's PDF path: the same name with ".json".
+QString recordPathForPdf(const QString &pdfPath);
+
+} // namespace report

@@ -1,0 +1,368 @@
+#include "stats/travelplot.h"
+
+#include "stats/plotaxis.h"
+#include "stats/plotview.h"
+
+#include <QCursor>
+#include <QDateTime>
+#include <QImage>
+#include <QPainter>
+#include <QToolTip>
+#include <QtCharts/QAreaSeries>
+#include <QtCharts/QCategoryAxis>
+#include <QtCharts/QChart>
+#include <QtCharts/QLegendMarker>
+#include <QtCharts/QLineSeries>
+#include <QtCharts/QScatterSeries>
+#include <QtCharts/QValueAxis>
+
+#include <algorithm>
+#include <cmath>
+
+namespace stats {
+
+namespace {
+const QString kAxisX = QStringLiteral("시각");
+const QString kAxisY = QStringLiteral("이동 시간 (초)");
+const QString kOutage = QStringLiteral("통신 끊김");
+const QString kPointTip = QStringLiteral("%1\n%2: %3초");
+const QString kMedianNote = QStringLiteral("중앙값 선은 완료된 이동이 %1회 이상인 행에만 그립니다: %2");
+const QString kMedianNoteRow = QStringLiteral("%1 %2회");
+// Each plotted row gets a colour of its own, in this order; its reference run a lighter one.
+const QColor kColours[] = {QColor(0x1f, 0x77, 0xb4), QColor(0xd6, 0x27, 0x28), QColor(0x2c, 0xa0, 0x2c),
+                           QColor(0xff, 0x7f, 0x0e), QColor(0x94, 0x67, 0xbd), QColor(0x8c, 0x56, 0x4b),
+                           QColor(0xe3, 0x77, 0xc2), QColor(0x17, 0xbe, 0xcf)};
+constexpr int kColourCount = int(sizeof(kColours) / sizeof(kColours[0]));
+// Large enough to see one point on its own, small enough not to hide a cluster.
+constexpr qreal kMarker = 7;
+// About this many pixels between two labels of each axis.
+constexpr int kPixelsPerTimeLabel = 110;
+constexpr int kPixelsPerValueLabel = 40;
+
+qint64 localOffsetMs(double ms) {
+    return qint64(QDateTime::fromMSecsSinceEpoch(qint64(ms)).offsetFromUtc()) * 1000;
+}
+
+const MoveRow *rowNamed(const MoveTable *table, const QString &name) {
+    if (!table)
+        return nullptr;
+    for (int i = 0; i < table->rowCount(); ++i) {
+        if (table->row(i).name == name)
+            return &table->row(i);
+    }
+    return nullptr;
+}
+
+// The first completed move of a run, in its seconds since the start; 0 for none.
+double firstAt(const MoveTable *table) {
+    double first = std::numeric_limits<double>::infinity();
+    for (int i = 0; table && i < table->rowCount(); ++i) {
+        if (!table->row(i).at.empty())
+            first = std::min(first, double(table->row(i).at.front()));
+    }
+    return std::isfinite(first) ? first : 0.0;
+}
+} // namespace
+
+int TravelPlot::plotColours() {
+    return kColourCount;
+}
+
+TravelPlot::TravelPlot(QWidget *parent) : QObject(parent) {
+    m_chart = new QChart();
+    m_chart->legend()->setAlignment(Qt::AlignRight);
+    m_chart->setMargins(QMargins(4, 4, 4, 4));
+    m_axisX = new QCategoryAxis(m_chart);
+    m_axisX->setTitleText(kAxisX);
+    m_axisX->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    m_axisY = new QValueAxis(m_chart);
+    m_axisY->setTitleText(kAxisY);
+    m_axisY->setTickType(QValueAxis::TicksDynamic);
+    m_axisY->setTickAnchor(0);
+    m_chart->addAxis(m_axisX, Qt::AlignBottom);
+    m_chart->addAxis(m_axisY, Qt::AlignLeft);
+    m_view = new PlotView(m_chart, parent);
+    m_view->setObjectName(QStringLiteral("Cv_Stats"));
+    m_view->setRenderHint(QPainter::Antialiasing, false);
+    connect(m_axisX, &QValueAxis::rangeChanged, this, &TravelPlot::onRangeChanged);
+    connect(m_axisY, &QValueAxis::rangeChanged, this, &TravelPlot::onRangeChanged);
+    connect(m_chart, &QChart::plotAreaChanged, this, [this] {
+        if (!m_settingRange)
+            labelAxes();
+    });
+}
+
+QValueAxis *TravelPlot::axisX() const {
+    return m_axisX;
+}
+
+void TravelPlot::setRun(MoveTable *table, double originMs) {
+    m_table = table;
+    m_originMs = originMs;
+}
+
+void TravelPlot::setReference(MoveTable *table, double originMs, const QString &label) {
+    m_reference = table;
+    m_referenceOriginMs = originMs;
+    m_referenceLabel = label;
+    m_follow = true;
+}
+
+void TravelPlot::setRows(const QStringList &names) {
+    m_rows = names.mid(0, kColourCount);
+}
+
+void TravelPlot::setOutages(std::vector<Outage> outages) {
+    m_outages = std::move(outages);
+}
+
+void TravelPlot::follow() {
+    m_follow = true;
+    replot();
+}
+
+double TravelPlot::referenceShift() const {
+    return firstAt(m_table) - firstAt(m_reference);
+}
+
+TravelPlot::Bounds TravelPlot::dataBounds() const {
+    Bounds b{std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(), 0.0, true};
+    const double shift = referenceShift();
+    for (const QString &name : m_rows) {
+        const std::pair<const MoveRow *, double> sides[] = {{rowNamed(m_table, name), 0.0},
+                                                            {rowNamed(m_reference, name), shift}};
+        for (const auto &[row, dx] : sides) {
+            if (!row || row->at.empty())
+                continue;
+            b.empty = false;
+            b.x0 = std::min(b.x0, double(row->at.front()) + dx);
+            b.x1 = std::max(b.x1, double(row->at.back()) + dx);
+            b.yMax = std::max(b.yMax, double(*std::max_element(row->travel.begin(), row->travel.end())));
+        }
+    }
+    if (b.empty) {
+        b.x0 = 0;
+        b.x1 = 60;
+        b.yMax = 1;
+    }
+    // A little room either side of the first and last move, and above the longest one.
+    const double pad = std::max(1.0, (b.x1 - b.x0) * 0.01);
+    b.x0 -= pad;
+    b.x1 += pad;
+    b.yMax = b.yMax > 0 ? b.yMax * 1.1 : 1.0;
+    return b;
+}
+
+void TravelPlot::setRange(double x0, double x1, double y0, double y1) {
+    m_settingRange = true;
+    m_axisX->setRange(x0, x1);
+    m_axisY->setRange(y0, y1);
+    labelAxes();
+    m_settingRange = false;
+}
+
+void TravelPlot::onRangeChanged() {
+    if (m_settingRange)
+        return;
+    // The operator zoomed or panned: the axes stay where they were put, within the data (a zoom
+    // out stops at the whole run, a pan at its ends, and time never goes below 0 s), and the
+    // points are taken again from the range now in sight.
+    m_follow = false;
+    const Bounds b = dataBounds();
+    auto within = [](double &lo, double &hi, double min, double max) {
+        if (hi - lo >= max - min) {
+            lo = min;
+            hi = max;
+        } else if (lo < min) {
+            hi += min - lo;
+            lo = min;
+        } else if (hi > max) {
+            lo -= hi - max;
+            hi = max;
+        }
+    };
+    double x0 = m_axisX->min(), x1 = m_axisX->max(), y0 = m_axisY->min(), y1 = m_axisY->max();
+    within(x0, x1, b.x0, b.x1);
+    within(y0, y1, 0.0, b.yMax);
+    setRange(x0, x1, y0, y1);
+    replot();
+}
+
+void TravelPlot::labelAxes() {
+    // Round steps at every zoom: the value axis by 1, 2 or 5 times a power of ten from 0, the
+    // clock axis by round local times.
+    const QRectF area = m_chart->plotArea();
+    const double y0 = m_axisY->min(), y1 = m_axisY->max();
+    const double step = niceStep(y1 - y0, std::max(2, int(area.height()) / kPixelsPerValueLabel));
+    m_axisY->setTickInterval(step);
+    m_axisY->setLabelFormat(QStringLiteral("%.%1f").arg(decimalsForStep(step)));
+
+    const double x0 = m_axisX->min(), x1 = m_axisX->max();
+    for (const QString &label : m_axisX->categoriesLabels())
+        m_axisX->remove(label);
+    m_axisX->setStartValue(x0);
+    const double ms0 = clockMs(x0), ms1 = clockMs(x1);
+    const int maxTicks = std::max(2, int(area.width()) / kPixelsPerTimeLabel);
+    for (const ClockTick &t : clockTicks(ms0, ms1, maxTicks, localOffsetMs(ms0))) {
+        // The date under the time where a day begins; the labels must differ, as the axis keys
+        // its categories by them.
+        const QString label = t.date.isEmpty() ? t.time : t.time + QStringLiteral("<br>") + t.date;
+        if (!m_axisX->categoriesLabels().contains(label))
+            m_axisX->append(label, xOfClock(t.ms));
+    }
+    m_axisX->setRange(x0, x1);
+}
+
+void TravelPlot::ensureSeries(std::size_t n) {
+    // Per row, its points and median line; then the same for the reference run, lighter and
+    // with square points so that the two runs differ also in black and white.
+    while (m_points.size() < 2 * n) {
+        const bool reference = m_points.size() % 2 != 0;
+        const QColor base = kColours[m_points.size() / 2];
+        const QColor colour = reference ? base.lighter(160) : base;
+        auto *points = new QScatterSeries(m_chart);
+        points->setMarkerSize(kMarker);
+        points->setMarkerShape(reference ? QScatterSeries::MarkerShapeRectangle
+                                         : QScatterSeries::MarkerShapeCircle);
+        points->setColor(colour);
+        points->setBorderColor(colour);
+        points->setPen(Qt::NoPen);
+        connect(points, &QScatterSeries::hovered, this, [this, points, reference](const QPointF &p, bool on) {
+            if (!on) {
+                QToolTip::hideText();
+                return;
+            }
+            // A reference point is shown at its own run's clock time.
+            const double ms =
+                reference ? m_referenceOriginMs + (p.x() - referenceShift()) * 1000.0 : clockMs(p.x());
+            const QString when = QDateTime::fromMSecsSinceEpoch(qint64(std::llround(ms)))
+                                     .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            QToolTip::showText(QCursor::pos(),
+                               kPointTip.arg(when, points->name(), QString::number(p.y(), 'f', 3)));
+        });
+        auto *median = new QLineSeries(m_chart);
+        QPen pen(reference ? colour : colour.darker(160));
+        pen.setWidthF(2);
+        if (reference)
+            pen.setStyle(Qt::DashLine);
+        median->setPen(pen);
+        for (QXYSeries *s : {static_cast<QXYSeries *>(points), static_cast<QXYSeries *>(median)}) {
+            m_chart->addSeries(s);
+            s->attachAxis(m_axisX);
+            s->attachAxis(m_axisY);
+        }
+        m_points.push_back(points);
+        m_medians.push_back(median);
+    }
+}
+
+void TravelPlot::fill(std::size_t k, const MoveRow *row, double shift, int columns) {
+    QList<QPointF> pts, line;
+    if (row) {
+        // The points in sight, at most two a pixel column (its lowest and highest time).
+        const double x0 = m_axisX->min() - shift, x1 = m_axisX->max() - shift;
+        decimate(row->at.data(), row->travel.data(), row->at.size(), x0, x1, columns, m_columns);
+        pts.reserve(qsizetype(m_columns.size()) * 2);
+        for (const PlotColumn &c : m_columns) {
+            pts.append(QPointF(c.x + shift, c.yMin));
+            if (c.yMax != c.yMin)
+                pts.append(QPointF(c.x + shift, c.yMax));
+        }
+        // A median over slices a few pixel columns wide and of a couple of dozen moves at
+        // least: smooth enough to show a trend, fine enough to show where it starts.
+        const int buckets =
+            std::clamp(int(row->at.size() / kMovesPerMedianPoint), 1, std::max(1, columns / 8));
+        runningMedian(row->at.data(), row->travel.data(), row->at.size(), x0, x1, buckets, m_median,
+                      m_scratch);
+        line.reserve(qsizetype(m_median.size()));
+        for (const MedianPoint &m : m_median)
+            line.append(QPointF(m.x + shift, m.y));
+    }
+    m_points[k]->replace(pts);
+    m_medians[k]->replace(line);
+    m_points[k]->setVisible(row != nullptr);
+    m_medians[k]->setVisible(row != nullptr);
+    // The median line is named by its row's points in the legend.
+    for (QLegendMarker *marker : m_chart->legend()->markers(m_medians[k]))
+        marker->setVisible(false);
+}
+
+void TravelPlot::replot() {
+    if (m_follow) {
+        const Bounds b = dataBounds();
+        setRange(b.x0, b.x1, 0.0, b.yMax);
+    }
+    ensureSeries(std::size_t(m_rows.size()));
+    const int columns = std::max(1, int(m_chart->plotArea().width()));
+    const double shift = referenceShift();
+    for (std::size_t k = 0; k < m_points.size() / 2; ++k) {
+        const QString name = k < std::size_t(m_rows.size()) ? m_rows[int(k)] : QString();
+        const MoveRow *row = name.isEmpty() ? nullptr : rowNamed(m_table, name);
+        const MoveRow *ref = name.isEmpty() ? nullptr : rowNamed(m_reference, name);
+        m_points[2 * k]->setName(name);
+        m_points[2 * k + 1]->setName(name + QStringLiteral(" (") + m_referenceLabel + QLatin1Char(')'));
+        fill(2 * k, row, 0.0, columns);
+        fill(2 * k + 1, ref, shift, columns);
+    }
+    placeOutages();
+}
+
+void TravelPlot::placeOutages() {
+    // A band from the loss to the return over the whole height; an outage still open reaches the
+    // right end of the plot.
+    while (m_bands.size() < m_outages.size()) {
+        auto *band = new QAreaSeries(new QLineSeries(m_chart), new QLineSeries(m_chart));
+        band->setName(kOutage);
+        band->setColor(QColor(0x80, 0x80, 0x80, 0x50));
+        band->setBorderColor(Qt::transparent);
+        band->setPen(Qt::NoPen);
+        m_chart->addSeries(band);
+        band->attachAxis(m_axisX);
+        band->attachAxis(m_axisY);
+        m_bands.push_back(band);
+    }
+    const double top = m_axisY->max();
+    for (std::size_t i = 0; i < m_bands.size(); ++i) {
+        QAreaSeries *band = m_bands[i];
+        const bool shown = i < m_outages.size();
+        band->setVisible(shown);
+        for (QLegendMarker *marker : m_chart->legend()->markers(band))
+            marker->setVisible(shown && i == 0);
+        if (!shown)
+            continue;
+        const double a = xOfClock(double(m_outages[i].fromMs));
+        const double b = m_outages[i].toMs >= 0 ? xOfClock(double(m_outages[i].toMs)) : m_axisX->max();
+        band->upperSeries()->replace(QList<QPointF>{{a, top}, {b, top}});
+        band->lowerSeries()->replace(QList<QPointF>{{a, 0.0}, {b, 0.0}});
+    }
+}
+
+QString TravelPlot::medianNote() const {
+    QStringList few;
+    for (const QString &name : m_rows) {
+        const MoveRow *row = rowNamed(m_table, name);
+        if (row && row->at.size() < kMedianLineMinimum)
+            few << kMedianNoteRow.arg(name).arg(row->at.size());
+    }
+    return few.isEmpty() ? QString()
+                         : kMedianNote.arg(kMedianLineMinimum).arg(few.join(QStringLiteral(", ")));
+}
+
+QImage TravelPlot::picture(const QString &title) {
+    const QPixmap plot = m_view->grab();
+    QFont font = m_view->font();
+    font.setPointSizeF(font.pointSizeF() * 1.2);
+    font.setBold(true);
+    const int titleHeight = QFontMetrics(font).height() * 2;
+    QImage image(plot.width(), plot.height() + titleHeight, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.setFont(font);
+    p.setPen(Qt::black);
+    p.drawText(QRect(8, 0, plot.width() - 16, titleHeight), Qt::AlignLeft | Qt::AlignVCenter, title);
+    p.drawPixmap(0, titleHeight, plot);
+    p.end();
+    return image;
+}
+
+} // namespace stats

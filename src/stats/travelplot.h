@@ -1,0 +1,104 @@
+// The plot of the statistics window: travel time against the run's clock time for the chosen
+// rows, a running median line for each, the same rows of a reference run in a lighter shade, and
+// the outages as shaded bands. The clock axis is labelled with local date and time at round
+// intervals, so that a point is found again by its journal line; zooming and panning stay
+// within the data.
+#pragma once
+
+#include "stats/movestats.h"
+#include "stats/outages.h"
+
+#include <QObject>
+#include <QStringList>
+
+#include <vector>
+
+class QAreaSeries;
+class QCategoryAxis;
+class QChart;
+class QImage;
+class QLineSeries;
+class QScatterSeries;
+class QValueAxis;
+class QWidget;
+
+namespace stats {
+
+class PlotView;
+
+// Fewer completed moves in a row than this draw no median line: it takes two points of at
+// least kMovesPerMedianPoint moves each.
+constexpr std::size_t kMovesPerMedianPoint = 25;
+constexpr std::size_t kMedianLineMinimum = 2 * kMovesPerMedianPoint;
+
+class TravelPlot : public QObject {
+    Q_OBJECT
+public:
+    explicit TravelPlot(QWidget *parent);
+
+    PlotView *view() const { return m_view; }
+    QChart *chart() const { return m_chart; }
+
+    // The run shown, and the wall clock (ms since the epoch) at its second 0, so that a move's
+    // seconds since the start become its clock time.
+    void setRun(MoveTable *table, double originMs);
+    // A reference run with its own clock origin, drawn lighter and shifted so that its first move
+    // lines up with the shown run's first move; nullptr takes it away.
+    void setReference(MoveTable *table, double originMs, const QString &label);
+    // The rows to plot, by name, at most plotColours() of them.
+    void setRows(const QStringList &names);
+    void setOutages(std::vector<Outage> outages);
+    // "전체 보기": the axes follow the data again.
+    void follow();
+    void replot();
+
+    // The plotted rows whose median line is missing because they have too few completed moves,
+    // said in one line; empty when every line is drawn.
+    QString medianNote() const;
+    // The plot as a picture with a title line above it.
+    QImage picture(const QString &title);
+    // The clock time of a point's x, and the x of a clock time.
+    double clockMs(double x) const { return m_originMs + x * 1000.0; }
+    double xOfClock(double ms) const { return (ms - m_originMs) / 1000.0; }
+    QValueAxis *axisX() const;
+    QValueAxis *axisY() const { return m_axisY; }
+
+    static int plotColours();
+
+private:
+    struct Bounds {
+        double x0, x1, yMax;
+        bool empty;
+    };
+    Bounds dataBounds() const;
+    void setRange(double x0, double x1, double y0, double y1);
+    void onRangeChanged();
+    void labelAxes();
+    void ensureSeries(std::size_t n);
+    void fill(std::size_t k, const MoveRow *row, double shift, int columns);
+    void placeOutages();
+    double referenceShift() const;
+
+    PlotView *m_view = nullptr;
+    QChart *m_chart = nullptr;
+    QCategoryAxis *m_axisX = nullptr;
+    QValueAxis *m_axisY = nullptr;
+    MoveTable *m_table = nullptr;
+    MoveTable *m_reference = nullptr;
+    QString m_referenceLabel;
+    double m_originMs = 0;
+    double m_referenceOriginMs = 0;
+    QStringList m_rows;
+    std::vector<Outage> m_outages;
+    // Per plotted row: its points and median line, then the reference run's.
+    std::vector<QScatterSeries *> m_points;
+    std::vector<QLineSeries *> m_medians;
+    std::vector<QAreaSeries *> m_bands;
+    bool m_follow = true;
+    bool m_settingRange = false;
+    std::vector<PlotColumn> m_columns;
+    std::vector<MedianPoint> m_median;
+    std::vector<float> m_scratch;
+};
+
+} // namespace stats
