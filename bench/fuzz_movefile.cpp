@@ -73,7 +73,7 @@ Result read(const char *in, qsizetype total, qsizetype cap, uint32_t seed) {
 void checkRecord(const MoveRecord &r, const QByteArray &input) {
     check(int(r.kind) <= int(manual::MoveKind::Motion), "unknown kind", input);
     check(int(r.source) <= int(MoveRecord::Source::Repeat), "unknown source", input);
-    check(int(r.outcome) <= int(MoveRecord::Outcome::NotSent), "unknown outcome", input);
+    check(int(r.outcome) <= int(MoveRecord::Outcome::Aborted), "unknown outcome", input);
     check(r.boxes[3].size() == 1 && r.boxes[3].at(0).unicode() <= 0xFF, "side is not one byte", input);
     check(r.boxes[4].size() == 1 && r.boxes[4].at(0).unicode() <= 0xFF, "flag is not one byte", input);
     check(r.travelSeconds >= 0, "negative travel time", input);

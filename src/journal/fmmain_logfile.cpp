@@ -41,7 +41,7 @@ void TFmMain::_log_save(const QString &_log) {
     reportJournalWrite(ok, logFilePath());
 }
 
-void TFmMain::reportJournalWrite(bool ok, const QString &path) {
+void TFmMain::reportJournalWrite(bool ok, const QString &path, const QString &failedText) {
     // A failing file is said once, when it starts to fail, so that the outcome texts of the
     // commands stay readable while it goes on failing; the next write tries again from the start.
     // The run's log is one journal whatever its current path (renamed, or its folder changed).
@@ -54,6 +54,7 @@ void TFmMain::reportJournalWrite(bool ok, const QString &path) {
         m_failingJournalFiles.insert(key);
     if (!ok && !wasFailing) {
         ++m_journalFailureNotices;
+        m_journalFailureText = failedText.isEmpty() ? kLogFailed : failedText;
         showLogFailure();
     }
     if (!isLog)
@@ -69,7 +70,8 @@ void TFmMain::reportJournalWrite(bool ok, const QString &path) {
 }
 
 void TFmMain::showLogFailure() {
-    SetPanel(2, kLogFailed);
+    // In the words of the file that began to fail last.
+    SetPanel(2, m_journalFailureText.isEmpty() ? kLogFailed : m_journalFailureText);
 }
 
 void TFmMain::addStatusLine(const QString &line) {

@@ -123,6 +123,10 @@ void TFmMain::Tmr_MRunTimer(QObject *) {
         // the alarm; one that completed in this pass is already on record.
         if (m_pendingMove && m_pendingMove->alarmCode != 0)
             finishMove(MoveRecord::Outcome::Alarm);
+        // A move still waiting had its wait ended by a reply not its own: no time-out ends it
+        // now; its completion, if it comes, still does, else the next move or the program's end.
+        else if (m_pendingMove)
+            m_pendingMoveSupervised = false;
         if (Tmr_Over->Tag == kTagManual)
             ButtonActive(kButtonsAll, true);
         else if (Tmr_Over->Tag == kTagAutomatic)

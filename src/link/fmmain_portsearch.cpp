@@ -71,7 +71,7 @@ void TFmMain::AutoCommOpen() {
     // controls and the panels belong to the search while it runs.
     if (Tmr_Over->Enabled() && Tmr_Over->Tag != kTagPortSearch) {
         Tmr_Over->setEnabled(false);
-        finishMoveUnanswered();
+        finishMoveUnanswered(MoveRecord::Outcome::Timeout);
     }
     CommOpenKind(0, false);
     ButtonActive(kButtonsAll, false);

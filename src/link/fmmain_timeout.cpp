@@ -40,8 +40,9 @@ void TFmMain::endProgressDisplay() {
 
 void TFmMain::Tmr_OverTimer(QObject *) {
     Tmr_Over->setEnabled(false);
-    if (Tmr_Over->Tag == kTagManual || Tmr_Over->Tag == kTagAutomatic)
-        finishMoveUnanswered();
+    // A move whose wait a reply not its own ended is not this time-out's (a read's, since).
+    if ((Tmr_Over->Tag == kTagManual || Tmr_Over->Tag == kTagAutomatic) && m_pendingMoveSupervised)
+        finishMoveUnanswered(MoveRecord::Outcome::Timeout);
     switch (Tmr_Over->Tag) {
     case kTagManual: // a manual command: the operator gets the controls back
         ButtonActive(kButtonsAll, true);

@@ -206,6 +206,9 @@ void TFmMain::showEvent(QShowEvent *event) {
 void TFmMain::closeEvent(QCloseEvent *event) {
     m_closing = true;
     FormClose(this);
+    // A move still waiting will have no outcome now: it is recorded as aborted, so that no move
+    // of the run is missing from what follows the moves.
+    finishMoveUnanswered(MoveRecord::Outcome::Aborted);
     QMainWindow::closeEvent(event);
 }
 

@@ -196,11 +196,11 @@ public:
     quint64 logFailures() const { return m_logFailures; }
     void showLogFailure();
     // Reports the outcome of one write to a journal file: the run's log, or a file another
-    // feature writes beside it (path tells them apart). The message panel shows
-    // " 로그 파일 저장 실패" once when the file starts to fail, and again only if it fails anew
-    // after a good write; the other outcome texts show as usual meanwhile. While the run's log
-    // file fails, its name stays red.
-    void reportJournalWrite(bool ok, const QString &path);
+    // feature writes beside it (path tells them apart). The message panel shows failedText
+    // (" 로그 파일 저장 실패" when empty, the log's own words) once when the file starts to fail,
+    // and again only if it fails anew after a good write; the other outcome texts show as usual
+    // meanwhile. While the run's log file fails, its name stays red.
+    void reportJournalWrite(bool ok, const QString &path, const QString &failedText = QString());
     // Adds a line to a list and the same text to the log file.
     void addStatusLine(const QString &line);
     void addTimeLine(const QString &line);
@@ -269,8 +269,10 @@ private:
     // Hands the waiting move's record on with its outcome; nothing when no move waits.
     void finishMove(MoveRecord::Outcome outcome);
     // A waiting move that ends without its completion reply: Alarm when an alarm state came
-    // while it waited, else Timeout.
-    void finishMoveUnanswered();
+    // while it waited; Aborted when its wait had already been ended by a reply not its own (no
+    // time-out of its own ran any more); else as ended says (Timeout for its time-out, expired,
+    // forced or cut short by the next command; Aborted when the program closes).
+    void finishMoveUnanswered(MoveRecord::Outcome ended);
     bool pendingMoveIsAutomatic() const;
 
     platform::Platform m_platform;
@@ -287,10 +289,15 @@ private:
     // Journal files whose last write failed, and how often one began to fail.
     QSet<QString> m_failingJournalFiles;
     quint64 m_journalFailureNotices = 0;
+    // The words of the journal file that began to fail last.
+    QString m_journalFailureText;
     bool m_destroyed = false;
     // The performance counter at start, from which a move's time in the run is counted.
     qint64 m_startCounter = 0;
     std::optional<MoveRecord> m_pendingMove;
+    // The waiting move's own time-out still supervises it: false once a reply not its own ended
+    // its wait (which the design lets any reply do for a manual command).
+    bool m_pendingMoveSupervised = false;
     std::function<bool()> m_portLossHandler;
     bool m_autoReconnect = false;
     // Holds the run's log name against other running programs: the start-up name, or the one

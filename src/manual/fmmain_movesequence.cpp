@@ -13,7 +13,7 @@ bool TFmMain::requirePortOpen() {
 
 bool TFmMain::sendMoveCommand(const MoveCommand &cmd, qint32 tag) {
     // A move still waiting for its outcome when the next one goes out will never be measured.
-    finishMoveUnanswered();
+    finishMoveUnanswered(MoveRecord::Outcome::Timeout);
     armReplyTimeout(tag, selectedTimeOutMs());
     startProgressDisplay();
     const QString journalLine = platform::timeStamp() + cmd.journalText;
@@ -42,13 +42,18 @@ void TFmMain::manualMove(const MoveCommand &cmd) {
 
 void TFmMain::beginMove(const MoveCommand &cmd, qint32 tag) {
     MoveRecord r = manual::recordOf(cmd);
+    // The self test has a pattern exactly while it runs; the repeat test's step can outlive its
+    // test (a lost port leaves it set), so it tells only when no self test runs.
     if (tag == kTagManual)
         r.source = MoveRecord::Source::Manual;
+    else if (_SelfTest_Mode != 0 || _Loop_gInx == 0)
+        r.source = MoveRecord::Source::Self;
     else
-        r.source = _Loop_gInx != 0 ? MoveRecord::Source::Repeat : MoveRecord::Source::Self;
+        r.source = MoveRecord::Source::Repeat;
     r.writtenMs = platform::wallClockMs();
     r.sinceStartSeconds = double(_Tick_Start - m_startCounter) / double(clock().frequency());
     m_pendingMove = r;
+    m_pendingMoveSupervised = true;
 }
 
 void TFmMain::noteMoveAlarm(qint32 code) {
@@ -67,9 +72,15 @@ void TFmMain::finishMove(MoveRecord::Outcome outcome) {
     emit moveFinished(r);
 }
 
-void TFmMain::finishMoveUnanswered() {
-    if (m_pendingMove)
-        finishMove(m_pendingMove->alarmCode != 0 ? MoveRecord::Outcome::Alarm : MoveRecord::Outcome::Timeout);
+void TFmMain::finishMoveUnanswered(MoveRecord::Outcome ended) {
+    if (!m_pendingMove)
+        return;
+    if (m_pendingMove->alarmCode != 0)
+        finishMove(MoveRecord::Outcome::Alarm);
+    else if (!m_pendingMoveSupervised)
+        finishMove(MoveRecord::Outcome::Aborted);
+    else
+        finishMove(ended);
 }
 
 bool TFmMain::pendingMoveIsAutomatic() const {

@@ -16,9 +16,11 @@ struct MoveRecord {
     enum class Source : quint8 { Manual, Self, Repeat };
     enum class Outcome : quint8 {
         Done,    // its completion reply came
-        Timeout, // its time-out expired or was forced, or the next move was sent before either
+        Timeout, // its time-out expired or was forced, or the next move was sent while it still ran
         Alarm,   // an alarm state came while it waited and it ended without its completion reply
         NotSent, // the write failed
+        Aborted, // nothing ended it: the program closed while it waited, or its wait had been ended
+                 // by a reply not its own and the next move went out before its completion came
     };
 
     manual::MoveKind kind = manual::MoveKind::Motion;

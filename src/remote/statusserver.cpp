@@ -1,6 +1,7 @@
 #include "remote/statusserver.h"
 
 #include "main/fmmain.h"
+#include "report/runrecord.h"
 #include "stats/csvline.h"
 
 #include <QDir>
@@ -320,8 +321,7 @@ QString StatusServer::movesPath() const {
 }
 
 QString StatusServer::reportPath() const {
-    const QFileInfo log(logPath());
-    return log.dir().filePath(log.completeBaseName() + QStringLiteral(".pdf"));
+    return report::reportPathsForLog(logPath()).pdf;
 }
 
 void StatusServer::answer(Connection &c) {

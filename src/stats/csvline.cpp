@@ -52,6 +52,8 @@ const char *outcomeWord(MoveRecord::Outcome o) {
         return "alarm";
     case MoveRecord::Outcome::NotSent:
         return "notsent";
+    case MoveRecord::Outcome::Aborted:
+        return "aborted";
     }
     return "";
 }

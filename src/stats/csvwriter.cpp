@@ -4,6 +4,10 @@
 
 namespace stats {
 
+namespace {
+const QString kMoveFileFailed = QStringLiteral(" 이동 파일 저장 실패");
+} // namespace
+
 MoveCsvWriter::MoveCsvWriter(TFmMain *window) : QObject(window), m_window(window) {
     connect(window, &TFmMain::moveFinished, this, &MoveCsvWriter::write);
 }
@@ -39,8 +43,9 @@ void MoveCsvWriter::write(const MoveRecord &r) {
         m_file.close();
         ++m_failures;
     }
-    // The operator is told once when lines start to be lost, as for the log.
-    m_window->reportJournalWrite(ok, path);
+    // The operator is told once when lines start to be lost, as for the log, in words of its own;
+    // the log's name keeps its colour, the log is fine.
+    m_window->reportJournalWrite(ok, path, kMoveFileFailed);
     m_failing = !ok;
 }
 

@@ -171,7 +171,8 @@ constexpr MoveRecord::Source kSources[] = {MoveRecord::Source::Manual, MoveRecor
 constexpr manual::MoveKind kKinds[] = {manual::MoveKind::Origin1, manual::MoveKind::Origin2,
                                        manual::MoveKind::Balance, manual::MoveKind::Motion};
 constexpr MoveRecord::Outcome kOutcomes[] = {MoveRecord::Outcome::Done, MoveRecord::Outcome::Timeout,
-                                             MoveRecord::Outcome::Alarm, MoveRecord::Outcome::NotSent};
+                                             MoveRecord::Outcome::Alarm, MoveRecord::Outcome::NotSent,
+                                             MoveRecord::Outcome::Aborted};
 
 bool isDigitAt(const char *t, std::initializer_list<int> at) {
     for (int i : at) {

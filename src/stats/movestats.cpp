@@ -225,6 +225,8 @@ int MoveTable::add(const MoveRecord &r) {
     case MoveRecord::Outcome::NotSent:
         ++row.notSent;
         break;
+    case MoveRecord::Outcome::Aborted:
+        break;
     }
     return i;
 }

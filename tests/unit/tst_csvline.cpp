@@ -63,6 +63,8 @@ void TestCsvLine::lineOfAMove_data() {
         << recordOf(motion, S::Self, O::Done, 0.5, 3) << stamp + "self,motion,3,5,12,R,0,0.500,done,3,,\r\n";
     QTest::newRow("not sent") << recordOf(motion, S::Manual, O::NotSent, 0, 0)
                               << stamp + "manual,motion,3,5,12,R,0,,notsent,,,\r\n";
+    QTest::newRow("aborted: no travel time")
+        << recordOf(motion, S::Self, O::Aborted, 0, 0) << stamp + "self,motion,3,5,12,R,0,,aborted,,,\r\n";
     QTest::newRow("origin 1: the coordinates it stands for")
         << recordOf(manual::origin1Move(), S::Manual, O::Done, 2.0, 0)
         << stamp + "manual,origin1,1,1,7,R,0,2.000,done,,,\r\n";

@@ -59,7 +59,7 @@ std::vector<MoveRecord> aRun() {
         MoveRecord r = manual::recordOf(cmd);
         r.source = MoveRecord::Source(next() % 3);
         const quint32 o = next() % 20;
-        r.outcome = o < 16 ? MoveRecord::Outcome::Done : MoveRecord::Outcome(o - 16);
+        r.outcome = o < 15 ? MoveRecord::Outcome::Done : MoveRecord::Outcome(o - 15); // every outcome
         r.alarmCode = next() % 9 == 0 ? qint32(next() % 64) : 0;
         // Travel times as the counter gives them, to the nanosecond; every fourth lands near half a
         // millisecond, where rounding is decided.

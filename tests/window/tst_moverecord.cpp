@@ -1,6 +1,6 @@
 // The window's two signals for what is built on top of it: every move's record once its outcome
-// is known (done, timed out, ended by an alarm, not sent; by hand, self test or repeat test), and
-// every journal line with the list it went to.
+// is known (done, timed out, ended by an alarm, not sent, aborted; by hand, self test or repeat
+// test), and every journal line with the list it went to.
 #include "link/protocol.h"
 #include "support/bytes.h"
 #include "support/windowfixture.h"
@@ -25,9 +25,20 @@ using manual::MoveKind;
 const QByteArray kOrigin2Reply = bytes({'S', 7, 7, 7, 'R', '0', 'E'});
 const QByteArray kOrigin1Reply = QByteArrayLiteral("SIE");
 const QByteArray kAlarmState = bytes({'S', 'L', 'O', 25, 'L', 'E'});
+// "Overload released": a reply that ends a manual command's wait without being its completion.
+const QByteArray kUnrelatedReply = QByteArrayLiteral("SFE");
 
-enum class Start { Org1Button, Org2Button, SelfTest, RepeatTest };
-enum class Then { Reply, Alarm, AlarmThenReply, Silence, WriteFails };
+enum class Start { Org1Button, Org2Button, SelfTest, RepeatTest, SelfTestAfterUnpluggedRepeatTest };
+enum class Then {
+    Reply,
+    Alarm,
+    AlarmThenReply,
+    Silence,
+    WriteFails,
+    WindowCloses,
+    UnrelatedReplyThenReply,
+    UnrelatedReplyThenNextMove
+};
 
 } // namespace
 
@@ -74,6 +85,22 @@ void TestMoveRecord::eachMoveEndsInOneRecord_data() {
     QTest::newRow("repeat test move without an answer times out")
         << int(Start::RepeatTest) << int(Then::Silence) << false << int(MoveKind::Origin2)
         << int(Source::Repeat) << int(Outcome::Timeout) << "모션(7, 7, 7, 0)" << 0.0 << 0;
+    // The repeat test's step stays set when a lost port ends it; the next test is still its own.
+    QTest::newRow("self test move after a repeat test that a lost port ended is the self test's")
+        << int(Start::SelfTestAfterUnpluggedRepeatTest) << int(Then::Reply) << false << int(MoveKind::Origin1)
+        << int(Source::Self) << int(Outcome::Done) << "1원점" << 1.25 << 0;
+    QTest::newRow("manual move still waiting when the window closes is aborted")
+        << int(Start::Org2Button) << int(Then::WindowCloses) << false << int(MoveKind::Origin2)
+        << int(Source::Manual) << int(Outcome::Aborted) << "모션(7, 7, 7, 0)" << 0.0 << 0;
+    QTest::newRow("self test move still waiting when the window closes is aborted")
+        << int(Start::SelfTest) << int(Then::WindowCloses) << false << int(MoveKind::Origin1)
+        << int(Source::Self) << int(Outcome::Aborted) << "1원점" << 0.0 << 0;
+    QTest::newRow("manual move whose wait another reply ended is done when its completion follows")
+        << int(Start::Org2Button) << int(Then::UnrelatedReplyThenReply) << false << int(MoveKind::Origin2)
+        << int(Source::Manual) << int(Outcome::Done) << "모션(7, 7, 7, 0)" << 1.25 << 0;
+    QTest::newRow("manual move whose wait another reply ended is aborted, not timed out, by the next move")
+        << int(Start::Org2Button) << int(Then::UnrelatedReplyThenNextMove) << false << int(MoveKind::Origin2)
+        << int(Source::Manual) << int(Outcome::Aborted) << "모션(7, 7, 7, 0)" << 0.0 << 0;
 }
 
 void TestMoveRecord::eachMoveEndsInOneRecord() {
@@ -110,6 +137,18 @@ void TestMoveRecord::eachMoveEndsInOneRecord() {
         f.w->Bt_OLoopClick(f.w->Bt_OLoop);
         f.advance(1000); // origin 2 first
         break;
+    case Start::SelfTestAfterUnpluggedRepeatTest:
+        f.w->Bt_OLoopClick(f.w->Bt_OLoop);
+        f.advance(1000);
+        f.receive(kOrigin2Reply);
+        f.advance(200);
+        f.port->vanish(); // the port closes and the repeat test ends
+        QVERIFY(!f.w->Tmr_Loop->Enabled());
+        f.connect();
+        spy.clear();
+        f.w->Bt_SelfStr1Click(f.w->Bt_SelfStr1);
+        f.advance(1000);
+        break;
     }
     const qint64 armed = f.clock->nowMs();
     const QByteArray reply = kind == int(MoveKind::Origin1) ? kOrigin1Reply : kOrigin2Reply;
@@ -127,6 +166,23 @@ void TestMoveRecord::eachMoveEndsInOneRecord() {
         f.receive(kAlarmState);
         f.advance(750);
         f.receive(reply);
+        break;
+    case Then::WindowCloses:
+        f.advance(500);
+        f.w->close();
+        break;
+    case Then::UnrelatedReplyThenReply:
+        f.advance(500);
+        f.receive(kUnrelatedReply);
+        f.advance(750);
+        f.receive(reply);
+        break;
+    case Then::UnrelatedReplyThenNextMove:
+        f.advance(500);
+        f.receive(kUnrelatedReply);
+        f.advance(500);
+        QVERIFY(f.w->Bt_Org2->isEnabled()); // the wait is over
+        f.w->Bt_Org1Click(f.w->Bt_Org2);
         break;
     case Then::Silence:
     case Then::WriteFails:

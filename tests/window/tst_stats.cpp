@@ -35,7 +35,7 @@ private Q_SLOTS:
 
 namespace {
 enum class Send { ManualOrigin1, ManualMotion, SelfBalance, RepeatOrigin2 };
-enum class End { Reply, TimeOut, WriteFails };
+enum class End { Reply, TimeOut, WriteFails, WindowCloses };
 constexpr qint64 kTravelMs = 1234;
 
 stats::StatsWindow *statsOf(const WindowFixture &f) {
@@ -122,6 +122,9 @@ void TestStats::moveEndsInTheFileAndTheTable_data() {
     QTest::newRow("manual origin 1, write failed")
         << Send::ManualOrigin1 << End::WriteFails << "1원점"
         << "manual,origin1,1,1,7,R,0,,notsent,,," << origin1 + none;
+    QTest::newRow("manual origin 1, still waiting when the window closes")
+        << Send::ManualOrigin1 << End::WindowCloses << "1원점"
+        << "manual,origin1,1,1,7,R,0,,aborted,,," << origin1 + none;
     QTest::newRow("self test balance, done")
         << Send::SelfBalance << End::Reply << "1원점 발란스"
         << "self,balance,1,1,12,R,0,1.234,done,,," << QStringList{"1, 1, 12, R, 0"} + done;
@@ -150,6 +153,10 @@ void TestStats::moveEndsInTheFileAndTheTable() {
         f.advance(61000);
         break;
     case End::WriteFails:
+        break;
+    case End::WindowCloses:
+        f.advance(500);
+        f.w->close();
         break;
     }
 
@@ -235,7 +242,8 @@ void TestStats::unwritableFileIsReportedOnceAndWrittenAgainLater() {
     f.connect();
     // A folder where the file should be: the log is written, the move file cannot be.
     QVERIFY(QDir().mkpath(csvPath()));
-    const QString failed = QStringLiteral(" 로그 파일 저장 실패");
+    // In words of its own: the log itself is fine.
+    const QString failed = QStringLiteral(" 이동 파일 저장 실패");
     f.w->Bt_Org1Click(f.w->Bt_Org1);
     reply(f);
     QCOMPARE(f.w->Panel(2), failed);
