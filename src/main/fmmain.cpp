@@ -74,10 +74,6 @@ TFmMain::TFmMain(platform::Platform platform, QWidget *parent)
 TFmMain::~TFmMain() {
     if (!m_destroyed)
         FormDestroy(this);
-    // The timers on the window's clock, its own and those of the features attached to it, are
-    // its children, which QWidget deletes only after the members, the clock among them; they go
-    // first.
-    qDeleteAll(findChildren<platform::Timer *>());
 }
 
 void TFmMain::applyFont() {

@@ -65,6 +65,11 @@ void VirtualClock::cancel(quint64 id) {
     m_calls.erase(id);
 }
 
+VirtualClock::~VirtualClock() {
+    for (Timer *t : m_timers)
+        t->m_virtual = nullptr;
+}
+
 void VirtualClock::attach(Timer *t) {
     if (std::find(m_timers.begin(), m_timers.end(), t) == m_timers.end())
         m_timers.push_back(t);

@@ -42,6 +42,9 @@ public:
 // order of their deadlines; scheduled calls (the in-process simulator's replies) likewise.
 class VirtualClock final : public Clock {
 public:
+    // Timers may outlive the clock (children of a window whose members go first): they are told,
+    // and then no longer reach for it.
+    ~VirtualClock() override;
     qint64 counter() const override { return m_nowNs; }
     void sleepMs(int ms) override;
     bool isVirtual() const override { return true; }
