@@ -89,7 +89,7 @@ void TestRemotePage::theBrowserShowsTheRunningSelfTestAndFollowsIt() {
     QCOMPARE(elementText(dom, QStringLiteral("connected")), QStringLiteral("연결됨"));
     QCOMPARE(elementText(dom, QStringLiteral("port")), QStringLiteral("COM1"));
     QCOMPARE(elementText(dom, QStringLiteral("variant")), QStringLiteral("한손형"));
-    QCOMPARE(elementText(dom, QStringLiteral("test")), QStringLiteral("Self test"));
+    QCOMPARE(elementText(dom, QStringLiteral("test")), QStringLiteral("Self 테스트"));
     QCOMPARE(elementText(dom, QStringLiteral("phase")), w->Panel(1));
     QCOMPARE(elementText(dom, QStringLiteral("cycles")), QString::number(w->_Loop_Cnt));
     const int movesFirst = elementText(dom, QStringLiteral("moves")).toInt();
