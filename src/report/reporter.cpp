@@ -94,7 +94,10 @@ void Reporter::writeIfNew() {
 }
 
 bool Reporter::eventFilter(QObject *watched, QEvent *event) {
-    if (watched == m_window && event->type() == QEvent::Hide && m_window->closing() && !m_closed) {
+    // A window being destroyed hides itself once more after its own destructor ran; by then it is
+    // no longer a TFmMain, and the cast tells so.
+    if (event->type() == QEvent::Hide && !m_closed && watched == m_window &&
+        qobject_cast<TFmMain *>(watched) && m_window->closing()) {
         m_closed = true;
         m_collector->look();
         writeIfNew();
