@@ -144,7 +144,7 @@ public:
 #endif
         if (m_parser.isSet(m_serve)) {
             QString error;
-            if (!remote::parseServeSpec(m_parser.value(m_serve), &m_serveAddress, &m_servePort, &error)) {
+            if (!remote::parseServeOption(m_parser.value(m_serve), &m_serveAddress, &m_servePort, &error)) {
                 fail(QStringLiteral("--serve: %1").arg(error));
                 return 2;
             }

@@ -88,20 +88,20 @@ Route routeFor(const QByteArray &path) {
     return Route::NotFound;
 }
 
-bool parseServeSpec(const QString &spec, QString *address, quint16 *port, QString *error) {
+bool parseServeOption(const QString &option, QString *address, quint16 *port, QString *error) {
     QString host = QStringLiteral("127.0.0.1");
-    QString portText = spec;
-    if (spec.startsWith(QLatin1Char('['))) {
-        const qsizetype close = spec.indexOf(QStringLiteral("]:"));
+    QString portText = option;
+    if (option.startsWith(QLatin1Char('['))) {
+        const qsizetype close = option.indexOf(QStringLiteral("]:"));
         if (close < 0) {
             *error = QStringLiteral("an IPv6 address is written [ADDRESS]:PORT");
             return false;
         }
-        host = spec.mid(1, close - 1);
-        portText = spec.mid(close + 2);
-    } else if (const qsizetype colon = spec.lastIndexOf(QLatin1Char(':')); colon >= 0) {
-        host = spec.left(colon);
-        portText = spec.mid(colon + 1);
+        host = option.mid(1, close - 1);
+        portText = option.mid(close + 2);
+    } else if (const qsizetype colon = option.lastIndexOf(QLatin1Char(':')); colon >= 0) {
+        host = option.left(colon);
+        portText = option.mid(colon + 1);
         if (host.contains(QLatin1Char(':'))) {
             *error = QStringLiteral("an IPv6 address is written [ADDRESS]:PORT");
             return false;

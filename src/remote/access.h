@@ -51,6 +51,6 @@ Route routeFor(const QByteArray &path);
 
 // "--serve [ADDRESS:]PORT": the address ("127.0.0.1" when none is given; an IPv6 address in
 // brackets, "[::1]:8080") and the port (1..65535). False with error set when it cannot be read.
-bool parseServeSpec(const QString &spec, QString *address, quint16 *port, QString *error);
+bool parseServeOption(const QString &option, QString *address, quint16 *port, QString *error);
 
 } // namespace remote

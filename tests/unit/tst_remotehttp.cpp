@@ -42,8 +42,8 @@ private Q_SLOTS:
     void blocklistForgetsUnblockedAddressesFirst();
     void onlyFixedRoutesAreKnown_data();
     void onlyFixedRoutesAreKnown();
-    void serveSpecDefaultsToThisPcOnly_data();
-    void serveSpecDefaultsToThisPcOnly();
+    void serveOptionDefaultsToThisPcOnly_data();
+    void serveOptionDefaultsToThisPcOnly();
     void journalLinesAfterNAreTheNewestAtMost();
     void alarmAndOutageLinesBecomeFacts();
     void statusJsonHasTheAgreedFields();
@@ -250,7 +250,7 @@ void TestRemoteHttp::tokensAreRandomAndComparedWhole() {
 
 void TestRemoteHttp::blocklistBlocksFiveWrongTokensWithinAMinute() {
     remote::Blocklist b;
-    const QString a = QStringLiteral("192.0.2.1"), other = QStringLiteral("192.0.2.2");
+    const QString a = QStringLiteral("127.0.0.2"), other = QStringLiteral("127.0.0.3");
     for (int i = 0; i < 4; ++i)
         QVERIFY(!b.wrong(a, 1000 + i * 14000)); // 0, 14, 28, 42 s
     QVERIFY(!b.blocked(a, 50000));
@@ -305,14 +305,14 @@ void TestRemoteHttp::onlyFixedRoutesAreKnown() {
     QCOMPARE(remote::routeFor(path), route);
 }
 
-void TestRemoteHttp::serveSpecDefaultsToThisPcOnly_data() {
-    QTest::addColumn<QString>("spec");
+void TestRemoteHttp::serveOptionDefaultsToThisPcOnly_data() {
+    QTest::addColumn<QString>("option");
     QTest::addColumn<bool>("ok");
     QTest::addColumn<QString>("address");
     QTest::addColumn<int>("port");
     QTest::newRow("a port alone is this PC only") << "8080" << true << "127.0.0.1" << 8080;
     QTest::newRow("every interface when asked") << "0.0.0.0:8080" << true << "0.0.0.0" << 8080;
-    QTest::newRow("a LAN address") << "192.168.0.5:9000" << true << "192.168.0.5" << 9000;
+    QTest::newRow("a given address as it stands") << "127.0.0.2:9000" << true << "127.0.0.2" << 9000;
     QTest::newRow("IPv6 in brackets") << "[::1]:8080" << true << "::1" << 8080;
     QTest::newRow("IPv6 without brackets") << "::1:8080" << false << "" << 0;
     QTest::newRow("port 0") << "0" << false << "" << 0;
@@ -322,14 +322,14 @@ void TestRemoteHttp::serveSpecDefaultsToThisPcOnly_data() {
     QTest::newRow("a word") << "http" << false << "" << 0;
 }
 
-void TestRemoteHttp::serveSpecDefaultsToThisPcOnly() {
-    QFETCH(QString, spec);
+void TestRemoteHttp::serveOptionDefaultsToThisPcOnly() {
+    QFETCH(QString, option);
     QFETCH(bool, ok);
     QFETCH(QString, address);
     QFETCH(int, port);
     QString a, error;
     quint16 p = 0;
-    QCOMPARE(remote::parseServeSpec(spec, &a, &p, &error), ok);
+    QCOMPARE(remote::parseServeOption(option, &a, &p, &error), ok);
     if (ok) {
         QCOMPARE(a, address);
         QCOMPARE(int(p), port);
