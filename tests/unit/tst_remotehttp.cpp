@@ -49,6 +49,10 @@ private Q_SLOTS:
     void statusJsonHasTheAgreedFields();
 };
 
+// Requests with a byte that ends a C string in their midst; their lengths are taken from the arrays.
+static const char kNulHeader[] = "GET / HTTP/1.1\r\nA: b\0c\r\n\r\n";
+static const char kTlsHello[] = "\x16\x03\x01\x02\x00\x01\x00\x01\xfc\r\n\r\n";
+
 void TestRemoteHttp::parserTakesWhatThePageNeedsAndRefusesTheRest_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<int>("state");  // 0 incomplete, 1 complete, 2 failed
@@ -105,14 +109,14 @@ void TestRemoteHttp::parserTakesWhatThePageNeedsAndRefusesTheRest_data() {
     QTest::newRow("a blank before the colon is 400")
         << QByteArray("GET / HTTP/1.1\r\nHost : a\r\n\r\n") << 2 << 400 << QByteArray() << true;
     QTest::newRow("a NUL in a header is 400")
-        << QByteArray("GET / HTTP/1.1\r\nA: b\0c\r\n\r\n", 30) << 2 << 400 << QByteArray() << true;
+        << QByteArray(kNulHeader, sizeof kNulHeader - 1) << 2 << 400 << QByteArray() << true;
     QTest::newRow("a lone CR in a line is 400")
         << QByteArray("GET / HTTP/1.1\r\nA: b\rc\r\n\r\n") << 2 << 400 << QByteArray() << true;
     QTest::newRow("two Authorization headers are 400")
         << QByteArray("GET / HTTP/1.1\r\nAuthorization: Bearer a\r\nAuthorization: Bearer b\r\n\r\n") << 2
         << 400 << QByteArray() << true;
     QTest::newRow("TLS bytes are 400")
-        << QByteArray("\x16\x03\x01\x02\x00\x01\x00\x01\xfc\r\n\r\n", 13) << 2 << 400 << QByteArray() << true;
+        << QByteArray(kTlsHello, sizeof kTlsHello - 1) << 2 << 400 << QByteArray() << true;
 }
 
 void TestRemoteHttp::parserTakesWhatThePageNeedsAndRefusesTheRest() {
