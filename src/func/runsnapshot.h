@@ -27,6 +27,7 @@ struct RunSnapshot {
     qint32 phaseSeconds = 0;     // seconds in the current phase
     quint64 totalRunSeconds = 0; // self-test run time since the program started
     qint32 cycles = 0;           // commands sent by the automatic tests
+    bool movePending = false;    // a move command still waits for its outcome
     // The test settings as the operator chose them (the lists' texts, the boxes' ticks).
     QString timeOut, runPeriod, restPeriod;
     bool random = false, skipOrigin1 = false, ignoreAlarm = false, reconnect = false;

@@ -110,6 +110,11 @@ void TFmMain::Tmr_MRunTimer(QObject *) {
         waitDone();
         finishMove(MoveRecord::Outcome::Done);
     }
+    // A move the closed port left waiting was not completed by this pass: nothing will end it.
+    if (m_pendingMoveCutOff) {
+        m_pendingMoveCutOff = false;
+        finishMoveUnanswered(MoveRecord::Outcome::Timeout);
+    }
 
     // A journal file that began to fail in this pass stays the message, over the reply texts.
     if (m_journalFailureNotices != failureNoticesBefore)

@@ -173,6 +173,9 @@ void TFmMain::Bt_ComOpenClick(QObject *Sender) {
 
 void TFmMain::portClosedEffects() {
     m_selfPaused = m_loopPaused = false;
+    // No completion can come through a closed port: a move still waiting ends at the status
+    // pump's next pass, after what the controller said before the port closed.
+    m_pendingMoveCutOff = m_pendingMove.has_value();
     CommOpenKind(1, false);
     _SelfTest_Mode = 0;
     Tmr_Self->setEnabled(false);

@@ -342,6 +342,7 @@ RunSnapshot TFmMain::snapshot() const {
     s.phaseSeconds = _Sec_cnt;
     s.totalRunSeconds = _Total_Run_Time;
     s.cycles = _Loop_Cnt;
+    s.movePending = m_pendingMove.has_value();
     s.timeOut = Cb_TmrOut->currentText();
     s.runPeriod = Cb_SelfRunT->currentText();
     s.restPeriod = Cb_SelfRestT->currentText();

@@ -298,6 +298,8 @@ private:
     // The waiting move's own time-out still supervises it: false once a reply not its own ended
     // its wait (which the design lets any reply do for a manual command).
     bool m_pendingMoveSupervised = false;
+    // The port closed under the waiting move (and no reconnection took the loss over).
+    bool m_pendingMoveCutOff = false;
     std::function<bool()> m_portLossHandler;
     bool m_autoReconnect = false;
     // Holds the run's log name against other running programs: the start-up name, or the one

@@ -54,6 +54,7 @@ void TFmMain::beginMove(const MoveCommand &cmd, qint32 tag) {
     r.sinceStartSeconds = double(_Tick_Start - m_startCounter) / double(clock().frequency());
     m_pendingMove = r;
     m_pendingMoveSupervised = true;
+    m_pendingMoveCutOff = false;
 }
 
 void TFmMain::noteMoveAlarm(qint32 code) {

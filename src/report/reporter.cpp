@@ -2,6 +2,7 @@
 
 #include "main/fmmain.h"
 #include "platform/clock.h"
+#include "platform/timer.h"
 #include "report/pdfreport.h"
 #include "stats/statswindow.h"
 
@@ -21,6 +22,10 @@ const QString kDeviceLabel = QStringLiteral(" 장치 번호 : ");
 const QString kDeviceHint = QStringLiteral("보고서와 실행 기록에 들어가는 장치 번호 (예: 일련번호)");
 constexpr int kDeviceBoxWidth = 96;
 constexpr int kNoticeWidth = 280;
+// How long a test's report waits for the move the test left in flight. A completion comes within
+// the time-out; a move whose wait another reply ended may never hear one, and is then reported
+// as still waiting by the report written on close.
+constexpr int kMoveWaitMs = 30000;
 } // namespace
 
 Reporter::Reporter(TFmMain *window, stats::StatsWindow *stats, ReporterOptions options)
@@ -29,7 +34,14 @@ Reporter::Reporter(TFmMain *window, stats::StatsWindow *stats, ReporterOptions o
     if (!m_options.now)
         m_options.now = platform::wallClockMs;
     m_collector = new RunCollector(window, m_options.now);
-    connect(m_collector, &RunCollector::testEnded, this, [this] { write(); });
+    connect(m_collector, &RunCollector::testEnded, this, &Reporter::testEnded);
+    connect(window, &TFmMain::moveFinished, this, [this] {
+        if (m_due)
+            writeDue();
+    });
+    m_moveWait = new platform::Timer(&window->clock(), this);
+    m_moveWait->setInterval(kMoveWaitMs);
+    m_moveWait->OnTimer = [this] { writeDue(); };
 
     // The device number beside the log name, where the operator reads which file is which unit's.
     auto *label = new QLabel(kDeviceLabel, window->frmLogFile);
@@ -62,6 +74,21 @@ Reporter::Reporter(TFmMain *window, stats::StatsWindow *stats, ReporterOptions o
 
 ReportPaths Reporter::paths() const {
     return reportPathsForLog(m_window->logFilePath());
+}
+
+void Reporter::testEnded() {
+    if (!m_window->snapshot().movePending) {
+        write();
+        return;
+    }
+    m_due = true;
+    m_moveWait->setEnabled(true);
+}
+
+void Reporter::writeDue() {
+    m_due = false;
+    m_moveWait->setEnabled(false);
+    write();
 }
 
 bool Reporter::write() {

@@ -16,6 +16,9 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class TFmMain;
+namespace platform {
+class Timer;
+}
 namespace stats {
 class StatsWindow;
 }
@@ -53,6 +56,9 @@ protected:
 
 private:
     void writeIfNew();
+    // A test's end: the report now, or once the move it left in flight has its outcome.
+    void testEnded();
+    void writeDue();
 
     TFmMain *m_window;
     stats::StatsWindow *m_stats;
@@ -61,6 +67,8 @@ private:
     QLineEdit *m_deviceId = nullptr;
     QPushButton *m_button = nullptr;
     QLabel *m_notice = nullptr;
+    platform::Timer *m_moveWait = nullptr;
+    bool m_due = false;
     quint64 m_reportedMoves = 0;
     bool m_closed = false;
     int m_written = 0;

@@ -37,7 +37,9 @@ enum class Then {
     WriteFails,
     WindowCloses,
     UnrelatedReplyThenReply,
-    UnrelatedReplyThenNextMove
+    UnrelatedReplyThenNextMove,
+    UnrelatedReplyThenPortLost,
+    ReplyThenPortLost
 };
 
 } // namespace
@@ -101,6 +103,13 @@ void TestMoveRecord::eachMoveEndsInOneRecord_data() {
     QTest::newRow("manual move whose wait another reply ended is aborted, not timed out, by the next move")
         << int(Start::Org2Button) << int(Then::UnrelatedReplyThenNextMove) << false << int(MoveKind::Origin2)
         << int(Source::Manual) << int(Outcome::Aborted) << "모션(7, 7, 7, 0)" << 0.0 << 0;
+    // Through a closed port nothing can end a wait; what was received before the loss still does.
+    QTest::newRow("manual move whose wait another reply ended is aborted when the port is lost")
+        << int(Start::Org2Button) << int(Then::UnrelatedReplyThenPortLost) << false << int(MoveKind::Origin2)
+        << int(Source::Manual) << int(Outcome::Aborted) << "모션(7, 7, 7, 0)" << 0.0 << 0;
+    QTest::newRow("self test move completed just before the port is lost is done")
+        << int(Start::SelfTest) << int(Then::ReplyThenPortLost) << false << int(MoveKind::Origin1)
+        << int(Source::Self) << int(Outcome::Done) << "1원점" << 1.25 << 0;
 }
 
 void TestMoveRecord::eachMoveEndsInOneRecord() {
@@ -183,6 +192,17 @@ void TestMoveRecord::eachMoveEndsInOneRecord() {
         f.advance(500);
         QVERIFY(f.w->Bt_Org2->isEnabled()); // the wait is over
         f.w->Bt_Org1Click(f.w->Bt_Org2);
+        break;
+    case Then::UnrelatedReplyThenPortLost:
+        f.advance(500);
+        f.receive(kUnrelatedReply);
+        f.advance(500);
+        f.port->vanish();
+        break;
+    case Then::ReplyThenPortLost:
+        f.advance(1250);
+        f.receive(reply);
+        f.port->vanish(); // before the pump's next pass
         break;
     case Then::Silence:
     case Then::WriteFails:

@@ -35,7 +35,7 @@ private Q_SLOTS:
 };
 
 namespace {
-enum class Ending { StopButton, Alarm, LostPort };
+enum class Ending { StopButton, StopButtonMidMove, Alarm, LostPort };
 
 const QByteArray kLooseCriteria = R"({"default": {"median_max_s": 30, "alarms_max": 1000}})";
 const QByteArray kStrictCriteria = R"({"default": {"median_max_s": 0.1}})";
@@ -110,6 +110,11 @@ void TestReport::aSelfTestThatEndsLeavesItsReportAndRecord_data() {
     QTest::newRow("stopped by its button, no criteria") << Ending::StopButton << QByteArray() << "stop"
                                                         << "none"
                                                         << "판정: 판정 없음";
+    // The report waits for the move the test left in flight, so the record counts every move.
+    QTest::newRow("stopped by its button while a move travels")
+        << Ending::StopButtonMidMove << kLooseCriteria << "stop"
+        << "pass"
+        << "판정: 합격";
     QTest::newRow("stopped by an alarm") << Ending::Alarm << kLooseCriteria << "alarm"
                                          << "pass"
                                          << "판정: 합격";
@@ -124,13 +129,23 @@ void TestReport::aSelfTestThatEndsLeavesItsReportAndRecord() {
     QFETCH(QString, endedBy);
     QFETCH(QString, verdict);
     QFETCH(QString, verdictLine);
-    Bench b;
+    // Slow moves for the stop in mid-move, so the move is still on its way when the end is seen.
+    sim::DeviceConfig cfg;
+    if (ending == Ending::StopButtonMidMove)
+        cfg.speed = 0.2;
+    Bench b(cfg);
     b.f.w->CBox_Ignore->setChecked(false);
     useCriteria(b.f, criteria);
     b.selfTest(3);
     const report::ReportPaths paths = reporterOf(b.f)->paths();
     QVERIFY(!QFile::exists(paths.pdf));
     switch (ending) {
+    case Ending::StopButtonMidMove:
+        for (int i = 0; i < 1000 && !b.f.w->snapshot().movePending; ++i)
+            b.f.advance(20);
+        QVERIFY(b.f.w->snapshot().movePending);
+        b.f.w->Bt_SelfStopClick(b.f.w->Bt_SelfStop);
+        break;
     case Ending::StopButton:
         b.f.w->Bt_SelfStopClick(b.f.w->Bt_SelfStop);
         break;
@@ -143,6 +158,11 @@ void TestReport::aSelfTestThatEndsLeavesItsReportAndRecord() {
     }
     b.f.advance(3000);
     QVERIFY(!b.f.w->testRunning());
+    // A move left without its device ends at its time-out.
+    for (int i = 0; i < 100 && b.f.w->snapshot().movePending; ++i)
+        b.f.advance(500);
+    QVERIFY(!b.f.w->snapshot().movePending);
+    QCOMPARE(reporterOf(b.f)->written(), 1);
 
     QCOMPARE(QFileInfo(paths.pdf).absolutePath(), QFileInfo(b.f.w->logFilePath()).absolutePath());
     QCOMPARE(QFileInfo(paths.pdf).completeBaseName(), QFileInfo(b.f.w->logFilePath()).completeBaseName());
