@@ -64,6 +64,17 @@ TFmMain::TFmMain(platform::Platform platform, QWidget *parent)
     Tmr_PBar = makeTimer(1000, &TFmMain::Tmr_PBarTimer);
     Tmr_Self = makeTimer(1000, &TFmMain::Tmr_SelfTimer);
     Tmr_Loop = makeTimer(1000, &TFmMain::Tmr_LoopTimer);
+    // Told once the handler that started or stopped a test has finished its work: a timer of no
+    // interval fires right after it, in the window's own time.
+    m_testsChangedNotice = new platform::Timer(m_platform.clock.get(), this);
+    m_testsChangedNotice->setInterval(0);
+    m_testsChangedNotice->OnTimer = [this] {
+        m_testsChangedNotice->setEnabled(false);
+        emit testsChanged();
+    };
+    for (platform::Timer *t : {Tmr_Self, Tmr_Loop})
+        connect(t, &platform::Timer::enabledChanged, this,
+                [this] { m_testsChangedNotice->setEnabled(true); });
 
     connectControls();
     FormCreate(this);

@@ -251,6 +251,8 @@ signals:
     // Every move command (origin 1, origin 2, balance, motion; by hand or by a test) once,
     // when its outcome is known.
     void moveFinished(const MoveRecord &record);
+    // A self test or repeat test may have started, stopped or paused: snapshot() tells which.
+    void testsChanged();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -300,6 +302,7 @@ private:
     bool m_pendingMoveSupervised = false;
     // The port closed under the waiting move (and no reconnection took the loss over).
     bool m_pendingMoveCutOff = false;
+    platform::Timer *m_testsChangedNotice = nullptr;
     std::function<bool()> m_portLossHandler;
     bool m_autoReconnect = false;
     // Holds the run's log name against other running programs: the start-up name, or the one

@@ -26,6 +26,7 @@ void Timer::setEnabled(bool on) {
         restart();
     else
         m_qtimer.stop();
+    emit enabledChanged(on);
 }
 
 void Timer::setInterval(int ms) {

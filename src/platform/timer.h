@@ -29,6 +29,10 @@ public:
     // Runs the tick handler now, as an expiry would.
     void fire();
 
+signals:
+    // The timer was switched on or off (not emitted for a restart or a tick).
+    void enabledChanged(bool on);
+
 private:
     friend class VirtualClock;
     void restart();

@@ -166,6 +166,7 @@ StatusServer::StatusServer(TFmMain &window, QObject *parent) : QObject(parent), 
     QObject::connect(&m_w, &TFmMain::journalLine, this,
                      [this](int list, const QString &line) { journal(list, line); });
     QObject::connect(&m_w, &TFmMain::moveFinished, this, [this](const MoveRecord &r) { moved(r); });
+    QObject::connect(&m_w, &TFmMain::testsChanged, this, [this] { noteTest(m_w.snapshot()); });
 }
 
 StatusServer::~StatusServer() {

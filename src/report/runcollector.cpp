@@ -31,6 +31,8 @@ RunCollector::RunCollector(TFmMain *window, std::function<qint64()> now)
     m_facts.startedMs = m_now();
     connect(window, &TFmMain::journalLine, this, &RunCollector::takeLine);
     connect(window, &TFmMain::moveFinished, this, [this] { ++m_moves; });
+    // A test's start and end are taken when they happen; the look every second is for the rest.
+    connect(window, &TFmMain::testsChanged, this, &RunCollector::look);
     // The window's own timer kind, so that a test's virtual clock drives it as it drives the window.
     m_timer = new platform::Timer(&window->clock(), this);
     m_timer->setInterval(kLookMs);

@@ -232,8 +232,8 @@ void TestRemote::theDataFollowsARunningSelfTest() {
     QCOMPARE(status[QStringLiteral("phase")].toString(), w->Panel(1));
     QCOMPARE(status[QStringLiteral("cycles")].toInt(), w->_Loop_Cnt);
     QVERIFY(w->_Loop_Cnt > 10);
-    // The test's time counts from the first journal line it makes (its first command, a tick in).
-    QCOMPARE(status[QStringLiteral("elapsed_s")].toInt(), 119);
+    // The test's time counts from its start (whole seconds; the start is seen a moment after the click).
+    QVERIFY(qAbs(status[QStringLiteral("elapsed_s")].toInt() - 120) <= 1);
     QCOMPARE(status[QStringLiteral("sp_state")].toString(), w->Ed_SPState->text());
     QVERIFY(status[QStringLiteral("alarms")].toInt() > 0);
     QVERIFY2(status[QStringLiteral("last_alarm")].toString().contains(QStringLiteral("(55 = ")),

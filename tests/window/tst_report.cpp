@@ -176,11 +176,11 @@ void TestReport::aSelfTestThatEndsLeavesItsReportAndRecord() {
     QCOMPARE(tests[0][QStringLiteral("kind")].toString(), QStringLiteral("self"));
     QCOMPARE(tests[0][QStringLiteral("ended_by")].toString(), endedBy);
     QCOMPARE(tests[0][QStringLiteral("settings")][QStringLiteral("ignore_alarm")].toBool(), false);
-    // Three minutes of test in virtual time, within the second the collector looks.
+    // Three minutes of test in virtual time, then the time its ending took to be seen.
     const qint64 lasted =
-        QDateTime::fromString(tests[0][QStringLiteral("end")].toString(), Qt::ISODateWithMs)
-            .msecsTo(QDateTime::fromString(tests[0][QStringLiteral("start")].toString(), Qt::ISODateWithMs));
-    QVERIFY2(qAbs(-lasted - 180000) <= 2000, qPrintable(QString::number(lasted)));
+        QDateTime::fromString(tests[0][QStringLiteral("start")].toString(), Qt::ISODateWithMs)
+            .msecsTo(QDateTime::fromString(tests[0][QStringLiteral("end")].toString(), Qt::ISODateWithMs));
+    QVERIFY2(lasted >= 180000 && lasted <= 183000, qPrintable(QString::number(lasted)));
     const QJsonArray rows = r.value(QStringLiteral("rows")).toArray();
     QVERIFY(rows.size() > 3);
     double moves = 0;
