@@ -164,8 +164,7 @@ void TFmMain::connectControls() {
         onClick(b, &TFmMain::Bt_Org1Click);
     for (QPushButton *b : motionButtons())
         onClick(b, &TFmMain::Bt_Mot01Click);
-    for (QPushButton *b : {Bt_Ctr01, Bt_Ctr02, Bt_Ctr03, Bt_Ctr04, Bt_Ctr05, Bt_Ctr06, Bt_Ctr07, Bt_Ctr08,
-                           Bt_Ctr09, Bt_Ctr10, Bt_Ctr11, Bt_Ctr12})
+    for (QPushButton *b : jogButtons())
         onClick(b, &TFmMain::Bt_Ctr01Click);
     onClick(Bt_SelfStr1, &TFmMain::Bt_SelfStr1Click);
     onClick(Bt_SelfStr2, &TFmMain::Bt_SelfStr1Click);
@@ -414,10 +413,10 @@ void TFmMain::CommOpenKind(qint32 kind, bool flag) {
 
 void TFmMain::ButtonActive(qint32 kind, bool flag) {
     QList<QWidget *> controls = {Bt_Org1,   Bt_Org2,     Bt_Bal,       Bt_SelfStr1, Bt_SelfStr2, Bt_SelfStop,
-                                 Bt_Ver,    Bt_State,    Bt_Ctr01,     Bt_Ctr02,    Bt_Ctr03,    Bt_Ctr04,
-                                 Bt_Ctr05,  Bt_Ctr06,    Bt_Ctr07,     Bt_Ctr08,    Bt_Ctr09,    Bt_Ctr10,
-                                 Bt_Ctr11,  Bt_Ctr12,    Bt_OLoop,     Bt_LStop,    Bt_LLoop,    Bt_RLoop,
+                                 Bt_Ver,    Bt_State,    Bt_OLoop,     Bt_LStop,    Bt_LLoop,    Bt_RLoop,
                                  Cb_TmrOut, Cb_SelfRunT, Cb_SelfRestT, Sb_Bp,       Sb_Lp,       Bt_LogFile};
+    for (QPushButton *b : jogButtons())
+        controls.append(b);
     for (QPushButton *b : motionButtons())
         controls.append(b);
     for (QWidget *w : controls)

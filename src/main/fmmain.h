@@ -213,6 +213,8 @@ public:
     // The twenty motion buttons in order, Bt_Mot01 first.
     std::array<QPushButton *, 20> motionButtons() const;
     void Bt_Ctr01Click(QObject *Sender);
+    // The twelve jog buttons, Bt_Ctr01 first.
+    std::array<QPushButton *, 12> jogButtons() const;
 
     using MoveCommand = manual::MoveCommand;
     // The steps shared by every move sender, manual (kTagManual) or automatic (kTagAutomatic): arm the

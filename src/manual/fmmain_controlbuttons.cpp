@@ -28,6 +28,11 @@ const JogButton kJogButtons[12] = {
 
 } // namespace
 
+std::array<QPushButton *, 12> TFmMain::jogButtons() const {
+    return {Bt_Ctr01, Bt_Ctr02, Bt_Ctr03, Bt_Ctr04, Bt_Ctr05, Bt_Ctr06,
+            Bt_Ctr07, Bt_Ctr08, Bt_Ctr09, Bt_Ctr10, Bt_Ctr11, Bt_Ctr12};
+}
+
 void TFmMain::Bt_Ctr01Click(QObject *Sender) {
     for (const JogButton &b : kJogButtons) {
         if (Sender != this->*b.button)
