@@ -114,25 +114,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const char *in = reinterpret_cast<const char *>(data + 1);
     const qsizetype total = qsizetype(size - 1);
     const qsizetype cap = kChunkCap[mode & 7];
-    uint32_t seed = mode >> 3;
+    const uint32_t seed = mode >> 3;
 
     QByteArray buffer;
     QByteArray frame;
     ByteModel model;
     QByteArray modelFrame;
-    for (qsizetype at = 0; at < total;) {
-        qsizetype len = total - at;
-        if (cap > 0) {
-            seed = seed * 1103515245u + 12345u;
-            len = qMin<qsizetype>(len, 1 + qsizetype((seed >> 8) % uint32_t(cap)));
-        }
-        std::vector<char> exact(in + at, in + at + len);
-        const QByteArray chunk = QByteArray::fromRawData(exact.data(), len);
+    fuzz::forEachChunk(in, total, cap, seed, [&](const char *bytes, qsizetype len) {
+        const QByteArray chunk = QByteArray::fromRawData(bytes, len);
 
         // The model's frames for this chunk, in order, to compare against the framer's.
         std::vector<QByteArray> expected;
         for (qsizetype i = 0; i < len; ++i)
-            if (model.take(in[at + i], modelFrame))
+            if (model.take(bytes[i], modelFrame))
                 expected.push_back(modelFrame);
 
         link::Framer framer(buffer, chunk);
@@ -148,7 +142,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         check(count == expected.size(), "framer completed fewer frames than the byte model", chunk);
         checkBuffer(buffer);
         check(buffer == model.buffer, "buffer differs from the byte model", buffer);
-        at += len;
-    }
+        return true;
+    });
     return 0;
 }

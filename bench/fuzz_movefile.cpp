@@ -55,16 +55,10 @@ Result read(const char *in, qsizetype total, qsizetype cap, uint32_t seed) {
     stats::MoveFileReader reader;
     const auto sink = [&r](const MoveRecord &m) { r.records.push_back(m); };
     bool going = true;
-    for (qsizetype at = 0; at < total && going;) {
-        qsizetype len = total - at;
-        if (cap > 0) {
-            seed = seed * 1103515245u + 12345u;
-            len = qMin<qsizetype>(len, 1 + qsizetype((seed >> 8) % uint32_t(cap)));
-        }
-        std::vector<char> exact(in + at, in + at + len);
-        going = reader.feed(exact.data(), len, sink);
-        at += len;
-    }
+    fuzz::forEachChunk(in, total, cap, seed, [&](const char *bytes, qsizetype len) {
+        going = reader.feed(bytes, len, sink);
+        return going;
+    });
     r.ok = going && reader.finish(sink);
     r.summary = reader.summary();
     return r;

@@ -90,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const qsizetype total = qsizetype(size - 1);
     const QByteArray input(in, total);
     const qsizetype cap = kChunkCap[mode & 7];
-    uint32_t seed = mode >> 3;
+    const uint32_t seed = mode >> 3;
 
     Outcome whole;
     {
@@ -99,16 +99,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
     Outcome chunked;
     remote::RequestParser p;
-    for (qsizetype at = 0; at < total;) {
-        qsizetype len = total - at;
-        if (cap > 0) {
-            seed = seed * 1103515245u + 12345u;
-            len = qMin<qsizetype>(len, 1 + qsizetype((seed >> 8) % uint32_t(cap)));
-        }
-        std::vector<char> exact(in + at, in + at + len);
-        take(p, p.feed(QByteArray::fromRawData(exact.data(), len)), chunked, input);
-        at += len;
-    }
+    fuzz::forEachChunk(in, total, cap, seed, [&](const char *bytes, qsizetype len) {
+        take(p, p.feed(QByteArray::fromRawData(bytes, len)), chunked, input);
+        return true;
+    });
     // How the bytes came changes nothing.
     check(chunked == whole, "chunks gave other requests or another failure", input);
     return 0;

@@ -1,11 +1,14 @@
-// What the fuzz targets do when an invariant breaks: say which, show the bytes, and abort, which
-// libFuzzer reports as a finding with the input that caused it.
+// What the fuzz targets share: what they do when an invariant breaks (say which, show the bytes,
+// and abort, which libFuzzer reports as a finding with the input that caused it), and how they
+// cut an input into the chunks a reader would get.
 #pragma once
 
 #include <QByteArray>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace fuzz {
 
@@ -17,6 +20,25 @@ namespace fuzz {
 inline void check(bool ok, const char *what, const QByteArray &bytes) {
     if (!ok)
         fail(what, bytes);
+}
+
+// Hands total bytes from in to take(const char *chunk, qsizetype length) in chunks of at most cap
+// bytes (0: one chunk), their sizes drawn from seed. Every chunk is a copy in its own exactly
+// sized heap block, so that AddressSanitizer sees a read one byte past it. take returns false to
+// stop early.
+template <typename Take>
+void forEachChunk(const char *in, qsizetype total, qsizetype cap, uint32_t seed, Take take) {
+    for (qsizetype at = 0; at < total;) {
+        qsizetype len = total - at;
+        if (cap > 0) {
+            seed = seed * 1103515245u + 12345u;
+            len = qMin<qsizetype>(len, 1 + qsizetype((seed >> 8) % uint32_t(cap)));
+        }
+        const std::vector<char> exact(in + at, in + at + len);
+        if (!take(exact.data(), len))
+            return;
+        at += len;
+    }
 }
 
 } // namespace fuzz
