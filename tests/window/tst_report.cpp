@@ -201,6 +201,8 @@ void TestReport::theReportShowsItsTextsAsAReaderCopiesThem() {
     QTest::mouseClick(b.f.w->Sb_Lp, Qt::LeftButton);
     b.f.w->CBox_Ignore->setChecked(true);
     b.f.w->CBox_Random->setChecked(true);
+    // A drawing of motions that holds origin 1, whose row the criteria fail.
+    b.f.w->seedRandom(1);
     reporterOf(b.f)->deviceIdBox()->setText(QStringLiteral("SN 0042"));
     useCriteria(b.f, R"({"default": {"median_max_s": 30}, "moves": {"1원점": {"median_max_s": 0.01}}})");
     b.selfTest(2);
