@@ -123,63 +123,90 @@ private:
     std::atomic<qint64> m_writtenAt{0};
 };
 
-// Measures the moves of one hold; with serve, the status page is served meanwhile and a viewer on
-// a thread of its own polls it every 200 ms. morvikMedian receives Morvik's added time, median.
-bool measure(const Hold &hold, bool serve = false, double *morvikMedian = nullptr) {
-    sim::DeviceConfig config;
-    config.baseMs = hold.ms; // every move takes exactly the hold, however far it goes
-    config.stepMs = 0;
-    config.latencyMs = 1;
-    ControllerThread plate(config);
-    if (!plate.ok()) {
-        std::fprintf(stderr, "no pseudo-terminal: %s\n", qPrintable(plate.error()));
-        return false;
-    }
-    bench::LiveWindow lw({plate.path()}, false);
-    TFmMain *w = lw.w.get();
-    std::unique_ptr<bench::PagePoller> viewer;
-    if (serve) {
-        remote::RemoteView *view = remote::attach(*w);
-        QString error;
-        if (!view->server().start(QHostAddress::LocalHost, 0, &error)) {
-            std::fprintf(stderr, "cannot serve the status page: %s\n", qPrintable(error));
+// A window connected to a simulated controller on a pseudo-terminal whose every move takes exactly
+// the hold, and the moves it makes through its motion buttons.
+class TravelBench {
+public:
+    explicit TravelBench(int holdMs) : m_holdMs(holdMs), m_plate(configFor(holdMs)) {}
+
+    bool open() {
+        if (!m_plate.ok()) {
+            std::fprintf(stderr, "no pseudo-terminal: %s\n", qPrintable(m_plate.error()));
             return false;
         }
-        viewer = std::make_unique<bench::PagePoller>(view->server().port(), view->server().token(), 200);
-    }
-    w->show();
-    w->CommPSearch();
-    w->Bt_ComOpenClick(w->Bt_ComOpen);
-    w->Tmr_MRun->setEnabled(true);
-    if (!w->VaComm1->Active()) {
-        std::fprintf(stderr, "cannot open %s\n", qPrintable(plate.path()));
-        return false;
+        m_lw = std::make_unique<bench::LiveWindow>(QStringList{m_plate.path()}, false);
+        TFmMain *w = window();
+        w->show();
+        w->CommPSearch();
+        w->Bt_ComOpenClick(w->Bt_ComOpen);
+        w->Tmr_MRun->setEnabled(true);
+        if (!w->VaComm1->Active()) {
+            std::fprintf(stderr, "cannot open %s\n", qPrintable(m_plate.path()));
+            return false;
+        }
+        return true;
     }
 
-    std::vector<double> measured, shown, outbound, inbound, simulator, morvik;
-    QPushButton *buttons[2] = {w->Bt_Mot05, w->Bt_Mot12};
-    for (int i = 0; i < hold.moves; ++i) {
+    TFmMain *window() const { return m_lw->w.get(); }
+
+    // One move, alternately motion 5 and motion 12; false when its completion does not come.
+    bool move(int i) {
+        TFmMain *w = window();
+        QPushButton *buttons[2] = {w->Bt_Mot05, w->Bt_Mot12};
         const qsizetype linesBefore = lines(w->Memo_Time);
         w->Bt_Mot01Click(buttons[i % 2]);
         const bool done =
             runUntil([&] { return lines(w->Memo_Time) >= linesBefore + 2 && w->Bt_Mot05->isEnabled(); },
-                     hold.ms + 5000);
+                     m_holdMs + 5000);
         if (!done) {
-            std::fprintf(stderr, "move %d at %d ms: no completion (%s | %s | enabled %d)\n", i, hold.ms,
+            std::fprintf(stderr, "move %d at %d ms: no completion (%s | %s | enabled %d)\n", i, m_holdMs,
                          qUtf8Printable(w->Panel(2)), qUtf8Printable(w->Memo_Time->text()),
                          int(w->Bt_Mot05->isEnabled()));
             return false;
         }
-        measured.push_back(w->_Tick_Time * 1000.0 - hold.ms);
-        outbound.push_back(double(plate.commandAt() - w->_Tick_Start) / 1e6);
-        inbound.push_back(double(w->_Tick_Stop - plate.writtenAt()) / 1e6);
-        simulator.push_back(double(plate.writtenAt() - plate.commandAt()) / 1e6 - hold.ms);
-        morvik.push_back(outbound.back() + inbound.back());
-        shown.push_back(shownSeconds(w->Memo_Time->line(w->Memo_Time->lineCount() - 1)) * 1000.0 - hold.ms);
+        return true;
     }
-    if (morvikMedian) {
-        *morvikMedian = bench::quantile(morvik, 0.5);
-        return !serve || viewer->answers() > 0;
+
+    // The last move's figures, in ms.
+    double measured() const { return window()->_Tick_Time * 1000.0 - m_holdMs; }
+    double outbound() const { return double(m_plate.commandAt() - window()->_Tick_Start) / 1e6; }
+    double inbound() const { return double(window()->_Tick_Stop - m_plate.writtenAt()) / 1e6; }
+    double simulator() const { return double(m_plate.writtenAt() - m_plate.commandAt()) / 1e6 - m_holdMs; }
+    double morvik() const { return outbound() + inbound(); }
+    double shown() const {
+        const TFmMain *w = window();
+        return shownSeconds(w->Memo_Time->line(w->Memo_Time->lineCount() - 1)) * 1000.0 - m_holdMs;
+    }
+
+private:
+    static sim::DeviceConfig configFor(int holdMs) {
+        sim::DeviceConfig config;
+        config.baseMs = holdMs; // every move takes exactly the hold, however far it goes
+        config.stepMs = 0;
+        config.latencyMs = 1;
+        return config;
+    }
+
+    int m_holdMs;
+    ControllerThread m_plate;
+    std::unique_ptr<bench::LiveWindow> m_lw;
+};
+
+// Measures the moves of one hold and prints their figures.
+bool measure(const Hold &hold) {
+    TravelBench bench(hold.ms);
+    if (!bench.open())
+        return false;
+    std::vector<double> measured, shown, outbound, inbound, simulator, morvik;
+    for (int i = 0; i < hold.moves; ++i) {
+        if (!bench.move(i))
+            return false;
+        measured.push_back(bench.measured());
+        outbound.push_back(bench.outbound());
+        inbound.push_back(bench.inbound());
+        simulator.push_back(bench.simulator());
+        morvik.push_back(bench.morvik());
+        shown.push_back(bench.shown());
     }
     const QByteArray name = QStringLiteral("hold %1 ms (%2 moves)").arg(hold.ms).arg(hold.moves).toUtf8();
     std::printf("  %s\n", name.constData());
@@ -198,6 +225,55 @@ bool measure(const Hold &hold, bool serve = false, double *morvikMedian = nullpt
     bench::figure("      reply written to decoded, p99", bench::quantile(inbound, 0.99), "ms");
     bench::figure("    shown (00.00 sec) minus hold, median", bench::quantile(shown, 0.5), "ms");
     bench::figure("    shown (00.00 sec) minus hold, p99", bench::quantile(shown, 0.99), "ms");
+    return true;
+}
+
+// Morvik's added time without and with the status page served and a viewer on a thread of its own
+// polling it every periodMs: blocks of moves alternate between the two in one window on one
+// port, so that whatever a window, a port or the machine's moment adds falls on both alike.
+bool measurePage(const Hold &hold, int blocks, int periodMs) {
+    TravelBench bench(hold.ms);
+    if (!bench.open())
+        return false;
+    remote::RemoteView *view = remote::attach(*bench.window());
+    std::vector<double> without, with;
+    int move = 0;
+    for (int block = 0; block < 2 * blocks; ++block) {
+        const bool serve = block % 2 == 1;
+        std::unique_ptr<bench::PagePoller> viewer;
+        if (serve) {
+            QString error;
+            if (!view->server().start(QHostAddress::LocalHost, 0, &error)) {
+                std::fprintf(stderr, "cannot serve the status page: %s\n", qPrintable(error));
+                return false;
+            }
+            viewer =
+                std::make_unique<bench::PagePoller>(view->server().port(), view->server().token(), periodMs);
+        }
+        std::vector<double> times;
+        for (int i = 0; i < hold.moves; ++i, ++move) {
+            if (!bench.move(move))
+                return false;
+            times.push_back(bench.morvik());
+        }
+        if (serve && viewer->answers() == 0) {
+            std::fprintf(stderr, "the viewer got no answer\n");
+            return false;
+        }
+        viewer.reset();
+        view->server().stop();
+        std::printf("    block %2d, %-19s median %.3f ms\n", block + 1,
+                    serve ? "served and polled:" : "not served:", bench::quantile(times, 0.5));
+        (serve ? with : without).insert((serve ? with : without).end(), times.begin(), times.end());
+    }
+    const double a = bench::quantile(without, 0.5), b = bench::quantile(with, 0.5);
+    std::printf("  hold %d ms, %d blocks of %d moves each way, one window and port\n", hold.ms, blocks,
+                hold.moves);
+    bench::figure("    Morvik's added time, median, not served", a, "ms");
+    bench::figure("    Morvik's added time, median, served and polled", b, "ms");
+    bench::figure("    difference (served minus not)", b - a, "ms", QStringLiteral("target: at most 0.1 ms"));
+    bench::figure("    Morvik's added time, p90, not served", bench::quantile(without, 0.9), "ms");
+    bench::figure("    Morvik's added time, p90, served and polled", bench::quantile(with, 0.9), "ms");
     return true;
 }
 
@@ -220,25 +296,7 @@ int main(int argc, char **argv) {
         std::printf("  low-latency mode requested on a pseudo-terminal: %s\n", qPrintable(lowLatencyOnPty()));
     }
 
-    // The status page served, a viewer polling it every 200 ms (ten times the page's own rate):
-    // rounds without and with it, alternating, so that a drift of the machine falls on both.
+    // The status page served, a viewer polling it every 200 ms (ten times the page's own rate).
     bench::heading("Travel time with the status page served and polled every 200 ms");
-    const Hold page{50, quick ? 40 : 100};
-    std::vector<double> without, with;
-    for (int round = 0; round < (quick ? 2 : 4); ++round) {
-        for (bool serve : {false, true}) {
-            double median = 0;
-            if (!measure(page, serve, &median))
-                return 1;
-            (serve ? with : without).push_back(median);
-            std::printf("    round %d, %s: Morvik's added time, median %.3f ms\n", round + 1,
-                        serve ? "served and polled" : "not served", median);
-        }
-    }
-    const double a = bench::quantile(without, 0.5), b = bench::quantile(with, 0.5);
-    std::printf("  hold %d ms, %zu rounds of %d moves each way\n", page.ms, without.size(), page.moves);
-    bench::figure("    Morvik's added time, median of round medians, not served", a, "ms");
-    bench::figure("    Morvik's added time, median of round medians, served and polled", b, "ms");
-    bench::figure("    difference (served minus not)", b - a, "ms", QStringLiteral("target: at most 0.1 ms"));
-    return 0;
+    return measurePage(Hold{50, 25}, quick ? 2 : 8, 200) ? 0 : 1;
 }
