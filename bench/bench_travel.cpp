@@ -250,11 +250,13 @@ bool measurePage(const Hold &hold, int blocks, int periodMs) {
             viewer =
                 std::make_unique<bench::PagePoller>(view->server().port(), view->server().token(), periodMs);
         }
-        std::vector<double> times;
+        std::vector<double> times, out, in;
         for (int i = 0; i < hold.moves; ++i, ++move) {
             if (!bench.move(move))
                 return false;
             times.push_back(bench.morvik());
+            out.push_back(bench.outbound());
+            in.push_back(bench.inbound());
         }
         if (serve && viewer->answers() == 0) {
             std::fprintf(stderr, "the viewer got no answer\n");
@@ -262,8 +264,9 @@ bool measurePage(const Hold &hold, int blocks, int periodMs) {
         }
         viewer.reset();
         view->server().stop();
-        std::printf("    block %2d, %-19s median %.3f ms\n", block + 1,
-                    serve ? "served and polled:" : "not served:", bench::quantile(times, 0.5));
+        std::printf("    block %2d, %-19s median %.3f ms (way out %.3f, way in %.3f)\n", block + 1,
+                    serve ? "served and polled:" : "not served:", bench::quantile(times, 0.5),
+                    bench::quantile(out, 0.5), bench::quantile(in, 0.5));
         (serve ? with : without).insert((serve ? with : without).end(), times.begin(), times.end());
     }
     const double a = bench::quantile(without, 0.5), b = bench::quantile(with, 0.5);
