@@ -8,6 +8,8 @@
 
 #include <QDir>
 #include <QEvent>
+#include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -20,7 +22,7 @@ const QString kButtonHint = QStringLiteral("보고서(PDF)와 실행 기록(JSON
 const QString kWritten = QStringLiteral("보고서: %1");
 const QString kDeviceLabel = QStringLiteral(" 장치 번호 : ");
 const QString kDeviceHint = QStringLiteral("보고서와 실행 기록에 들어가는 장치 번호 (예: 일련번호)");
-constexpr int kDeviceBoxWidth = 96;
+constexpr int kDeviceBoxWidth = 160;
 constexpr int kNoticeWidth = 280;
 // How long a test's report waits for the move the test left in flight. A completion comes within
 // the time-out; a move whose wait another reply ended may never hear one, and is then reported
@@ -43,16 +45,26 @@ Reporter::Reporter(TFmMain *window, stats::StatsWindow *stats, ReporterOptions o
     m_moveWait->setInterval(kMoveWaitMs);
     m_moveWait->OnTimer = [this] { writeDue(); };
 
-    // The device number beside the log name, where the operator reads which file is which unit's.
-    auto *label = new QLabel(kDeviceLabel, window->frmLogFile);
+    // The device number right under the log name, where the operator reads which file is which
+    // unit's: a row of its own, drawn as the log name's, so the right-hand column grows no wider.
+    auto *row = new QFrame(window->Pn_Right);
+    row->setObjectName(QStringLiteral("frmDeviceId"));
+    row->setStyleSheet(QStringLiteral("QFrame#frmDeviceId { background-color: white; }"));
+    row->setFrameShape(window->frmLogFile->frameShape());
+    row->setFrameShadow(window->frmLogFile->frameShadow());
+    auto *rowLayout = new QHBoxLayout(row);
+    rowLayout->setSpacing(window->layLogFile->spacing());
+    rowLayout->setContentsMargins(window->layLogFile->contentsMargins());
+    auto *label = new QLabel(kDeviceLabel, row);
     label->setObjectName(QStringLiteral("lblDeviceId"));
-    m_deviceId = new QLineEdit(m_options.deviceId, window->frmLogFile);
+    m_deviceId = new QLineEdit(m_options.deviceId, row);
     m_deviceId->setObjectName(QStringLiteral("Ed_DeviceId"));
     m_deviceId->setToolTip(kDeviceHint);
     m_deviceId->setFixedWidth(kDeviceBoxWidth);
-    const int at = window->layLogFile->indexOf(window->La_logfile) + 1;
-    window->layLogFile->insertWidget(at, label);
-    window->layLogFile->insertWidget(at + 1, m_deviceId);
+    rowLayout->addWidget(label);
+    rowLayout->addWidget(m_deviceId);
+    rowLayout->addStretch(1);
+    window->layRight->insertWidget(window->layRight->indexOf(window->frmLogFile) + 1, row);
 
     m_button = new QPushButton(kButton, stats);
     m_button->setObjectName(QStringLiteral("Bt_StatsReport"));

@@ -144,6 +144,12 @@ void TestScreenFit::everyControlIsReachableAndNothingOverlaps() {
     QVERIFY(scroll);
     QCOMPARE(scroll->widget(), central(w));
     QCOMPARE(w->QMainWindow::centralWidget(), static_cast<QWidget *>(scroll));
+    // As wide as it was designed, or wider, nothing needs a sideways scroll.
+    if (w->width() >= windowfit::kDesignedSize.width())
+        QVERIFY2(!scroll->horizontalScrollBar()->isVisible(),
+                 qPrintable(QStringLiteral("%1 wide, the form needs %2")
+                                .arg(scroll->viewport()->width())
+                                .arg(central(w)->minimumSizeHint().width())));
     const QList<QWidget *> controls = operatorControls(w);
     QVERIFY(controls.size() > 80);
     for (QWidget *c : controls) {
