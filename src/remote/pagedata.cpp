@@ -180,8 +180,9 @@ QByteArray journalJson(const QString &list, const RecentLines &lines, quint64 si
 QByteArray plotSvg(const stats::MoveTable &table, int width, int height) {
     static const char *const kColours[] = {"#1f5fa8", "#c0392b", "#2e8b57", "#8e44ad",
                                            "#d35400", "#16a085", "#7f8c8d", "#b7950b"};
-    constexpr int kLeft = 52, kRight = 10, kTop = 10, kBottom = 28;
-    const int plotW = std::max(10, width - kLeft - kRight);
+    // The rows' names stand in a column of their own right of the plot, so they hide no point.
+    constexpr int kLeft = 52, kLegend = 120, kTop = 10, kBottom = 28, kLegendLine = 14;
+    const int plotW = std::max(10, width - kLeft - kLegend);
     const int plotH = std::max(10, height - kTop - kBottom);
 
     double x1 = 0, y1 = 0;
@@ -223,27 +224,37 @@ QByteArray plotSvg(const stats::MoveTable &table, int width, int height) {
 
     std::vector<stats::PlotColumn> columns;
     int shown = 0;
+    const int legendRoom = std::max(1, plotH / kLegendLine);
     for (int i = 0; i < table.rowCount(); ++i) {
         const stats::MoveRow &r = table.row(i);
         if (r.travel.empty())
             continue;
         const char *colour = kColours[shown % int(std::size(kColours))];
         stats::decimate(r.at.data(), r.travel.data(), r.travel.size(), 0.0, xSpan, plotW, columns);
-        svg += "<path fill=\"none\" stroke=\"" + QByteArray(colour) + "\" stroke-width=\"2\" d=\"";
+        // Each pixel column a bar from its lowest to its highest travel time, at least a 3-pixel
+        // square, so a lone move is a point that can be seen.
+        svg += "<path fill=\"none\" stroke=\"" + QByteArray(colour) + "\" stroke-width=\"3\" d=\"";
         for (const stats::PlotColumn &c : columns) {
             const double yLow = py(c.yMin), yHigh = py(c.yMax);
-            svg += 'M' + QByteArray::number(px(c.x), 'f', 1) + ' ' + QByteArray::number(yLow + 1, 'f', 1) +
-                   'V' + QByteArray::number(std::min(yHigh, yLow) - 1, 'f', 1);
+            svg += 'M' + QByteArray::number(px(c.x), 'f', 1) + ' ' + QByteArray::number(yLow + 1.5, 'f', 1) +
+                   'V' + QByteArray::number(std::min(yHigh, yLow) - 1.5, 'f', 1);
         }
         svg += "\"><title>" + xmlEscaped(r.name).toUtf8() + "</title></path>";
-        if (shown < 12) {
-            const int ly = kTop + 12 + shown * 14;
-            svg += "<text x=\"" + QByteArray::number(kLeft + plotW - 4) + "\" y=\"" + QByteArray::number(ly) +
-                   "\" text-anchor=\"end\" fill=\"" + colour + "\">" + xmlEscaped(r.name).toUtf8() +
-                   "</text>";
+        if (shown < legendRoom) {
+            const QByteArray ly = QByteArray::number(kTop + 8 + shown * kLegendLine);
+            const QByteArray lx = QByteArray::number(kLeft + plotW + 8);
+            svg += "<rect x=\"" + lx + "\" y=\"" + QByteArray::number(kTop + 4 + shown * kLegendLine) +
+                   "\" width=\"8\" height=\"8\" fill=\"" + colour + "\"/>";
+            svg += "<text x=\"" + QByteArray::number(kLeft + plotW + 20) + "\" y=\"" + ly +
+                   "\" dominant-baseline=\"middle\" fill=\"#222\">" + xmlEscaped(r.name).toUtf8() + "</text>";
         }
         ++shown;
     }
+    if (shown > legendRoom)
+        svg += "<text x=\"" + QByteArray::number(kLeft + plotW + 8) + "\" y=\"" +
+               QByteArray::number(kTop + 8 + legendRoom * kLegendLine) +
+               "\" dominant-baseline=\"middle\" fill=\"#666\">" +
+               QStringLiteral("외 %1개").arg(shown - legendRoom).toUtf8() + "</text>";
     svg += "<rect x=\"" + QByteArray::number(kLeft) + "\" y=\"" + QByteArray::number(kTop) + "\" width=\"" +
            QByteArray::number(plotW) + "\" height=\"" + QByteArray::number(plotH) +
            "\" fill=\"none\" stroke=\"#888\"/></svg>";
