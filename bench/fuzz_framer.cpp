@@ -101,10 +101,6 @@ void checkDecoded(const QByteArray &frame) {
         check(n >= 5, "a frame below five bytes stopped the measurement after its posts", frame);
 }
 
-// The largest chunk for each chunking mode (the low three bits of the first byte); 0 means the
-// whole input as one chunk.
-constexpr qsizetype kChunkCap[8] = {0, 1, 2, 3, 7, 64, 1100, 4096};
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -113,7 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const uint8_t mode = data[0];
     const char *in = reinterpret_cast<const char *>(data + 1);
     const qsizetype total = qsizetype(size - 1);
-    const qsizetype cap = kChunkCap[mode & 7];
+    const qsizetype cap = fuzz::chunkCap(mode, 4096);
     const uint32_t seed = mode >> 3;
 
     QByteArray buffer;

@@ -87,9 +87,6 @@ void checkRecord(const MoveRecord &r, const QByteArray &input) {
     check(same(again.records[0], r), "a record written again reads back as another", input + "\n--\n" + file);
 }
 
-// The largest chunk for each chunking mode; 0 means the whole input as one chunk.
-constexpr qsizetype kChunkCap[8] = {0, 1, 2, 3, 7, 64, 1100, 4096};
-
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
@@ -110,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     input.append(reinterpret_cast<const char *>(data + 1), qsizetype(size - 1));
 
     const Result whole = read(input.constData(), input.size(), 0, 0);
-    const Result cut = read(input.constData(), input.size(), kChunkCap[mode & 7], mode >> 5);
+    const Result cut = read(input.constData(), input.size(), fuzz::chunkCap(mode, 4096), mode >> 5);
     check(whole.ok == cut.ok && whole.summary.error == cut.summary.error, "refusal depends on chunking",
           input);
     check(whole.summary.unreadableLines == cut.summary.unreadableLines, "unreadable lines depend on chunking",

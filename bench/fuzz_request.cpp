@@ -78,8 +78,6 @@ void take(remote::RequestParser &p, remote::RequestParser::State s, Outcome &out
     fail("no end to the requests", input);
 }
 
-constexpr qsizetype kChunkCap[8] = {0, 1, 2, 3, 7, 64, 1100, 9000};
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -89,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const char *in = reinterpret_cast<const char *>(data + 1);
     const qsizetype total = qsizetype(size - 1);
     const QByteArray input(in, total);
-    const qsizetype cap = kChunkCap[mode & 7];
+    const qsizetype cap = fuzz::chunkCap(mode, 9000);
     const uint32_t seed = mode >> 3;
 
     Outcome whole;

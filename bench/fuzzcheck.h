@@ -22,6 +22,13 @@ inline void check(bool ok, const char *what, const QByteArray &bytes) {
         fail(what, bytes);
 }
 
+// The largest chunk for the low three bits of an input's first byte: 0 (the whole input as one
+// chunk), 1, 2, 3, 7, 64, 1100, or the target's own largest.
+inline qsizetype chunkCap(uint8_t mode, qsizetype largest) {
+    const qsizetype caps[8] = {0, 1, 2, 3, 7, 64, 1100, largest};
+    return caps[mode & 7];
+}
+
 // Hands total bytes from in to take(const char *chunk, qsizetype length) in chunks of at most cap
 // bytes (0: one chunk), their sizes drawn from seed. Every chunk is a copy in its own exactly
 // sized heap block, so that AddressSanitizer sees a read one byte past it. take returns false to

@@ -6,6 +6,12 @@
 #include <QString>
 #include <QtGlobal>
 
+// The test settings as the operator chose them (the lists' texts, the boxes' ticks).
+struct TestSettings {
+    QString timeOut, runPeriod, restPeriod;
+    bool random = false, skipOrigin1 = false, ignoreAlarm = false, reconnect = false;
+};
+
 struct RunSnapshot {
     enum class Test : quint8 { None, Self, Repeat };
 
@@ -28,9 +34,7 @@ struct RunSnapshot {
     quint64 totalRunSeconds = 0; // self-test run time since the program started
     qint32 cycles = 0;           // commands sent by the automatic tests
     bool movePending = false;    // a move command still waits for its outcome
-    // The test settings as the operator chose them (the lists' texts, the boxes' ticks).
-    QString timeOut, runPeriod, restPeriod;
-    bool random = false, skipOrigin1 = false, ignoreAlarm = false, reconnect = false;
+    TestSettings settings;
 
     // The run's log file (full path) and its base name.
     QString logPath;

@@ -2,6 +2,7 @@
 
 #include "journal/alarmline.h"
 #include "reconnect/reconnecttext.h"
+#include "report/runrecord.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -79,15 +80,7 @@ QByteArray statusJson(const RunSnapshot &s, const RunFacts &f) {
     o[QStringLiteral("bp_state")] = s.bpState;
     o[QStringLiteral("lp_state")] = s.lpState;
     o[QStringLiteral("log")] = s.logName;
-    QJsonObject settings;
-    settings[QStringLiteral("time_out")] = s.timeOut;
-    settings[QStringLiteral("run_period")] = s.runPeriod;
-    settings[QStringLiteral("rest_period")] = s.restPeriod;
-    settings[QStringLiteral("random")] = s.random;
-    settings[QStringLiteral("skip_origin1")] = s.skipOrigin1;
-    settings[QStringLiteral("ignore_alarm")] = s.ignoreAlarm;
-    settings[QStringLiteral("reconnect")] = s.reconnect;
-    o[QStringLiteral("settings")] = settings;
+    o[QStringLiteral("settings")] = report::settingsObject(s.settings);
     QJsonObject files;
     files[QStringLiteral("moves_csv")] = f.haveMoves;
     files[QStringLiteral("log")] = f.haveLog;

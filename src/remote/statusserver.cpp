@@ -258,7 +258,6 @@ void StatusServer::journal(int list, const QString &line) {
     noteJournalLine(m_facts, list, line, m_previousStatus);
     if (list == 0)
         m_previousStatus = line;
-    noteTest(m_w.snapshot());
 }
 
 void StatusServer::moved(const MoveRecord &r) {

@@ -37,13 +37,14 @@ Reporter::Reporter(TFmMain *window, stats::StatsWindow *stats, ReporterOptions o
         m_options.now = platform::wallClockMs;
     m_collector = new RunCollector(window, m_options.now);
     connect(m_collector, &RunCollector::testEnded, this, &Reporter::testEnded);
-    connect(window, &TFmMain::moveFinished, this, [this] {
-        if (m_due)
-            writeDue();
-    });
+    // Running while a test's report waits for the move the test left on its way.
     m_moveWait = new platform::Timer(&window->clock(), this);
     m_moveWait->setInterval(kMoveWaitMs);
     m_moveWait->OnTimer = [this] { writeDue(); };
+    connect(window, &TFmMain::moveFinished, this, [this] {
+        if (m_moveWait->Enabled())
+            writeDue();
+    });
 
     // The device number right under the log name, where the operator reads which file is which
     // unit's: a row of its own, drawn as the log name's, so the right-hand column grows no wider.
@@ -93,12 +94,10 @@ void Reporter::testEnded() {
         write();
         return;
     }
-    m_due = true;
     m_moveWait->setEnabled(true);
 }
 
 void Reporter::writeDue() {
-    m_due = false;
     m_moveWait->setEnabled(false);
     write();
 }

@@ -68,7 +68,6 @@ private:
     QPushButton *m_button = nullptr;
     QLabel *m_notice = nullptr;
     platform::Timer *m_moveWait = nullptr;
-    bool m_due = false;
     quint64 m_reportedMoves = 0;
     bool m_closed = false;
     int m_written = 0;

@@ -12,18 +12,6 @@ namespace {
 // A test that ends this soon after an alarm line, with alarms not ignored, was ended by it.
 constexpr qint64 kAlarmStopMs = 2000;
 constexpr int kLookMs = 1000;
-
-TestSettings settingsOf(const RunSnapshot &s) {
-    TestSettings t;
-    t.timeOut = s.timeOut;
-    t.runPeriod = s.runPeriod;
-    t.restPeriod = s.restPeriod;
-    t.random = s.random;
-    t.skipOrigin1 = s.skipOrigin1;
-    t.ignoreAlarm = s.ignoreAlarm;
-    t.reconnect = s.reconnect;
-    return t;
-}
 } // namespace
 
 RunCollector::RunCollector(TFmMain *window, std::function<qint64()> now)
@@ -63,7 +51,7 @@ void RunCollector::look() {
         m_facts.bpVersion = s.bpVersion;
     m_facts.totalRunSeconds = s.totalRunSeconds;
     m_facts.cycles = quint64(qMax(s.cycles, 0));
-    m_facts.settings = settingsOf(s);
+    m_facts.settings = s.settings;
 
     const bool runs = s.test != RunSnapshot::Test::None;
     const TestRun::Kind kind =
@@ -89,7 +77,7 @@ void RunCollector::look() {
         t.kind = kind;
         t.label = s.phase;
         t.startMs = now;
-        t.settings = settingsOf(s);
+        t.settings = s.settings;
         m_facts.tests.push_back(t);
     }
     m_testRuns = runs;

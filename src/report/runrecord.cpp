@@ -51,14 +51,6 @@ qint64 timeMs(const QJsonValue &v) {
     return t.isValid() ? t.toMSecsSinceEpoch() : 0;
 }
 
-QJsonObject settingsObject(const TestSettings &s) {
-    return QJsonObject{
-        {QStringLiteral("time_out"), s.timeOut},         {QStringLiteral("run_period"), s.runPeriod},
-        {QStringLiteral("rest_period"), s.restPeriod},   {QStringLiteral("random"), s.random},
-        {QStringLiteral("skip_origin1"), s.skipOrigin1}, {QStringLiteral("ignore_alarm"), s.ignoreAlarm},
-        {QStringLiteral("reconnect"), s.reconnect}};
-}
-
 TestSettings settingsOf(const QJsonObject &o) {
     TestSettings s;
     s.timeOut = o.value(QStringLiteral("time_out")).toString();
@@ -79,6 +71,14 @@ constexpr TestEnd kEnds[] = {TestEnd::Running, TestEnd::Stopped, TestEnd::Alarm,
                              TestEnd::Closed};
 
 } // namespace
+
+QJsonObject settingsObject(const TestSettings &s) {
+    return QJsonObject{
+        {QStringLiteral("time_out"), s.timeOut},         {QStringLiteral("run_period"), s.runPeriod},
+        {QStringLiteral("rest_period"), s.restPeriod},   {QStringLiteral("random"), s.random},
+        {QStringLiteral("skip_origin1"), s.skipOrigin1}, {QStringLiteral("ignore_alarm"), s.ignoreAlarm},
+        {QStringLiteral("reconnect"), s.reconnect}};
+}
 
 QString testEndWord(TestEnd e) {
     switch (e) {

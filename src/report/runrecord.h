@@ -5,10 +5,12 @@
 // Pure logic: values in, bytes out.
 #pragma once
 
+#include "func/runsnapshot.h"
 #include "report/criteria.h"
 #include "stats/movestats.h"
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QString>
 #include <QtGlobal>
 
@@ -17,11 +19,9 @@
 
 namespace report {
 
-// The test settings as the operator chose them (the lists' texts, the boxes' ticks).
-struct TestSettings {
-    QString timeOut, runPeriod, restPeriod;
-    bool random = false, skipOrigin1 = false, ignoreAlarm = false, reconnect = false;
-};
+using ::TestSettings;
+// The settings as the run record and the status page write them.
+QJsonObject settingsObject(const TestSettings &s);
 
 // Why a test ended.
 enum class TestEnd : quint8 {
