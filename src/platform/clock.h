@@ -25,6 +25,8 @@ public:
     // Performance counter value and its frequency (counts per second).
     virtual qint64 counter() const = 0;
     virtual qint64 frequency() const { return 1000000000; }
+    // The counter in milliseconds.
+    qint64 counterMs() const { return counter() / qMax<qint64>(1, frequency() / 1000); }
     // Process pending window messages (timer ticks, received bytes, input).
     virtual void processEvents();
     // Wait in place for about ms milliseconds.

@@ -64,7 +64,7 @@ bool Reconnector::takeOver() {
     // would have: a completion ends its move as done, an alarm stops the test.
     if (m_w.Tmr_MRun->Enabled())
         m_w.Tmr_MRunTimer(m_w.Tmr_MRun);
-    m_downSince = m_w.clock().counter();
+    m_downSince = m_w.clock().counterMs();
     m_w.addStatusLine(lostLine(platform::timeStamp(), m_item));
 
     // The tests hold still while the port is away, and the test panel says so.
@@ -131,8 +131,7 @@ void Reconnector::back() {
     m_w._PortSearch_Wait = false;
     m_w._Comm_C_Flag = false;
     m_state = State::Idle;
-    const qint64 downMs =
-        (m_w.clock().counter() - m_downSince) / qMax<qint64>(m_w.clock().frequency() / 1000, 1);
+    const qint64 downMs = m_w.clock().counterMs() - m_downSince;
     m_w.addStatusLine(backLine(platform::timeStamp(), m_item, downMs));
     m_w.showPortConnected(m_item);
     m_w.CommOpenKind(1, true);

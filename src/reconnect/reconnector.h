@@ -50,9 +50,9 @@ private:
     platform::Timer *m_look = nullptr;
     platform::Timer *m_handshake = nullptr;
     State m_state = State::Idle;
-    QString m_item;   // the port as the list shows it, and as the journal names it
-    QString m_device; // the name it is opened by
-    qint64 m_downSince = 0;
+    QString m_item;         // the port as the list shows it, and as the journal names it
+    QString m_device;       // the name it is opened by
+    qint64 m_downSince = 0; // the clock's counter in ms when the port went away
     // The test panel as the paused test left it, shown again when it goes on.
     QString m_testPanel;
 };

@@ -221,8 +221,7 @@ QString StatusServer::link() const {
 }
 
 qint64 StatusServer::nowMs() const {
-    const platform::Clock &c = m_w.clock();
-    return c.counter() / qMax<qint64>(1, c.frequency() / 1000);
+    return m_w.clock().counterMs();
 }
 
 void StatusServer::accept() {
