@@ -48,7 +48,7 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "cannot open %s\n", qPrintable(path));
         return 1;
     }
-    remote::RemoteView *view = remote::attach(*w);
+    remote::RemoteView *view = lw.features.remote;
     w->Bt_SelfStr1Click(w->Bt_SelfStr1);
     bench::runFor(3000); // the test under way, a few moves in the table
 

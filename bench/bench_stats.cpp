@@ -4,6 +4,7 @@
 //   bench_stats [--quick]     (--quick: 100,000 moves instead of 1,000,000)
 #include "benchutil.h"
 
+#include "run/liverun.h"
 #include "stats/csvline.h"
 #include "stats/statswindow.h"
 
@@ -107,9 +108,10 @@ int main(int argc, char **argv) {
 
     bench::heading("Statistics window");
     bench::LiveWindow lw({}, false);
-    auto *s = lw.w->findChild<stats::StatsWindow *>();
+    stats::StatsWindow *s = lw.features.stats;
+    run::LiveRun *live = lw.features.run;
     for (const MoveRecord &r : moves)
-        s->table().add(r);
+        live->addMove(r);
     s->show();
     s->resize(900, 640);
     QApplication::processEvents();
@@ -117,10 +119,11 @@ int main(int argc, char **argv) {
     std::vector<double> refresh, refreshCpu;
     for (int k = 0; k < 5; ++k) {
         for (int i = 0; i < kRows; ++i)
-            s->table().add(moves[std::size_t(i)]);
+            live->addMove(moves[std::size_t(i)]);
         const double c0 = bench::cpuSeconds();
         t0 = bench::Clock::now();
-        s->model()->refresh();
+        // The rows judged again where they changed, and their texts made again.
+        s->model()->refresh(live->judged());
         refresh.push_back(bench::secondsSince(t0) * 1e3);
         refreshCpu.push_back((bench::cpuSeconds() - c0) * 1e3);
     }
@@ -130,21 +133,19 @@ int main(int argc, char **argv) {
     // What a running test brings between two refreshes (a quarter of a second): a move or two.
     std::vector<double> oneRow;
     for (int k = 0; k < 5; ++k) {
-        s->table().add(moves[std::size_t(k)]);
+        live->addMove(moves[std::size_t(k)]);
         t0 = bench::Clock::now();
-        s->model()->refresh();
+        s->model()->refresh(live->judged());
         oneRow.push_back(bench::secondsSince(t0) * 1e3);
     }
     bench::figure("table refresh, one row new", bench::quantile(oneRow, 0.5), "ms",
                   QStringLiteral("median of 5"));
 
-    // One row with every point of the run.
-    stats::MoveTable &t = s->table();
-    t.clear();
+    // One row with every point of the run: the window's view from "초기화" on.
     s->resetCounts();
     for (MoveRecord r : moves) {
         r.name = kinds[0].name;
-        t.add(r);
+        live->addMove(r);
     }
     s->refresh();
     QApplication::processEvents();
@@ -159,8 +160,9 @@ int main(int argc, char **argv) {
         redraw.push_back(bench::secondsSince(t0) * 1e3);
         redrawCpu.push_back((bench::cpuSeconds() - c0) * 1e3);
     }
-    bench::figure("plot redraw", bench::quantile(redraw, 0.5), "ms",
-                  QStringLiteral("median of 5; %1 points, decimate and paint").arg(t.row(0).travel.size()));
+    bench::figure(
+        "plot redraw", bench::quantile(redraw, 0.5), "ms",
+        QStringLiteral("median of 5; %1 points, decimate and paint").arg(s->table().row(0).travel.size()));
     bench::figure("  the same, CPU time", bench::quantile(redrawCpu, 0.5), "ms");
     bench::figure("  of which decimation and series", bench::quantile(decimateOnly, 0.5), "ms");
     return 0;

@@ -148,6 +148,7 @@ public:
     }
 
     TFmMain *window() const { return m_lw->w.get(); }
+    remote::RemoteView *remote() const { return m_lw->features.remote; }
 
     // One move, alternately motion 5 and motion 12; false when its completion does not come.
     bool move(int i) {
@@ -235,7 +236,7 @@ bool measurePage(const Hold &hold, int blocks, int periodMs) {
     TravelBench bench(hold.ms);
     if (!bench.open())
         return false;
-    remote::RemoteView *view = remote::attach(*bench.window());
+    remote::RemoteView *view = bench.remote();
     std::vector<double> without, with;
     int move = 0;
     for (int block = 0; block < 2 * blocks; ++block) {

@@ -9,10 +9,10 @@
 // --quick: 3 start-ups, 10 s idle, 1 and 4 silent ports.
 #include "benchutil.h"
 
+#include "app/features.h"
 #include "func/func.h"
 #include "sim/demo.h"
 #include "sim/ptycontroller.h"
-#include "support/features.h"
 
 #include <QApplication>
 #include <QProcess>

@@ -1,6 +1,6 @@
 #include "benchutil.h"
 
-#include "support/features.h"
+#include "app/features.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -84,7 +84,7 @@ LiveWindow::LiveWindow(const QStringList &ports, bool autoStart) {
     p.rootDir = dir.path();
     p.autoStart = autoStart;
     w = std::make_unique<TFmMain>(std::move(p));
-    attachFeatures(*w);
+    features = attachFeatures(*w);
 }
 
 } // namespace bench

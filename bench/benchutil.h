@@ -2,6 +2,7 @@
 // CPU time, the figure lines they print, and a real window on given ports.
 #pragma once
 
+#include "app/features.h"
 #include "main/fmmain.h"
 #include "platform/qtserialport.h"
 #include "support/realtime.h"
@@ -47,6 +48,8 @@ void runFor(int ms);
 struct LiveWindow {
     QTemporaryDir dir;
     std::unique_ptr<TFmMain> w;
+    // The features as the program attaches them, owned by w.
+    Features features;
     LiveWindow(const QStringList &ports, bool autoStart);
 };
 

@@ -132,3 +132,11 @@ qint32 _StrToPortNum(const QString &name) {
 QString timeStampText(const QDateTime &when) {
     return when.toString(QStringLiteral("yyyy-MM-dd ")) + when.toString(QStringLiteral("HH:mm:ss "));
 }
+
+qint64 timeStampMs(const QString &line) {
+    if (line.size() < kTimeStampLength || line.at(kTimeStampLength - 1) != QLatin1Char(' '))
+        return -1;
+    const QDateTime t =
+        QDateTime::fromString(line.left(kTimeStampLength - 1), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return t.isValid() ? t.toMSecsSinceEpoch() : -1;
+}

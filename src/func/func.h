@@ -57,8 +57,12 @@ extern QString _LOG_FILE; // base name of the log file, without folder and ".TXT
 qint32 _StrToPortNum(const QString &name);
 
 // The journal time stamp of a moment: "YYYY-MM-DD HH:MM:SS " (local date and time, each part
-// ending in one blank).
+// ending in one blank), kTimeStampLength characters.
 QString timeStampText(const QDateTime &when);
+constexpr qsizetype kTimeStampLength = 20;
+// The moment of the stamp a journal line begins with, in ms since the epoch (local time); -1 when
+// the line does not begin with one.
+qint64 timeStampMs(const QString &line);
 
 // How port names read: COM names ("COM7") on Windows, device paths ("/dev/ttyUSB0") elsewhere.
 enum class PortNaming { Com, Path };

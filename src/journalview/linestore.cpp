@@ -58,12 +58,12 @@ qint64 utf16Units(const char *bytes, qsizetype n) {
 } // namespace
 
 quint32 packStamp(QStringView text) {
-    if (text.size() < kStampLength)
+    if (text.size() < kTimeStampLength)
         return 0;
     static const char kShape[] = "dddd-dd-dd dd:dd:dd ";
     int field[6] = {};
     int f = 0;
-    for (qsizetype i = 0; i < kStampLength; ++i) {
+    for (qsizetype i = 0; i < kTimeStampLength; ++i) {
         const char16_t c = text[i].unicode();
         if (kShape[i] == 'd') {
             if (c < u'0' || c > u'9')
@@ -84,7 +84,7 @@ quint32 packStamp(QStringView text) {
     return packed <= std::numeric_limits<quint32>::max() ? quint32(packed) : 0;
 }
 
-void formatStamp(quint32 packed, char16_t out[20]) {
+void formatStamp(quint32 packed, char16_t out[kTimeStampLength]) {
     const quint32 value = packed - 1;
     int y = 0, m = 0, d = 0;
     civilFromDays(value / kSecondsADay, &y, &m, &d);
@@ -106,7 +106,7 @@ void formatStamp(quint32 packed, char16_t out[20]) {
 
 void LineStore::append(QStringView line) {
     const quint32 stamp = packStamp(line);
-    const QStringView rest = stamp ? line.mid(kStampLength) : line;
+    const QStringView rest = stamp ? line.mid(kTimeStampLength) : line;
     const qsizetype most = rest.size() * 3;
     if (m_chunks.empty() || qsizetype(m_chunks.back().ends.size()) == kChunkLines ||
         quint64(m_chunks.back().bytes.size()) + quint64(most) > std::numeric_limits<quint32>::max()) {
@@ -130,8 +130,8 @@ void LineStore::append(QStringView line) {
     c.bytes.resize(size_t(end - c.bytes.data()));
     c.ends.push_back(quint32(c.bytes.size()));
     c.stamps.push_back(stamp);
-    c.units +=
-        (stamp ? kStampLength : 0) + utf16Units(c.bytes.data() + start, qsizetype(c.bytes.size() - start));
+    c.units += (stamp ? kTimeStampLength : 0) +
+               utf16Units(c.bytes.data() + start, qsizetype(c.bytes.size() - start));
     ++m_count;
 }
 
@@ -151,7 +151,7 @@ quint32 LineStore::startOf(const Chunk &c, qsizetype index) {
 
 qsizetype LineStore::unitsOf(const Chunk &c, qsizetype index) {
     const quint32 start = startOf(c, index);
-    return (c.stamps[size_t(index)] ? kStampLength : 0) +
+    return (c.stamps[size_t(index)] ? kTimeStampLength : 0) +
            qsizetype(utf16Units(c.bytes.data() + start, qsizetype(c.ends[size_t(index)] - start)));
 }
 
@@ -210,7 +210,8 @@ QString LineStore::text(qsizetype first, qsizetype last) const {
         qsizetype index = 0;
         const Chunk &c = chunkOf(i, &index);
         const quint32 start = startOf(c, index);
-        room += (c.stamps[size_t(index)] ? kStampLength : 0) + qsizetype(c.ends[size_t(index)] - start) + 1;
+        room +=
+            (c.stamps[size_t(index)] ? kTimeStampLength : 0) + qsizetype(c.ends[size_t(index)] - start) + 1;
     }
     QString out(room, Qt::Uninitialized);
     QChar *p = out.data();
@@ -222,7 +223,7 @@ QString LineStore::text(qsizetype first, qsizetype last) const {
             *p++ = QLatin1Char('\n');
         if (const quint32 stamp = c.stamps[size_t(index)]) {
             formatStamp(stamp, reinterpret_cast<char16_t *>(p));
-            p += kStampLength;
+            p += kTimeStampLength;
         }
         const quint32 start = startOf(c, index);
         p = decode.appendToBuffer(

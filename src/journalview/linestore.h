@@ -4,6 +4,8 @@
 // Lines are only appended, read back exactly as given, and cleared all at once.
 #pragma once
 
+#include "func/func.h"
+
 #include <QString>
 #include <QStringView>
 
@@ -54,9 +56,8 @@ private:
 
 // The time stamp that begins a journal line, "YYYY-MM-DD HH:MM:SS " (years 2000 to 2135, a real
 // date, a time of 00:00:00 to 23:59:59), as one nonzero number; 0 when the text does not begin
-// with one. formatStamp writes the 20 characters back.
+// with one. formatStamp writes the kTimeStampLength characters back.
 quint32 packStamp(QStringView text);
-void formatStamp(quint32 packed, char16_t out[20]);
-constexpr qsizetype kStampLength = 20;
+void formatStamp(quint32 packed, char16_t out[kTimeStampLength]);
 
 } // namespace journalview

@@ -1,4 +1,5 @@
 // Morvik: the bench-test tool for the plate controller.
+#include "app/features.h"
 #include "main/demovariant.h"
 #include "main/fmmain.h"
 #include "main/journalwidth.h"
@@ -6,17 +7,13 @@
 #include "main/resources.h"
 #include "main/windowfit.h"
 #include "platform/console.h"
-#include "reconnect/reconnector.h"
 #include "remote/access.h"
 #include "remote/remoteview.h"
-#include "report/criteria.h"
 #include "report/reportcommand.h"
-#include "report/reporter.h"
 #include "sim/demo.h"
 #include "stats/statswindow.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QCommandLineParser>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -316,31 +313,23 @@ int main(int argc, char *argv[]) {
 
     TFmMain window(platform::Platform::system(ports));
     // The features beyond the window's design attach to it here, through its signals and faces.
-    auto *reconnector = new reconnect::Reconnector(window);
-    if (cl.reconnect())
-        reconnector->checkBox()->setChecked(true);
-    stats::StatsWindow *statistics = stats::attach(&window);
-    if (cl.criteria().given)
-        statistics->setCriteria(cl.criteria());
+    FeatureOptions options;
+    options.reconnect = cl.reconnect();
+    options.criteria = cl.criteria();
+    options.deviceId = cl.deviceId();
+    const Features features = attachFeatures(window, options);
     if (demo)
         followWindowVariant(window, demo->device());
-    remote::RemoteView *remoteView = remote::attach(window);
     if (cl.servePort() != 0) {
-        if (!remoteView->serve(cl.serveAddress(), cl.servePort())) {
+        if (!features.remote->serve(cl.serveAddress(), cl.servePort())) {
             fail(QStringLiteral("cannot serve the status page on %1:%2")
                      .arg(cl.serveAddress())
                      .arg(cl.servePort()));
             return 1;
         }
         // The link with its token goes to the terminal once, and nowhere else but the window.
-        print(QStringLiteral("status page: %1\n").arg(remoteView->server().link()));
+        print(QStringLiteral("status page: %1\n").arg(features.remote->server().link()));
     }
-    report::ReporterOptions reportOptions;
-    reportOptions.deviceId = cl.deviceId();
-    reportOptions.criteria = [statistics] { return statistics->criteria(); };
-    report::Reporter *reporter = report::attach(&window, statistics, reportOptions);
-    // The device number typed for the report also names the statistics' saved plots.
-    statistics->followDeviceId([reporter] { return reporter->deviceIdBox()->text(); });
     // Inside the screen's free area, at the designed size where it fits; once more when shown,
     // now that the desktop's frame round it is known.
     windowfit::fitToScreen(window);

@@ -1,8 +1,7 @@
 #include "remote/pagedata.h"
 
-#include "journal/alarmline.h"
-#include "reconnect/reconnecttext.h"
-#include "report/runrecord.h"
+#include "run/runrecord.h"
+#include "stats/plotaxis.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -14,10 +13,6 @@
 namespace remote {
 
 namespace {
-
-QJsonValue seconds(double s) {
-    return std::round(s * 1000.0) / 1000.0;
-}
 
 QJsonValue testWord(RunSnapshot::Test t) {
     switch (t) {
@@ -43,19 +38,24 @@ QString xmlEscaped(const QString &s) {
     return s.toHtmlEscaped();
 }
 
-// A round step for axis ticks: 1, 2 or 5 times a power of ten, about span / 5.
-double tickStep(double span) {
-    const double raw = span / 5.0;
-    const double p = std::pow(10.0, std::floor(std::log10(raw)));
-    for (double m : {1.0, 2.0, 5.0})
-        if (raw <= m * p)
-            return m * p;
-    return 10.0 * p;
-}
+// Axis ticks at round steps, about five over the span.
+constexpr int kTicks = 5;
 
 } // namespace
 
-QByteArray statusJson(const RunSnapshot &s, const RunFacts &f) {
+PageFacts pageFacts(const run::RunState &run, qint64 counterMs) {
+    PageFacts f;
+    const qint64 elapsed = run.testElapsedMs(counterMs);
+    f.elapsedSeconds = elapsed < 0 ? -1 : elapsed / 1000;
+    f.moves = run.moves();
+    f.alarms = run.facts().alarmLines();
+    f.lastAlarm = run.facts().lastAlarm;
+    f.outages = run.facts().outageLines;
+    f.verdict = QString::fromLatin1(report::verdictWord(run.judged().verdict));
+    return f;
+}
+
+QByteArray statusJson(const RunSnapshot &s, const PageFacts &f) {
     QJsonObject o;
     o[QStringLiteral("connected")] = s.connected;
     o[QStringLiteral("port")] = textOrNull(s.port);
@@ -89,50 +89,12 @@ QByteArray statusJson(const RunSnapshot &s, const RunFacts &f) {
     return compact(o);
 }
 
-std::vector<RowVerdict> judgeRows(stats::MoveTable &table, const report::Criteria &criteria,
-                                  QString *runWord) {
-    std::vector<report::RowJudgement> judged;
-    std::vector<RowVerdict> out;
-    if (criteria.given) {
-        for (int i = 0; i < table.rowCount(); ++i) {
-            const stats::MoveRow &r = table.row(i);
-            judged.push_back(
-                report::judgeRow(criteria.limitsFor(r.name), table.figures(i), r.timeouts, r.alarms));
-            out.push_back(
-                {QString::fromLatin1(report::verdictWord(judged.back().verdict)), judged.back().reasons});
-        }
-    }
-    *runWord = QString::fromLatin1(report::verdictWord(report::runVerdict(criteria, judged)));
-    return out;
-}
-
-QByteArray rowsJson(stats::MoveTable &table, const std::vector<RowVerdict> &verdicts) {
+QByteArray rowsJson(const report::Judged &judged, quint64 moves) {
     QJsonArray rows;
-    for (int i = 0; i < table.rowCount(); ++i) {
-        const stats::MoveRow &r = table.row(i);
-        const stats::RowFigures &fig = table.figures(i);
-        QJsonObject o;
-        o[QStringLiteral("name")] = r.name;
-        o[QStringLiteral("count")] = double(r.count);
-        const bool any = fig.travel.count > 0;
-        const auto figure = [any](double v) { return any ? seconds(v) : QJsonValue(QJsonValue::Null); };
-        o[QStringLiteral("min_s")] = figure(fig.travel.min);
-        o[QStringLiteral("median_s")] = figure(fig.travel.median);
-        o[QStringLiteral("p99_s")] = figure(fig.travel.p99);
-        o[QStringLiteral("max_s")] = figure(fig.travel.max);
-        o[QStringLiteral("mean_s")] = figure(fig.travel.mean);
-        o[QStringLiteral("stdev_s")] = figure(fig.travel.stddev);
-        o[QStringLiteral("timeouts")] = double(r.timeouts);
-        o[QStringLiteral("alarms")] = double(r.alarms);
-        o[QStringLiteral("drift_pct")] =
-            fig.drift ? QJsonValue(std::round(*fig.drift * 10.0) / 10.0) : QJsonValue(QJsonValue::Null);
-        const RowVerdict v = std::size_t(i) < verdicts.size() ? verdicts[std::size_t(i)] : RowVerdict();
-        o[QStringLiteral("verdict")] = v.word;
-        o[QStringLiteral("reasons")] = QJsonArray::fromStringList(v.reasons);
-        rows.append(o);
-    }
+    for (const report::RowResult &r : judged.rows)
+        rows.append(report::rowJson(r));
     QJsonObject o;
-    o[QStringLiteral("moves")] = double(table.moves());
+    o[QStringLiteral("moves")] = double(moves);
     o[QStringLiteral("rows")] = rows;
     return compact(o);
 }
@@ -187,9 +149,9 @@ QByteArray plotSvg(const stats::MoveTable &table, int width, int height) {
             y1 = std::max(y1, double(t));
     }
     const double xSpan = x1 > 0 ? x1 : 1.0;
-    const double yStep = tickStep(y1 > 0 ? y1 : 1.0);
+    const double yStep = stats::niceStep(y1 > 0 ? y1 : 1.0, kTicks);
     const double ySpan = std::ceil((y1 > 0 ? y1 : 1.0) / yStep) * yStep;
-    const double xStep = tickStep(xSpan);
+    const double xStep = stats::niceStep(xSpan, kTicks);
     const auto px = [&](double x) { return kLeft + x / xSpan * plotW; };
     const auto py = [&](double y) { return kTop + plotH - y / ySpan * plotH; };
 
@@ -252,32 +214,6 @@ QByteArray plotSvg(const stats::MoveTable &table, int width, int height) {
            QByteArray::number(plotW) + "\" height=\"" + QByteArray::number(plotH) +
            "\" fill=\"none\" stroke=\"#888\"/></svg>";
     return svg;
-}
-
-namespace {
-// The fixed start of a journal text, as the function that makes it writes it with empty parts:
-// the text up to and including its first ": " (or the whole text without one).
-QString fixedStart(const QString &text) {
-    const qsizetype colon = text.indexOf(QStringLiteral(": "));
-    return colon < 0 ? text : text.left(colon + 2);
-}
-} // namespace
-
-void noteJournalLine(RunFacts &f, int list, const QString &line, const QString &previousStatus) {
-    if (list != 0)
-        return;
-    // An alarm line is "    (code = text)", without a time stamp of its own.
-    static const QString alarmStart =
-        journal::alarmLine(0).left(journal::alarmLine(0).indexOf(QLatin1Char('(')) + 1);
-    static const QString lost = fixedStart(reconnect::lostLine(QString(), QString()));
-    static const QString back = fixedStart(reconnect::backLine(QString(), QString(), 0));
-    if (line.startsWith(alarmStart) && line.endsWith(QLatin1Char(')'))) {
-        ++f.alarms;
-        f.lastAlarm =
-            previousStatus.isEmpty() ? line.trimmed() : previousStatus + QLatin1Char(' ') + line.trimmed();
-    } else if (line.contains(lost) || line.contains(back)) {
-        f.outages.append(line);
-    }
 }
 
 } // namespace remote

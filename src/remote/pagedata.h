@@ -3,7 +3,7 @@
 #pragma once
 
 #include "func/runsnapshot.h"
-#include "report/criteria.h"
+#include "run/runstate.h"
 #include "stats/movestats.h"
 
 #include <QByteArray>
@@ -16,8 +16,8 @@
 
 namespace remote {
 
-// What the page shows besides the window's snapshot, gathered from the journal and the moves.
-struct RunFacts {
+// What the page shows besides the window's snapshot, read from the run.
+struct PageFacts {
     qint64 elapsedSeconds = -1; // since the running test began; -1 when none runs
     quint64 moves = 0;          // every finished move
     quint64 alarms = 0;         // alarm lines in the status list
@@ -27,21 +27,15 @@ struct RunFacts {
     bool haveMoves = false, haveLog = false, haveReport = false; // which files exist
 };
 
-QByteArray statusJson(const RunSnapshot &s, const RunFacts &f);
+// The page's facts of a run (the files' flags left unset); counterMs the clock its test times are
+// counted by.
+PageFacts pageFacts(const run::RunState &run, qint64 counterMs);
 
-// One statistics row's verdict, as the criteria of the statistics window judge it.
-struct RowVerdict {
-    QString word = QStringLiteral("none");
-    QStringList reasons;
-};
+QByteArray statusJson(const RunSnapshot &s, const PageFacts &f);
 
-// Every row judged by the criteria (none when no criteria are given), and the run's verdict word.
-std::vector<RowVerdict> judgeRows(stats::MoveTable &table, const report::Criteria &criteria,
-                                  QString *runWord);
-
-// The rows of the table with their figures (seconds rounded to milliseconds) and verdicts
-// (verdicts[i] for row i; rows past its end have none).
-QByteArray rowsJson(stats::MoveTable &table, const std::vector<RowVerdict> &verdicts);
+// The judged rows of a run of `moves` moves, each as the run record writes it:
+// {"moves": n, "rows": [...]}.
+QByteArray rowsJson(const report::Judged &judged, quint64 moves);
 
 // The last lines of one journal list, each numbered from 1 in the order it came.
 class RecentLines {
@@ -65,14 +59,5 @@ QByteArray journalJson(const QString &list, const RecentLines &lines, quint64 si
 // Travel time against run time of every row with travel times, one colour a row, drawn as one
 // vertical stroke for each pixel column that holds points (its lowest to highest time).
 QByteArray plotSvg(const stats::MoveTable &table, int width, int height);
-
-} // namespace remote
-
-namespace remote {
-
-// Takes one journal line into the facts: alarm lines (counted; the last one kept with the line
-// before it, which holds its time and state) and the reconnection lines (the outages).
-// previousStatus is the status list's line before this one, kept by the caller.
-void noteJournalLine(RunFacts &f, int list, const QString &line, const QString &previousStatus);
 
 } // namespace remote

@@ -3,17 +3,16 @@
 #include "main/fmmain.h"
 #include "platform/clock.h"
 #include "remote/remotetext.h"
-#include "stats/statswindow.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QLineEdit>
-#include <QPointer>
 #include <QSpinBox>
 
 namespace remote {
 
-RemoteView::RemoteView(TFmMain &window) : QObject(&window), m_w(window), m_server(window, this) {
+RemoteView::RemoteView(TFmMain &window, run::LiveRun &run)
+    : QObject(&window), m_w(window), m_server(window, run, this) {
     m_box = new QCheckBox(checkBoxText(), m_w.Memo_Time->parentWidget());
     m_box->setObjectName(QStringLiteral("CBox_Remote"));
     m_box->setToolTip(checkBoxHint(m_address));
@@ -31,11 +30,9 @@ RemoteView::RemoteView(TFmMain &window) : QObject(&window), m_w(window), m_serve
     m_link->setMinimumWidth(40);
     m_link->hide();
     // In the row of the travel-time list's buttons, before them; the link takes the free width.
-    if (auto *row = m_w.findChild<QHBoxLayout *>(QStringLiteral("layTimeButtons"))) {
-        row->insertWidget(0, m_box);
-        row->insertWidget(1, m_portBox);
-        row->insertWidget(2, m_link, 1);
-    }
+    m_w.layTimeButtons->insertWidget(0, m_box);
+    m_w.layTimeButtons->insertWidget(1, m_portBox);
+    m_w.layTimeButtons->insertWidget(2, m_link, 1);
     QObject::connect(m_box, &QCheckBox::toggled, this, [this](bool on) { toggled(on); });
     QObject::connect(&m_server, &StatusServer::listeningChanged, this, [this](bool on) { shown(on); });
 }
@@ -83,16 +80,6 @@ void RemoteView::shown(bool listening) {
     m_link->setText(m_server.link());
     m_link->setCursorPosition(0);
     m_link->setVisible(listening);
-}
-
-RemoteView *attach(TFmMain &window) {
-    auto *view = new RemoteView(window);
-    // The rows and the run are judged by the criteria the statistics window holds, when it is there.
-    if (const auto *stats = window.findChild<stats::StatsWindow *>()) {
-        const QPointer<const stats::StatsWindow> held(stats);
-        view->server().setCriteriaSource([held] { return held ? held->criteria() : report::Criteria(); });
-    }
-    return view;
 }
 
 } // namespace remote

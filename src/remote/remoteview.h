@@ -13,6 +13,9 @@ class QCheckBox;
 class QLineEdit;
 class QSpinBox;
 class TFmMain;
+namespace run {
+class LiveRun;
+}
 
 namespace remote {
 
@@ -21,7 +24,8 @@ class RemoteView final : public QObject {
 public:
     static constexpr quint16 kDefaultPort = 8080;
 
-    explicit RemoteView(TFmMain &window);
+    // Puts the controls into the window (which owns them); the page reads the run.
+    RemoteView(TFmMain &window, run::LiveRun &run);
 
     QCheckBox *checkBox() const { return m_box; }
     QSpinBox *portBox() const { return m_portBox; }
@@ -45,9 +49,5 @@ private:
     QSpinBox *m_portBox = nullptr;
     QLineEdit *m_link = nullptr;
 };
-
-// Puts the status page's controls into a main window (the window owns them), judging the rows by
-// the criteria of the window's statistics window.
-RemoteView *attach(TFmMain &window);
 
 } // namespace remote

@@ -1,7 +1,8 @@
 #include "remote/statusserver.h"
 
 #include "main/fmmain.h"
-#include "report/runrecord.h"
+#include "run/liverun.h"
+#include "run/runrecord.h"
 #include "stats/csvline.h"
 
 #include <QDir>
@@ -161,12 +162,11 @@ private:
     bool m_dropped = false;
 };
 
-StatusServer::StatusServer(TFmMain &window, QObject *parent) : QObject(parent), m_w(window) {
+StatusServer::StatusServer(TFmMain &window, run::LiveRun &run, QObject *parent)
+    : QObject(parent), m_w(window), m_run(run) {
     QObject::connect(&m_tcp, &QTcpServer::newConnection, this, [this] { accept(); });
     QObject::connect(&m_w, &TFmMain::journalLine, this,
                      [this](int list, const QString &line) { journal(list, line); });
-    QObject::connect(&m_w, &TFmMain::moveFinished, this, [this](const MoveRecord &r) { moved(r); });
-    QObject::connect(&m_w, &TFmMain::testsChanged, this, [this] { noteTest(m_w.snapshot()); });
 }
 
 StatusServer::~StatusServer() {
@@ -251,36 +251,17 @@ void StatusServer::closed(Connection *c) {
 }
 
 void StatusServer::journal(int list, const QString &line) {
-    if (list != 0 && list != 1)
-        return;
-    m_lines[list].add(line);
-    noteJournalLine(m_facts, list, line, m_previousStatus);
-    if (list == 0)
-        m_previousStatus = line;
+    if (list == 0 || list == 1)
+        m_lines[list].add(line);
 }
 
-void StatusServer::moved(const MoveRecord &r) {
-    m_table.add(r);
+PageFacts StatusServer::facts() {
+    return factsAfter(m_w.snapshot());
 }
 
-void StatusServer::noteTest(const RunSnapshot &s) {
-    const int kind = int(s.test);
-    if (kind != m_testKind) {
-        m_testKind = kind;
-        m_testSinceMs = nowMs();
-    }
-}
-
-std::vector<RowVerdict> StatusServer::judged(QString *runWord) {
-    return judgeRows(m_table, m_criteria ? m_criteria() : report::Criteria(), runWord);
-}
-
-RunFacts StatusServer::facts() {
-    RunFacts f = m_facts;
-    f.moves = m_table.moves();
-    if (m_testKind != 0)
-        f.elapsedSeconds = (nowMs() - m_testSinceMs) / 1000;
-    judged(&f.verdict);
+PageFacts StatusServer::factsAfter(const RunSnapshot &s) {
+    m_run.look(s);
+    PageFacts f = pageFacts(m_run.state(), nowMs());
     f.haveMoves = QFileInfo::exists(movesPath());
     f.haveLog = QFileInfo::exists(logPath());
     f.haveReport = QFileInfo::exists(reportPath());
@@ -289,19 +270,18 @@ RunFacts StatusServer::facts() {
 
 QByteArray StatusServer::statusBytes() {
     const RunSnapshot s = m_w.snapshot();
-    noteTest(s);
-    return statusJson(s, facts());
+    return statusJson(s, factsAfter(s));
 }
 
 QByteArray StatusServer::rowsBytes() {
-    QString run;
-    return rowsJson(m_table, judged(&run));
+    return rowsJson(m_run.judged(), m_run.moves());
 }
 
 QByteArray StatusServer::plotBytes() {
-    if (m_plotMoves != m_table.moves()) {
-        m_plot = plotSvg(m_table, kPlotWidth, kPlotHeight);
-        m_plotMoves = m_table.moves();
+    const stats::MoveTable &table = m_run.table();
+    if (m_plotMoves != table.moves()) {
+        m_plot = plotSvg(table, kPlotWidth, kPlotHeight);
+        m_plotMoves = table.moves();
     }
     return m_plot;
 }

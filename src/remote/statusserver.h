@@ -1,5 +1,6 @@
 // The read-only status page of a running window, served over HTTP/1.1 to a browser at another
-// desk. It reads the run only through the window's snapshot and signals, and nothing it serves
+// desk. It reads the run (the live run's moves, facts and judged rows) and the window's snapshot,
+// keeps only the journal's last lines for the page, and nothing it serves
 // can reach the device, change a setting or write a file. Every request needs the token made at
 // start; the limits (connections, header size, idle time, no body, GET and HEAD only) hold
 // whatever a client sends. Runs on the event loop of the window's thread, no threads of its own.
@@ -8,7 +9,6 @@
 #include "remote/access.h"
 #include "remote/http.h"
 #include "remote/pagedata.h"
-#include "stats/movestats.h"
 
 #include <QHostAddress>
 #include <QObject>
@@ -20,7 +20,9 @@
 #include <vector>
 
 class TFmMain;
-struct MoveRecord;
+namespace run {
+class LiveRun;
+}
 
 namespace remote {
 
@@ -40,8 +42,8 @@ public:
     // Lines the page gets at most in one answer.
     static constexpr std::size_t kPageLines = 200;
 
-    // Follows the window's journal and moves from now on; listens only once started.
-    explicit StatusServer(TFmMain &window, QObject *parent = nullptr);
+    // Follows the window's journal from now on and reads the run; listens only once started.
+    StatusServer(TFmMain &window, run::LiveRun &run, QObject *parent = nullptr);
     ~StatusServer() override;
 
     // Listens on address:port with a new token; false with error set when it cannot.
@@ -59,12 +61,10 @@ public:
     void setLimits(const Limits &l) { m_limits = l; }
     const Limits &limits() const { return m_limits; }
     int connectionCount() const { return int(m_connections.size()); }
-    // Where the criteria that judge the rows come from (the statistics window's); without it, or
-    // while none are loaded, rows and run have no verdict.
-    void setCriteriaSource(std::function<report::Criteria()> source) { m_criteria = std::move(source); }
 
-    // What the page shows: the facts gathered so far and the answers of the routes.
-    RunFacts facts();
+    // What the page shows: the run's facts as of now and the answers of the routes. Rows and run
+    // are judged by the run's criteria (no verdict while none are loaded).
+    PageFacts facts();
     QByteArray statusBytes();
     QByteArray rowsBytes();
     QByteArray plotBytes();
@@ -84,15 +84,13 @@ private:
     void accept();
     void closed(Connection *c);
     void journal(int list, const QString &line);
-    void moved(const MoveRecord &r);
-    // The running test as the snapshot says; its time counts from when it was first seen.
-    void noteTest(const RunSnapshot &s);
-    std::vector<RowVerdict> judged(QString *runWord);
+    PageFacts factsAfter(const RunSnapshot &s);
     qint64 nowMs() const;
     // The answer to one complete request; streams a file through the connection when one is asked.
     void answer(Connection &c);
 
     TFmMain &m_w;
+    run::LiveRun &m_run;
     QTcpServer m_tcp;
     QByteArray m_token;
     Limits m_limits;
@@ -100,16 +98,10 @@ private:
     std::vector<Connection *> m_connections;
     quint64 m_accepted = 0;
 
-    stats::MoveTable m_table;
     RecentLines m_lines[2] = {RecentLines(kKeptLines), RecentLines(kKeptLines)};
-    QString m_previousStatus;
-    RunFacts m_facts;
-    int m_testKind = 0;
-    qint64 m_testSinceMs = 0;
     QByteArray m_plot;
     quint64 m_plotMoves = ~quint64(0);
     QByteArray m_page;
-    std::function<report::Criteria()> m_criteria;
 };
 
 } // namespace remote

@@ -2,6 +2,7 @@
 
 #include "journal/alarmline.h"
 #include "reconnect/reconnecttext.h"
+#include "stats/plotaxis.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -80,7 +81,7 @@ const char *const kLimitNames[] = {"median_max_s", "p99_max_s", "drift_max_pct",
 constexpr double kPageW = 595.28, kPageH = 841.89, kMargin = 42.0;
 constexpr double kWidth = kPageW - 2 * kMargin;
 constexpr double kBodyPt = 9.0, kSmallPt = 7.5, kHeadPt = 12.0, kTitlePt = 17.0;
-// The plots: two a row, three rows a page; pixel columns of each plot's thinned points.
+// The plots: two a row, four rows a page; pixel columns of each plot's thinned points.
 constexpr int kPlotsAcross = 2, kPlotsDown = 4, kPlotColumns = 180;
 
 QString seconds(double s) {
@@ -102,22 +103,8 @@ QString changeCell(const std::optional<double> &v) {
     return v ? changeText(*v) : QString();
 }
 
-// Round steps of 1, 2 or 5 times a power of ten, about `count` of them over [0, max].
-double niceStep(double max, int count) {
-    if (max <= 0)
-        return 1;
-    const double raw = max / count;
-    const double p = std::pow(10.0, std::floor(std::log10(raw)));
-    for (double m : {1.0, 2.0, 5.0, 10.0}) {
-        if (m * p >= raw)
-            return m * p;
-    }
-    return 10 * p;
-}
-
 QString tickText(double v, double step) {
-    const int decimals = step >= 1 ? 0 : int(std::ceil(-std::log10(step) - 1e-9));
-    return QString::number(v, 'f', decimals);
+    return QString::number(v, 'f', stats::decimalsForStep(step));
 }
 
 QString settingsText(const TestSettings &s) {
@@ -286,9 +273,9 @@ void drawPlot(Pages &pages, const QRectF &box, const QString &name, const std::v
         if (!s.row->travel.empty())
             yMax = std::max(yMax, *std::max_element(s.row->travel.begin(), s.row->travel.end()));
     }
-    const double yStep = niceStep(yMax > 0 ? double(yMax) * 1.1 : 1.0, 4);
+    const double yStep = stats::niceStep(yMax > 0 ? double(yMax) * 1.1 : 1.0, 4);
     const double yTop = yMax > 0 ? std::ceil(double(yMax) * 1.1 / yStep) * yStep : 1.0;
-    const double xStep = niceStep(xMax / xUnit, 5);
+    const double xStep = stats::niceStep(xMax / xUnit, 5);
     const double xRight = std::max(xMax, 1e-9);
     auto px = [&](double x) { return area.left() + x / xRight * area.width(); };
     auto py = [&](double y) { return area.bottom() - y / yTop * area.height(); };
@@ -337,8 +324,8 @@ void drawPlot(Pages &pages, const QRectF &box, const QString &name, const std::v
         dots.setCapStyle(Qt::FlatCap);
         p.setPen(dots);
         p.drawLines(bars);
-        const int buckets = std::clamp(int(n / 25), 1, kPlotColumns / 8);
-        stats::runningMedian(row.at.data(), row.travel.data(), n, 0, xRight, buckets, median, scratch);
+        stats::runningMedian(row.at.data(), row.travel.data(), n, 0, xRight,
+                             stats::medianBuckets(n, kPlotColumns), median, scratch);
         QPolygonF line;
         for (const stats::MedianPoint &m : median)
             line << QPointF(px(m.x), py(m.y));
@@ -480,9 +467,9 @@ void writeCriteria(Pages &pages, const ReportInput &in) {
 }
 
 void writePlots(Pages &pages, const ReportInput &in) {
-    stats::MoveTable &table = *in.table;
+    const stats::MoveTable &table = *in.table;
     double xMax = 0;
-    for (stats::MoveTable *t : {in.table, in.reference}) {
+    for (const stats::MoveTable *t : {in.table, in.reference}) {
         for (int i = 0; t && i < t->rowCount(); ++i) {
             if (!t->row(i).at.empty())
                 xMax = std::max(xMax, double(t->row(i).at.back()));
@@ -495,7 +482,7 @@ void writePlots(Pages &pages, const ReportInput &in) {
     std::vector<std::vector<Series>> plots;
     std::vector<QString> names;
     QHash<QString, std::size_t> at;
-    for (stats::MoveTable *t : {in.table, in.reference}) {
+    for (const stats::MoveTable *t : {in.table, in.reference}) {
         for (int i = 0; t && i < t->rowCount(); ++i) {
             const QString &name = t->row(i).name;
             auto found = at.constFind(name);

@@ -6,8 +6,8 @@
 // beside it lighter with its median dashed. Korean text is embedded and can be copied out as shown.
 #pragma once
 
-#include "report/compare.h"
-#include "report/runrecord.h"
+#include "run/compare.h"
+#include "run/runrecord.h"
 
 #include <QString>
 
@@ -18,11 +18,11 @@ struct ReportInput {
     const Judged *judged = nullptr;
     const Criteria *criteria = nullptr;
     // The moves of the rows, for the plots.
-    stats::MoveTable *table = nullptr;
+    const stats::MoveTable *table = nullptr;
     // An earlier run laid beside this one (none when reference is null): its name, its moves
     // and the rows of both compared.
     QString referenceName;
-    stats::MoveTable *reference = nullptr;
+    const stats::MoveTable *reference = nullptr;
     std::vector<RowComparison> compared;
 };
 

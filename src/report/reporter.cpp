@@ -4,7 +4,7 @@
 #include "platform/clock.h"
 #include "platform/timer.h"
 #include "report/pdfreport.h"
-#include "stats/statswindow.h"
+#include "run/liverun.h"
 
 #include <QDir>
 #include <QEvent>
@@ -30,32 +30,29 @@ constexpr int kNoticeWidth = 280;
 constexpr int kMoveWaitMs = 30000;
 } // namespace
 
-Reporter::Reporter(TFmMain *window, stats::StatsWindow *stats, ReporterOptions options)
-    : QObject(window), m_window(window), m_stats(stats), m_options(std::move(options)) {
+Reporter::Reporter(TFmMain &window, run::LiveRun &run, QBoxLayout *buttons, ReporterOptions options)
+    : QObject(&window), m_window(window), m_run(run), m_options(std::move(options)) {
     setObjectName(QStringLiteral("Reporter"));
-    if (!m_options.now)
-        m_options.now = platform::wallClockMs;
-    m_collector = new RunCollector(window, m_options.now);
-    connect(m_collector, &RunCollector::testEnded, this, &Reporter::testEnded);
+    connect(&m_run, &run::LiveRun::testEnded, this, &Reporter::testEnded);
     // Running while a test's report waits for the move the test left on its way.
-    m_moveWait = new platform::Timer(&window->clock(), this);
+    m_moveWait = new platform::Timer(&window.clock(), this);
     m_moveWait->setInterval(kMoveWaitMs);
     m_moveWait->OnTimer = [this] { writeDue(); };
-    connect(window, &TFmMain::moveFinished, this, [this] {
+    connect(&m_run, &run::LiveRun::moveAdded, this, [this] {
         if (m_moveWait->Enabled())
             writeDue();
     });
 
     // The device number right under the log name, where the operator reads which file is which
     // unit's: a row of its own, drawn as the log name's, so the right-hand column grows no wider.
-    auto *row = new QFrame(window->Pn_Right);
+    auto *row = new QFrame(window.Pn_Right);
     row->setObjectName(QStringLiteral("frmDeviceId"));
     row->setStyleSheet(QStringLiteral("QFrame#frmDeviceId { background-color: white; }"));
-    row->setFrameShape(window->frmLogFile->frameShape());
-    row->setFrameShadow(window->frmLogFile->frameShadow());
+    row->setFrameShape(window.frmLogFile->frameShape());
+    row->setFrameShadow(window.frmLogFile->frameShadow());
     auto *rowLayout = new QHBoxLayout(row);
-    rowLayout->setSpacing(window->layLogFile->spacing());
-    rowLayout->setContentsMargins(window->layLogFile->contentsMargins());
+    rowLayout->setSpacing(window.layLogFile->spacing());
+    rowLayout->setContentsMargins(window.layLogFile->contentsMargins());
     auto *label = new QLabel(kDeviceLabel, row);
     label->setObjectName(QStringLiteral("lblDeviceId"));
     m_deviceId = new QLineEdit(m_options.deviceId, row);
@@ -65,32 +62,38 @@ Reporter::Reporter(TFmMain *window, stats::StatsWindow *stats, ReporterOptions o
     rowLayout->addWidget(label);
     rowLayout->addWidget(m_deviceId);
     rowLayout->addStretch(1);
-    window->layRight->insertWidget(window->layRight->indexOf(window->frmLogFile) + 1, row);
+    window.layRight->insertWidget(window.layRight->indexOf(window.frmLogFile) + 1, row);
 
-    m_button = new QPushButton(kButton, stats);
+    QWidget *host = buttons ? buttons->parentWidget() : nullptr;
+    m_button = new QPushButton(kButton, host);
     m_button->setObjectName(QStringLiteral("Bt_StatsReport"));
     m_button->setToolTip(kButtonHint);
     m_button->setMinimumSize(84, 28);
     m_button->setAutoDefault(false);
-    m_notice = new QLabel(stats);
+    m_notice = new QLabel(host);
     m_notice->setObjectName(QStringLiteral("La_StatsReport"));
     m_notice->setMaximumWidth(kNoticeWidth);
     m_notice->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    stats->addButton(m_button);
-    stats->addButton(m_notice);
+    if (buttons) {
+        buttons->addWidget(m_button);
+        buttons->addWidget(m_notice);
+    } else {
+        m_button->hide();
+        m_notice->hide();
+    }
     connect(m_button, &QPushButton::clicked, this, [this] { write(); });
 
     // A closing window is hidden after its own close handling, so moves it finished on the way
     // out are in the table by then.
-    window->installEventFilter(this);
+    window.installEventFilter(this);
 }
 
 ReportPaths Reporter::paths() const {
-    return reportPathsForLog(m_window->logFilePath());
+    return reportPathsForLog(m_window.logFilePath());
 }
 
 void Reporter::testEnded() {
-    if (!m_window->snapshot().movePending) {
+    if (!m_window.snapshot().movePending) {
         write();
         return;
     }
@@ -103,16 +106,13 @@ void Reporter::writeDue() {
 }
 
 bool Reporter::write() {
-    RunFacts facts = m_collector->facts();
-    facts.deviceId = m_deviceId->text().trimmed();
-    const Criteria criteria = m_options.criteria();
-    stats::MoveTable &table = m_stats->table();
-    const Judged judged = judgeTable(table, criteria);
+    run::RunCopy copy = m_run.copy();
+    copy.facts.deviceId = m_deviceId->text().trimmed();
     ReportInput in;
-    in.facts = &facts;
-    in.judged = &judged;
-    in.criteria = &criteria;
-    in.table = &table;
+    in.facts = &copy.facts;
+    in.judged = &copy.judged;
+    in.criteria = &copy.criteria;
+    in.table = copy.table.get();
     const ReportPaths where = paths();
     QString error;
     const bool ok = writeReportFiles(where, in, &error);
@@ -120,31 +120,27 @@ bool Reporter::write() {
     m_notice->setToolTip(text);
     m_notice->setText(m_notice->fontMetrics().elidedText(text, Qt::ElideMiddle, kNoticeWidth));
     if (ok) {
-        m_reportedMoves = m_collector->moves();
+        m_reportedMoves = copy.table->moves();
         ++m_written;
     }
     return ok;
 }
 
 void Reporter::writeIfNew() {
-    if (m_collector->moves() != m_reportedMoves)
+    if (m_run.moves() != m_reportedMoves)
         write();
 }
 
 bool Reporter::eventFilter(QObject *watched, QEvent *event) {
     // A window being destroyed hides itself once more after its own destructor ran; by then it is
     // no longer a TFmMain, and the cast tells so.
-    if (event->type() == QEvent::Hide && !m_closed && watched == m_window &&
-        qobject_cast<TFmMain *>(watched) && m_window->closing()) {
+    if (event->type() == QEvent::Hide && !m_closed && watched == &m_window &&
+        qobject_cast<TFmMain *>(watched) && m_window.closing()) {
         m_closed = true;
-        m_collector->look();
+        m_run.look();
         writeIfNew();
     }
     return QObject::eventFilter(watched, event);
-}
-
-Reporter *attach(TFmMain *window, stats::StatsWindow *stats, ReporterOptions options) {
-    return new Reporter(window, stats, std::move(options));
 }
 
 } // namespace report

@@ -1,17 +1,19 @@
 // The report and the run record of the running program: "보고서" in the statistics window writes
 // them beside the log, and they are written by themselves when a self test or repeat test ends
 // and when the program closes with moves not yet in a report. The device number ("장치 번호")
-// is typed beside the log name and goes into both. Attached from outside the window.
+// is typed beside the log name and goes into both. It reads the live run (its facts, judged rows
+// and moves, as one value) and keeps nothing of the run itself. Put together with the window
+// where the program is assembled.
 #pragma once
 
-#include "report/criteria.h"
-#include "report/runcollector.h"
+#include "run/runrecord.h"
 
 #include <QObject>
 #include <QString>
 
 #include <functional>
 
+class QBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -19,24 +21,21 @@ class TFmMain;
 namespace platform {
 class Timer;
 }
-namespace stats {
-class StatsWindow;
+namespace run {
+class LiveRun;
 }
 
 namespace report {
 
 struct ReporterOptions {
     QString deviceId;
-    // The criteria the statistics window judges by, asked for at each report.
-    std::function<Criteria()> criteria = [] { return Criteria(); };
-    // The wall clock in ms since the epoch.
-    std::function<qint64()> now;
 };
 
 class Reporter : public QObject {
     Q_OBJECT
 public:
-    Reporter(TFmMain *window, stats::StatsWindow *stats, ReporterOptions options);
+    // buttons: where "보고서" and the line saying where it wrote go (none without it).
+    Reporter(TFmMain &window, run::LiveRun &run, QBoxLayout *buttons, ReporterOptions options);
 
     // Writes the PDF and the record beside the log now; the notice beside the button says where,
     // or what went wrong.
@@ -44,7 +43,6 @@ public:
     // The paths of the files for the log as it is named now.
     ReportPaths paths() const;
 
-    RunCollector &collector() { return *m_collector; }
     QLineEdit *deviceIdBox() const { return m_deviceId; }
     QPushButton *button() const { return m_button; }
     QLabel *notice() const { return m_notice; }
@@ -60,10 +58,9 @@ private:
     void testEnded();
     void writeDue();
 
-    TFmMain *m_window;
-    stats::StatsWindow *m_stats;
+    TFmMain &m_window;
+    run::LiveRun &m_run;
     ReporterOptions m_options;
-    RunCollector *m_collector = nullptr;
     QLineEdit *m_deviceId = nullptr;
     QPushButton *m_button = nullptr;
     QLabel *m_notice = nullptr;
@@ -72,8 +69,5 @@ private:
     bool m_closed = false;
     int m_written = 0;
 };
-
-// Puts the report together with a window and its statistics window.
-Reporter *attach(TFmMain *window, stats::StatsWindow *stats, ReporterOptions options);
 
 } // namespace report

@@ -245,7 +245,7 @@ std::size_t MoveTable::bytesHeld() const {
     return bytes;
 }
 
-const RowFigures &MoveTable::figures(int i) {
+const RowFigures &MoveTable::figures(int i) const {
     const MoveRow &row = m_rows[std::size_t(i)];
     Cached &c = m_cache[std::size_t(i)];
     if (c.version != row.version) {
@@ -310,6 +310,10 @@ void decimate(const float *x, const float *y, std::size_t n, double x0, double x
         out.push_back({s.centre(k), lo, hi});
         i = end;
     }
+}
+
+int medianBuckets(std::size_t moves, int columns) {
+    return std::clamp(int(moves / kMovesPerMedianPoint), 1, std::max(1, columns / 8));
 }
 
 void runningMedian(const float *x, const float *y, std::size_t n, double x0, double x1, int buckets,

@@ -90,8 +90,9 @@ public:
     // Bytes held for the travel times (the arrays' capacity), for the memory figures.
     std::size_t bytesHeld() const;
 
-    // The row's summary and drift, worked out again only when the row changed since the last call.
-    const RowFigures &figures(int i);
+    // The row's summary and drift, worked out again only when the row changed since the last call
+    // (the cache is not part of the table's value: reading through a const table fills it).
+    const RowFigures &figures(int i) const;
 
 private:
     struct Cached {
@@ -99,9 +100,9 @@ private:
         quint64 version = ~quint64(0);
     };
     std::vector<MoveRow> m_rows;
-    std::vector<Cached> m_cache;
+    mutable std::vector<Cached> m_cache;
     QHash<QString, int> m_index;
-    std::vector<float> m_scratch;
+    mutable std::vector<float> m_scratch;
     quint64 m_moves = 0;
 };
 
@@ -122,6 +123,13 @@ void decimate(const float *x, const float *y, std::size_t n, double x0, double x
 // points takes the median of an evenly spaced sample of that many, so that the cost does not
 // grow with the run. out is replaced.
 constexpr std::size_t kMedianSample = 1001;
+// A plot's median line takes slices of kMovesPerMedianPoint moves at least, and at least eight
+// pixel columns wide: smooth enough to show a trend, fine enough to show where it starts. A row
+// with fewer than kMedianLineMinimum completed moves draws none.
+constexpr std::size_t kMovesPerMedianPoint = 25;
+constexpr std::size_t kMedianLineMinimum = 2 * kMovesPerMedianPoint;
+// The slices of the median line of `moves` points drawn over `columns` pixel columns.
+int medianBuckets(std::size_t moves, int columns);
 struct MedianPoint {
     float x = 0;
     float y = 0;

@@ -2,6 +2,8 @@
 
 #include <QColor>
 
+#include <algorithm>
+
 namespace stats {
 
 namespace {
@@ -27,8 +29,12 @@ QString driftText(double pct) {
 }
 } // namespace
 
-MoveTableModel::MoveTableModel(MoveTable &table, QObject *parent)
-    : QAbstractTableModel(parent), m_table(table) {}
+MoveTableModel::MoveTableModel(QObject *parent) : QAbstractTableModel(parent) {}
+
+void MoveTableModel::setTable(const MoveTable *table) {
+    m_table = table;
+    resetAll();
+}
 
 int MoveTableModel::rowCount(const QModelIndex &parent) const {
     return parent.isValid() ? 0 : int(m_shown.size());
@@ -79,9 +85,9 @@ QVariant MoveTableModel::headerData(int section, Qt::Orientation orientation, in
     return QAbstractTableModel::headerData(section, orientation, role);
 }
 
-void MoveTableModel::refresh() {
+void MoveTableModel::refresh(const report::Judged &judged) {
     const int before = int(m_shown.size());
-    const int after = m_table.rowCount();
+    const int after = m_table ? std::min(m_table->rowCount(), int(judged.rows.size())) : 0;
     if (after > before) {
         beginInsertRows({}, before, after - 1);
         m_shown.resize(std::size_t(after));
@@ -89,13 +95,14 @@ void MoveTableModel::refresh() {
     }
     int first = -1, last = -1;
     for (int i = 0; i < after; ++i) {
-        const MoveRow &row = m_table.row(i);
+        const MoveRow &row = m_table->row(i);
+        const report::RowResult &judgedRow = judged.rows[std::size_t(i)];
         Shown &s = m_shown[std::size_t(i)];
-        if (s.version == row.version)
+        if (s.version == judgedRow.version)
             continue;
-        const RowFigures &f = m_table.figures(i);
+        const RowFigures &f = judgedRow.figures;
         const Summary &t = f.travel;
-        s.version = row.version;
+        s.version = judgedRow.version;
         s.done = t.count;
         s.cells[ColName] = row.name;
         s.cells[ColCoordinates] = row.coordinates;
@@ -114,10 +121,7 @@ void MoveTableModel::refresh() {
         s.keys[ColAlarms] = double(row.alarms);
         s.cells[ColDrift] = f.drift ? driftText(*f.drift) : QString();
         s.keys[ColDrift] = f.drift ? *f.drift : -1e300;
-        if (m_criteria.given)
-            s.judgement = report::judgeRow(m_criteria.limitsFor(row.name), f, row.timeouts, row.alarms);
-        else
-            s.judgement = report::RowJudgement{};
+        s.judgement = judgedRow.judgement;
         s.cells[ColVerdict] = report::verdictText(s.judgement.verdict);
         // Failed rows sort first when the column is sorted the way a list of problems reads.
         s.keys[ColVerdict] = double(s.judgement.verdict == report::Verdict::Fail   ? 2
@@ -136,18 +140,9 @@ QString MoveTableModel::driftHint() {
     return kDriftHint.arg(kDriftMinimum);
 }
 
-void MoveTableModel::setCriteria(const report::Criteria &c) {
-    m_criteria = c;
+void MoveTableModel::rejudge() {
     for (Shown &s : m_shown)
         s.version = ~quint64(0);
-}
-
-report::Verdict MoveTableModel::runVerdict() const {
-    std::vector<report::RowJudgement> rows;
-    rows.reserve(m_shown.size());
-    for (const Shown &s : m_shown)
-        rows.push_back(s.judgement);
-    return report::runVerdict(m_criteria, rows);
 }
 
 void MoveTableModel::resetAll() {

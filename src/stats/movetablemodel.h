@@ -1,9 +1,9 @@
 // The rows of a MoveTable as the statistics window's table shows them: texts to show, numbers to
-// sort by (Qt::UserRole). It keeps the texts of every row and makes them again only for the rows
-// that had moves since the last refresh.
+// sort by (Qt::UserRole), and each row's verdict as the one judge gave it. It keeps the texts of
+// every row and makes them again only for the rows that had moves since the last refresh.
 #pragma once
 
-#include "report/criteria.h"
+#include "run/judged.h"
 #include "stats/movestats.h"
 
 #include <QAbstractTableModel>
@@ -33,26 +33,26 @@ enum Column {
 class MoveTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    explicit MoveTableModel(MoveTable &table, QObject *parent = nullptr);
+    explicit MoveTableModel(QObject *parent = nullptr);
+    // The table shown (nullptr for none); every row is made again at the next refresh.
+    void setTable(const MoveTable *table);
+    const MoveTable *table() const { return m_table; }
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
-    // Takes in what changed in the table since the last call: new rows, and new figures of the
-    // rows that had moves.
-    void refresh();
+    // Takes in what changed in the table since the last call: new rows, and new figures and
+    // verdicts of the rows that had moves. judged: the table's rows judged (judgeTable).
+    void refresh(const report::Judged &judged);
+    // Forgets every row shown; the next refresh makes them again.
     void resetAll();
 
     // What the drift column compares, and from how many completed moves.
     static QString driftHint();
-    // The criteria the rows are judged by; every row is judged again at the next refresh.
-    void setCriteria(const report::Criteria &c);
-    const report::Criteria &criteria() const { return m_criteria; }
-    // A row's verdict and its reasons, and the run's verdict, as of the last refresh.
-    const report::RowJudgement &judgement(int row) const { return m_shown[std::size_t(row)].judgement; }
-    report::Verdict runVerdict() const;
+    // Every row's texts are made again at the next refresh (the criteria changed).
+    void rejudge();
 
 private:
     struct Shown {
@@ -63,9 +63,8 @@ private:
         report::RowJudgement judgement;
         QString reasons; // the tooltip of the verdict
     };
-    MoveTable &m_table;
+    const MoveTable *m_table = nullptr;
     std::vector<Shown> m_shown;
-    report::Criteria m_criteria;
 };
 
 } // namespace stats

@@ -1,53 +1,31 @@
 #include "stats/statswindow.h"
 
-#include "main/fmmain.h"
-#include "report/compare.h"
-#include "report/criteriadialog.h"
-#include "stats/csvline.h"
-#include "stats/csvwriter.h"
-#include "stats/movefile.h"
+#include "run/liverun.h"
+#include "stats/criteriadialog.h"
 #include "stats/plotview.h"
+#include "stats/tablefile.h"
 #include "stats/travelplot.h"
 
 #include <QDateTime>
 #include <QDir>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QHBoxLayout>
 #include <QHeaderView>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QLabel>
-#include <QPushButton>
-#include <QSaveFile>
 #include <QSortFilterProxyModel>
-#include <QSplitter>
-#include <QTabWidget>
-#include <QTableView>
-#include <QTableWidget>
-#include <QVBoxLayout>
 #include <QtCharts/QChart>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace stats {
 
 namespace {
 const QString kTitle = QStringLiteral("이동 통계");
-const QString kSaveTable = QStringLiteral("표 저장");
-const QString kSavePlot = QStringLiteral("그림 저장");
-const QString kOpen = QStringLiteral("불러오기");
-const QString kCompare = QStringLiteral("비교");
-const QString kReload = QStringLiteral("다시 읽기");
-const QString kWholeRange = QStringLiteral("전체 보기");
-const QString kReset = QStringLiteral("초기화");
-const QString kTableTab = QStringLiteral("이 실행");
 const QString kCompareTab = QStringLiteral("비교: %1");
-const QString kCriteria = QStringLiteral("판정 기준");
 const QString kRunVerdict = QStringLiteral("판정: %1");
 const QString kMovesCounted = QStringLiteral("이동 %1회, 완료 %2회");
+const QString kSince = QStringLiteral("초기화 이후 %1: ");
 const QString kSaveFailed = QStringLiteral("저장 실패: %1");
 const QString kUnreadable = QStringLiteral("읽을 수 없어 건너뛴 줄 %1개 (줄 번호): %2");
 const QString kDevice = QStringLiteral("장치 %1");
@@ -57,197 +35,80 @@ const QString kPlotFiles = QStringLiteral("PNG (*.png)");
 // A saved table or plot is named after the run's log: M261216_140709_통계.csv.
 const QString kTableName = QStringLiteral("%1_통계.csv");
 const QString kPlotName = QStringLiteral("%1_그림.png");
-const QString kHint = QStringLiteral("표에서 행을 고르면 그림에 나옵니다. 끌어서 확대, 휠로 확대·축소, "
-                                     "가운데 단추로 끌어 이동, 오른쪽 클릭으로 축소. 회색 띠는 통신 끊김.");
-const char *const kCompareHeaders[] = {"명령",     "중앙값 (초)",   "비교 중앙값 (초)", "중앙값 변화",
-                                       "p99 (초)", "비교 p99 (초)", "p99 변화"};
-constexpr int kCompareColumns = int(sizeof(kCompareHeaders) / sizeof(kCompareHeaders[0]));
-const QString kChangeHint = QStringLiteral("(이 실행 − 비교 실행) ÷ 비교 실행: 양수면 이 실행이 느립니다");
 // Unreadable lines named under the table; the rest are counted.
 constexpr int kUnreadableNamed = 20;
-
 // At most this often the window takes in new moves while a test runs.
 constexpr int kRefreshMs = 250;
 
-QString seconds(double s) {
-    return QString::number(s, 'f', 3);
-}
-
-QString withoutExtension(const QString &path) {
-    const QFileInfo info(path);
-    return info.dir().filePath(info.completeBaseName());
-}
-
-// Moves of a file into a table, with the wall clock at the run's second 0.
-struct LoadedRun {
-    MoveTable table;
-    double originMs = 0;
-    bool haveOrigin = false;
-    MoveFileSummary summary;
-};
-
-bool loadRun(const QString &path, LoadedRun &run) {
-    return readMoveFile(
-        path,
-        [&run](const MoveRecord &r) {
-            if (!run.haveOrigin) {
-                run.originMs = double(r.writtenMs) - r.sinceStartSeconds * 1000.0;
-                run.haveOrigin = true;
-            }
-            run.table.add(r);
-        },
-        &run.summary);
+// A table as the window lays it out: the name column (and another) at a width of their own,
+// the figures sharing the rest.
+void layOutColumns(QTableView *view, std::initializer_list<std::pair<int, int>> widths) {
+    QHeaderView *h = view->horizontalHeader();
+    h->setSectionResizeMode(QHeaderView::Stretch);
+    for (const auto &[column, width] : widths) {
+        h->setSectionResizeMode(column, QHeaderView::Interactive);
+        h->resizeSection(column, width);
+    }
 }
 } // namespace
 
 StatsWindow::StatsWindow(QWidget *parent) : QWidget(parent, Qt::Window) {
-    setObjectName(QStringLiteral("FmStats"));
+    setupUi(this);
     setWindowTitle(kTitle);
     if (parent)
         setFont(parent->font());
-    resize(960, 680);
 
-    m_model = new MoveTableModel(m_table, this);
+    m_model = new MoveTableModel(this);
     m_proxy = new QSortFilterProxyModel(this);
     m_proxy->setSourceModel(m_model);
     m_proxy->setSortRole(Qt::UserRole);
     m_proxy->setDynamicSortFilter(true);
+    Tv_Stats->setModel(m_proxy);
+    Tv_Stats->setSortingEnabled(true);
+    Tv_Stats->sortByColumn(-1, Qt::AscendingOrder);
+    layOutColumns(Tv_Stats, {{ColName, 170}, {ColCoordinates, 110}});
 
-    m_view = new QTableView(this);
-    m_view->setObjectName(QStringLiteral("Tv_Stats"));
-    m_view->setModel(m_proxy);
-    m_view->setSortingEnabled(true);
-    m_view->sortByColumn(-1, Qt::AscendingOrder);
-    m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_view->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_view->setAlternatingRowColors(true);
-    m_view->verticalHeader()->setVisible(false);
-    m_view->verticalHeader()->setDefaultSectionSize(22);
-    m_view->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    m_view->horizontalHeader()->setSectionResizeMode(ColName, QHeaderView::Interactive);
-    m_view->horizontalHeader()->resizeSection(ColName, 170);
-    m_view->horizontalHeader()->setSectionResizeMode(ColCoordinates, QHeaderView::Interactive);
-    m_view->horizontalHeader()->resizeSection(ColCoordinates, 110);
-    m_view->horizontalHeader()->setHighlightSections(false);
-
-    // Its tab is added when a run is compared; until then it is nowhere to be seen.
-    m_compare = new QTableWidget(0, kCompareColumns, this);
-    m_compare->setObjectName(QStringLiteral("Tw_StatsCompare"));
-    m_compare->hide();
-    QStringList headers;
-    for (const char *h : kCompareHeaders)
-        headers << QString::fromUtf8(h);
-    m_compare->setHorizontalHeaderLabels(headers);
-    for (int c : {3, 6})
-        m_compare->horizontalHeaderItem(c)->setToolTip(kChangeHint);
-    m_compare->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_compare->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_compare->setAlternatingRowColors(true);
-    m_compare->verticalHeader()->setVisible(false);
-    m_compare->verticalHeader()->setDefaultSectionSize(22);
-    m_compare->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    m_compare->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Interactive);
-    m_compare->horizontalHeader()->resizeSection(0, 170);
-    connect(m_compare, &QTableWidget::itemSelectionChanged, this, [this] {
+    m_compare = new CompareTableModel(this);
+    Tv_StatsCompare->setModel(m_compare);
+    Tv_StatsCompare->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    layOutColumns(Tv_StatsCompare, {{CompareTableModel::ColName, 170}});
+    // Its tab is shown when a run is compared; until then it is nowhere to be seen.
+    Tb_Stats->removeTab(1);
+    Tb_Stats->tabBar()->hide();
+    connect(Tv_StatsCompare->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         QStringList names;
-        for (const QModelIndex &i : m_compare->selectionModel()->selectedRows())
-            names << m_compare->item(i.row(), 0)->text();
+        for (const QModelIndex &i : Tv_StatsCompare->selectionModel()->selectedRows())
+            names << m_compare->rows()[std::size_t(i.row())].name;
         selectRows(names);
     });
 
-    m_tabs = new QTabWidget(this);
-    m_tabs->addTab(m_view, kTableTab);
-    m_tabs->tabBar()->hide();
+    m_plot = new TravelPlot(pnStatsPlot);
+    layStatsPlot->insertWidget(0, m_plot->view(), 1);
+    La_StatsUnreadable->hide();
+    La_StatsPlotNote->hide();
+    Bt_StatsReload->hide();
+    splStats->setStretchFactor(0, 2);
+    splStats->setStretchFactor(1, 3);
+    // A few dozen rows fit the table; the plot takes the rest.
+    splStats->setSizes({220, 400});
 
-    m_unreadable = new QLabel(this);
-    m_unreadable->setObjectName(QStringLiteral("La_StatsUnreadable"));
-    m_unreadable->setWordWrap(true);
-    m_unreadable->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_unreadable->setStyleSheet(QStringLiteral("color: #b00000;"));
-    m_unreadable->hide();
-
-    m_plot = new TravelPlot(this);
-    m_plotNote = new QLabel(this);
-    m_plotNote->setObjectName(QStringLiteral("La_StatsPlotNote"));
-    m_plotNote->setWordWrap(true);
-    m_plotNote->hide();
-
-    m_summary = new QLabel(this);
-    m_summary->setObjectName(QStringLiteral("La_StatsSummary"));
-    auto *hint = new QLabel(kHint, this);
-    hint->setWordWrap(true);
-    hint->setStyleSheet(QStringLiteral("color: #606060;"));
-
-    auto button = [this](const QString &text, const char *name) {
-        auto *b = new QPushButton(text, this);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setMinimumSize(84, 28);
-        b->setAutoDefault(false);
-        return b;
-    };
-    QPushButton *open = button(kOpen, "Bt_StatsOpen");
-    QPushButton *compare = button(kCompare, "Bt_StatsCompare");
-    m_reload = button(kReload, "Bt_StatsReload");
-    m_reload->hide();
-    QPushButton *saveTable = button(kSaveTable, "Bt_StatsSaveTable");
-    QPushButton *savePlot = button(kSavePlot, "Bt_StatsSavePlot");
-    QPushButton *whole = button(kWholeRange, "Bt_StatsWhole");
-    m_reset = button(kReset, "Bt_StatsReset");
-    connect(open, &QPushButton::clicked, this, &StatsWindow::chooseOpen);
-    connect(compare, &QPushButton::clicked, this, &StatsWindow::chooseCompare);
-    connect(m_reload, &QPushButton::clicked, this, [this] {
+    connect(Bt_StatsOpen, &QPushButton::clicked, this, [this] {
+        const std::unique_ptr<QFileDialog> d = openDialog(Bt_StatsOpen->text());
+        if (d->exec() == QDialog::Accepted && !d->selectedFiles().isEmpty())
+            openInNewWindow(d->selectedFiles().constFirst());
+    });
+    connect(Bt_StatsCompare, &QPushButton::clicked, this, &StatsWindow::chooseCompare);
+    connect(Bt_StatsReload, &QPushButton::clicked, this, [this] {
         QString error;
-        if (!openFile(m_path, &error))
+        if (!openFile(filePath(), &error))
             showNotice(error);
     });
-    connect(saveTable, &QPushButton::clicked, this, [this] { chooseSave(SaveKind::Table); });
-    connect(savePlot, &QPushButton::clicked, this, [this] { chooseSave(SaveKind::Plot); });
-    connect(whole, &QPushButton::clicked, m_plot, &TravelPlot::follow);
-    connect(m_reset, &QPushButton::clicked, this, &StatsWindow::resetCounts);
-    QPushButton *criteria = button(kCriteria, "Bt_StatsCriteria");
-    connect(criteria, &QPushButton::clicked, this, &StatsWindow::openCriteriaDialog);
-
-    auto *buttons = new QHBoxLayout();
-    m_buttons = buttons;
-    buttons->addWidget(m_summary, 1);
-    buttons->addWidget(open);
-    buttons->addWidget(compare);
-    buttons->addWidget(m_reload);
-    buttons->addSpacing(16);
-    buttons->addWidget(whole);
-    buttons->addWidget(saveTable);
-    buttons->addWidget(savePlot);
-    buttons->addWidget(criteria);
-    buttons->addSpacing(16);
-    buttons->addWidget(m_reset);
-
-    auto *split = new QSplitter(Qt::Vertical, this);
-    auto *tableBox = new QWidget(split);
-    auto *tableLayout = new QVBoxLayout(tableBox);
-    tableLayout->setContentsMargins(0, 0, 0, 0);
-    tableLayout->addWidget(m_tabs, 1);
-    tableLayout->addWidget(m_unreadable);
-    split->addWidget(tableBox);
-    auto *plotBox = new QWidget(split);
-    auto *plotLayout = new QVBoxLayout(plotBox);
-    plotLayout->setContentsMargins(0, 0, 0, 0);
-    plotLayout->addWidget(m_plot->view(), 1);
-    plotLayout->addWidget(m_plotNote);
-    plotLayout->addWidget(hint);
-    split->addWidget(plotBox);
-    split->setStretchFactor(0, 2);
-    split->setStretchFactor(1, 3);
-    split->setChildrenCollapsible(false);
-    // A few dozen rows fit the table; the plot takes the rest.
-    split->setSizes({220, 400});
-
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(8, 8, 8, 8);
-    layout->addWidget(split, 1);
-    layout->addLayout(buttons);
-
-    connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+    connect(Bt_StatsSaveTable, &QPushButton::clicked, this, [this] { chooseSave(SaveKind::Table); });
+    connect(Bt_StatsSavePlot, &QPushButton::clicked, this, [this] { chooseSave(SaveKind::Plot); });
+    connect(Bt_StatsWhole, &QPushButton::clicked, m_plot, &TravelPlot::follow);
+    connect(Bt_StatsReset, &QPushButton::clicked, this, &StatsWindow::resetCounts);
+    connect(Bt_StatsCriteria, &QPushButton::clicked, this, &StatsWindow::openCriteriaDialog);
+    connect(Tv_Stats->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         m_plot->follow();
         replot();
     });
@@ -255,7 +116,24 @@ StatsWindow::StatsWindow(QWidget *parent) : QWidget(parent, Qt::Window) {
     m_refreshTimer.setSingleShot(true);
     m_refreshTimer.setInterval(kRefreshMs);
     connect(&m_refreshTimer, &QTimer::timeout, this, &StatsWindow::refresh);
-    refresh();
+    m_file = std::make_unique<run::RunFile>();
+    showTable(&m_file->table);
+}
+
+StatsWindow::StatsWindow(run::LiveRun &run, QWidget *parent) : StatsWindow(parent) {
+    m_run = &run;
+    m_file.reset();
+    showTable(&run.table());
+    connect(&run, &run::LiveRun::changed, this, &StatsWindow::scheduleRefresh);
+    connect(&run, &run::LiveRun::moveAdded, this, [this](const MoveRecord &r) {
+        if (m_since)
+            m_since->add(r);
+    });
+    connect(&run, &run::LiveRun::criteriaChanged, this, [this] {
+        m_judged = report::Judged();
+        m_model->rejudge();
+        refresh();
+    });
 }
 
 StatsWindow::~StatsWindow() = default;
@@ -264,26 +142,47 @@ QChart *StatsWindow::chart() const {
     return m_plot->chart();
 }
 
-void StatsWindow::noteOrigin(const MoveRecord &r) {
-    if (m_haveOrigin)
+const MoveTable &StatsWindow::table() const {
+    return *m_model->table();
+}
+
+void StatsWindow::showTable(const MoveTable *table) {
+    m_judged = report::Judged();
+    m_model->setTable(table);
+    m_plot->follow();
+    refresh();
+}
+
+const report::Judged &StatsWindow::judged() const {
+    if (m_run && !m_file && !m_since)
+        return m_run->judged();
+    report::judgeTable(table(), criteria(), m_judged);
+    return m_judged;
+}
+
+double StatsWindow::originMs() const {
+    if (m_file)
+        return m_file->originMs;
+    return m_run ? m_run->state().originMs().value_or(0.0) : 0.0;
+}
+
+const report::Criteria &StatsWindow::criteria() const {
+    return m_run ? m_run->criteria() : m_criteria;
+}
+
+void StatsWindow::setCriteria(const report::Criteria &c) {
+    if (m_run) {
+        m_run->setCriteria(c);
         return;
-    m_originMs = double(r.writtenMs) - r.sinceStartSeconds * 1000.0;
-    m_haveOrigin = true;
+    }
+    m_criteria = c;
+    m_judged = report::Judged();
+    m_model->rejudge();
+    refresh();
 }
 
-void StatsWindow::record(const MoveRecord &r) {
-    noteOrigin(r);
-    m_table.add(r);
-    scheduleRefresh();
-}
-
-void StatsWindow::takeJournalLine(const QString &line) {
-    const std::size_t before = m_outages.outages().size();
-    const bool wasAway = before > 0 && m_outages.outages().back().toMs < 0;
-    m_outages.take(line);
-    const bool away = !m_outages.outages().empty() && m_outages.outages().back().toMs < 0;
-    if (m_outages.outages().size() != before || away != wasAway)
-        scheduleRefresh();
+report::Verdict StatsWindow::runVerdict() const {
+    return m_run && !m_file ? m_run->judged().verdict : judged().verdict;
 }
 
 void StatsWindow::followRun(std::function<RunInfo()> info) {
@@ -296,8 +195,18 @@ void StatsWindow::followDeviceId(std::function<QString()> id) {
 }
 
 RunInfo StatsWindow::runInfo() const {
-    if (!m_path.isEmpty() || !m_liveInfo)
-        return m_fileInfo;
+    if (m_file) {
+        // A past run: named by its record where it has one, else by its file.
+        if (m_file->path.isEmpty())
+            return RunInfo();
+        const QFileInfo path(m_file->path);
+        RunInfo info{path.completeBaseName(), path.absolutePath(), m_file->facts.deviceId};
+        if (!m_file->facts.log.isEmpty())
+            info.logName = QFileInfo(m_file->facts.log).completeBaseName();
+        return info;
+    }
+    if (!m_liveInfo)
+        return RunInfo();
     RunInfo info = m_liveInfo();
     if (m_liveDeviceId)
         info.deviceId = m_liveDeviceId().trimmed();
@@ -317,20 +226,19 @@ void StatsWindow::showEvent(QShowEvent *event) {
 }
 
 void StatsWindow::refresh() {
-    m_model->refresh();
+    m_model->refresh(judged());
     showSummary();
     if (m_reference)
-        fillComparison();
+        m_compare->setRows(report::compareRows(table(), m_reference->table));
     // The first row to appear is plotted until the operator chooses.
-    if (m_view->selectionModel()->selectedRows().isEmpty() && m_table.rowCount() > 0)
-        m_view->selectRow(m_proxy->mapFromSource(m_model->index(0, 0)).row());
+    if (Tv_Stats->selectionModel()->selectedRows().isEmpty() && m_model->rowCount() > 0)
+        Tv_Stats->selectRow(m_proxy->mapFromSource(m_model->index(0, 0)).row());
     replot();
 }
 
 QList<int> StatsWindow::plottedRows() const {
     QList<int> rows;
-    const QModelIndexList selected = m_view->selectionModel()->selectedRows();
-    for (const QModelIndex &i : selected)
+    for (const QModelIndex &i : Tv_Stats->selectionModel()->selectedRows())
         rows.append(m_proxy->mapToSource(i).row());
     std::sort(rows.begin(), rows.end());
     if (rows.size() > TravelPlot::plotColours())
@@ -341,131 +249,80 @@ QList<int> StatsWindow::plottedRows() const {
 void StatsWindow::selectRows(const QStringList &names) {
     QItemSelection selection;
     for (int i = 0; i < m_model->rowCount(); ++i) {
-        if (names.contains(m_table.row(i).name)) {
+        if (names.contains(table().row(i).name)) {
             const QModelIndex at = m_proxy->mapFromSource(m_model->index(i, 0));
             selection.select(at, at.siblingAtColumn(ColumnCount - 1));
         }
     }
-    m_view->selectionModel()->select(selection,
-                                     QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    Tv_Stats->selectionModel()->select(selection,
+                                       QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 void StatsWindow::replot() {
     QStringList names;
     for (int r : plottedRows())
-        names << m_table.row(r).name;
+        names << table().row(r).name;
     // Rows of the compared run that this run lacks are plotted by the comparison table's choice.
-    if (m_reference && m_compare->isVisible()) {
-        for (const QModelIndex &i : m_compare->selectionModel()->selectedRows()) {
-            const QString name = m_compare->item(i.row(), 0)->text();
+    if (m_reference && Tv_StatsCompare->isVisible()) {
+        for (const QModelIndex &i : Tv_StatsCompare->selectionModel()->selectedRows()) {
+            const QString &name = m_compare->rows()[std::size_t(i.row())].name;
             if (!names.contains(name))
                 names << name;
         }
     }
-    m_plot->setRun(&m_table, m_originMs);
+    m_plot->setRun(&table(), originMs());
     m_plot->setRows(names);
-    m_plot->setOutages(m_outages.outages());
+    m_plot->setOutages(m_file  ? m_file->facts.outages
+                       : m_run ? m_run->state().facts().outages
+                               : std::vector<run::Outage>());
     m_plot->replot();
     const QString note = m_plot->medianNote();
-    m_plotNote->setText(note);
-    m_plotNote->setVisible(!note.isEmpty());
+    La_StatsPlotNote->setText(note);
+    La_StatsPlotNote->setVisible(!note.isEmpty());
 }
 
 bool StatsWindow::openFile(const QString &path, QString *error) {
     // Read aside first: a file that cannot be used leaves the window as it was.
-    auto run = std::make_unique<LoadedRun>();
-    if (!loadRun(path, *run)) {
-        *error = run->summary.error;
+    auto file = std::make_unique<run::RunFile>();
+    if (!run::readRunFile(path, *file)) {
+        *error = file->summary.error;
         return false;
     }
-    m_table = std::move(run->table);
-    m_originMs = run->originMs;
-    m_haveOrigin = run->haveOrigin;
-    m_model->resetAll();
-    m_path = path;
-    m_fileInfo = RunInfo{QFileInfo(path).completeBaseName(), QFileInfo(path).absolutePath(), QString()};
-    readRunRecord(path);
-    // The outages are in the journal beside the move file.
-    m_outages.clear();
-    m_outages.readLog(withoutExtension(path) + QStringLiteral(".TXT"));
-
-    const std::vector<quint64> &bad = run->summary.unreadableLines;
+    m_file = std::move(file);
+    m_since.reset();
+    const std::vector<quint64> &bad = m_file->summary.unreadableLines;
     QStringList numbers;
     for (std::size_t i = 0; i < bad.size() && i < std::size_t(kUnreadableNamed); ++i)
         numbers << QString::number(bad[i]);
     if (bad.size() > std::size_t(kUnreadableNamed))
         numbers << QStringLiteral("…");
-    m_unreadable->setText(kUnreadable.arg(bad.size()).arg(numbers.join(QStringLiteral(", "))));
-    m_unreadable->setVisible(!bad.empty());
-
-    m_reset->hide();
-    m_reload->show();
+    La_StatsUnreadable->setText(kUnreadable.arg(bad.size()).arg(numbers.join(QStringLiteral(", "))));
+    La_StatsUnreadable->setVisible(!bad.empty());
+    Bt_StatsReset->hide();
+    Bt_StatsReload->show();
     m_notice.clear();
-    m_plot->follow();
     showTitle();
-    refresh();
+    showTable(&m_file->table);
     return true;
-}
-
-void StatsWindow::readRunRecord(const QString &csvPath) {
-    // The run record written beside the move file holds what the move file does not: the
-    // device's number and the log's name as the run had it.
-    QFile f(withoutExtension(csvPath) + QStringLiteral(".json"));
-    if (!f.open(QIODevice::ReadOnly))
-        return;
-    const QJsonObject record = QJsonDocument::fromJson(f.read(1 << 20)).object();
-    const QString log = record.value(QStringLiteral("log")).toString();
-    if (!log.isEmpty())
-        m_fileInfo.logName = QFileInfo(log).completeBaseName();
-    m_fileInfo.deviceId = record.value(QStringLiteral("device_id")).toString();
 }
 
 bool StatsWindow::compareWith(const QString &path, QString *error) {
-    auto run = std::make_unique<LoadedRun>();
-    if (!loadRun(path, *run)) {
-        *error = run->summary.error;
+    auto reference = std::make_unique<run::RunFile>();
+    if (!run::readRunFile(path, *reference)) {
+        *error = reference->summary.error;
         return false;
     }
-    m_reference = std::make_unique<MoveTable>(std::move(run->table));
-    m_referenceOriginMs = run->originMs;
-    m_referencePath = path;
+    m_reference = std::move(reference);
     const QString label = QFileInfo(path).completeBaseName();
-    m_plot->setReference(m_reference.get(), m_referenceOriginMs, label);
-    if (m_tabs->count() < 2)
-        m_tabs->addTab(m_compare, QString());
-    m_tabs->setTabText(1, kCompareTab.arg(label));
-    m_tabs->tabBar()->show();
-    m_tabs->setCurrentIndex(1);
+    m_plot->setReference(&m_reference->table, m_reference->originMs, label);
+    if (Tb_Stats->count() < 2)
+        Tb_Stats->addTab(tabStatsCompare, QString());
+    Tb_Stats->setTabText(1, kCompareTab.arg(label));
+    Tb_Stats->tabBar()->show();
+    Tb_Stats->setCurrentIndex(1);
     showTitle();
     refresh();
     return true;
-}
-
-void StatsWindow::fillComparison() {
-    const std::vector<report::RowComparison> rows = report::compareRows(m_table, *m_reference);
-    const QSignalBlocker quiet(m_compare);
-    m_compare->setSortingEnabled(false);
-    m_compare->setRowCount(int(rows.size()));
-    auto put = [this](int r, int c, const QString &text) {
-        QTableWidgetItem *item = m_compare->item(r, c);
-        if (!item) {
-            item = new QTableWidgetItem();
-            item->setTextAlignment(c == 0 ? Qt::AlignLeft | Qt::AlignVCenter
-                                          : Qt::AlignRight | Qt::AlignVCenter);
-            m_compare->setItem(r, c, item);
-        }
-        item->setText(text);
-    };
-    for (int r = 0; r < int(rows.size()); ++r) {
-        const report::RowComparison &row = rows[std::size_t(r)];
-        put(r, 0, row.name);
-        put(r, 1, row.current ? seconds(row.current->median) : QString());
-        put(r, 2, row.reference ? seconds(row.reference->median) : QString());
-        put(r, 3, row.medianChangePct ? report::changeText(*row.medianChangePct) : QString());
-        put(r, 4, row.current ? seconds(row.current->p99) : QString());
-        put(r, 5, row.reference ? seconds(row.reference->p99) : QString());
-        put(r, 6, row.p99ChangePct ? report::changeText(*row.p99ChangePct) : QString());
-    }
 }
 
 StatsWindow *StatsWindow::openInNewWindow(const QString &path) {
@@ -493,8 +350,8 @@ std::unique_ptr<QFileDialog> StatsWindow::saveDialog(SaveKind kind) {
     const RunInfo info = runInfo();
     const bool table = kind == SaveKind::Table;
     const QString base = info.logName.isEmpty() ? kTitle : info.logName;
-    auto d = std::make_unique<QFileDialog>(this, table ? kSaveTable : kSavePlot, info.folder,
-                                           table ? kTableFiles : kPlotFiles);
+    auto d = std::make_unique<QFileDialog>(this, (table ? Bt_StatsSaveTable : Bt_StatsSavePlot)->text(),
+                                           info.folder, table ? kTableFiles : kPlotFiles);
     d->setAcceptMode(QFileDialog::AcceptSave);
     d->setFileMode(QFileDialog::AnyFile);
     d->setDefaultSuffix(table ? QStringLiteral("csv") : QStringLiteral("png"));
@@ -511,17 +368,13 @@ void StatsWindow::chooseSave(SaveKind kind) {
     const QString suffix = QLatin1Char('.') + d->defaultSuffix();
     if (!path.endsWith(suffix, Qt::CaseInsensitive))
         path += suffix;
-    noteSave(kind == SaveKind::Table ? saveTable(path) : savePlot(path), path);
-}
-
-void StatsWindow::chooseOpen() {
-    const std::unique_ptr<QFileDialog> d = openDialog(kOpen);
-    if (d->exec() == QDialog::Accepted && !d->selectedFiles().isEmpty())
-        openInNewWindow(d->selectedFiles().constFirst());
+    const bool ok = kind == SaveKind::Table ? saveTable(path) : savePlot(path);
+    // A failed save stays beside the counts until a save succeeds.
+    showNotice(ok ? QString() : kSaveFailed.arg(QDir::toNativeSeparators(path)));
 }
 
 void StatsWindow::chooseCompare() {
-    const std::unique_ptr<QFileDialog> d = openDialog(kCompare);
+    const std::unique_ptr<QFileDialog> d = openDialog(Bt_StatsCompare->text());
     if (d->exec() != QDialog::Accepted || d->selectedFiles().isEmpty())
         return;
     QString error;
@@ -529,22 +382,9 @@ void StatsWindow::chooseCompare() {
 }
 
 bool StatsWindow::saveTable(const QString &path) const {
-    // As the operator sees it: the shown order, the column titles.
-    const QAbstractItemModel *m = m_proxy;
-    QStringList header;
-    for (int c = 0; c < ColumnCount; ++c)
-        header.append(m->headerData(c, Qt::Horizontal, Qt::DisplayRole)
-                          .toString()
-                          .replace(QLatin1Char('\n'), QLatin1Char(' ')));
-    QList<QStringList> rows;
-    for (int r = 0; r < m->rowCount(); ++r) {
-        QStringList &cells = rows.emplace_back();
-        for (int c = 0; c < ColumnCount; ++c)
-            cells.append(m->data(m->index(r, c), Qt::DisplayRole).toString());
-    }
-    const QByteArray out = csvTable(header, rows);
-    QSaveFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(out) == out.size() && f.commit();
+    // As the operator sees it: the table of the tab shown, in its order, with its column titles.
+    const bool comparing = Tb_Stats->currentWidget() == tabStatsCompare;
+    return saveTableCsv(comparing ? static_cast<const QAbstractItemModel &>(*m_compare) : *m_proxy, path);
 }
 
 bool StatsWindow::savePlot(const QString &path) {
@@ -560,8 +400,8 @@ QString StatsWindow::plotTitle() const {
     if (!info.deviceId.isEmpty())
         parts << kDevice.arg(info.deviceId);
     double first = std::numeric_limits<double>::infinity(), last = -first;
-    for (int i = 0; i < m_table.rowCount(); ++i) {
-        const MoveRow &row = m_table.row(i);
+    for (int i = 0; i < table().rowCount(); ++i) {
+        const MoveRow &row = table().row(i);
         if (!row.at.empty()) {
             first = std::min(first, double(row.at.front()));
             last = std::max(last, double(row.at.back()));
@@ -569,7 +409,7 @@ QString StatsWindow::plotTitle() const {
     }
     if (std::isfinite(first)) {
         auto when = [this](double at) {
-            return QDateTime::fromMSecsSinceEpoch(qint64(std::llround(m_originMs + at * 1000.0)))
+            return QDateTime::fromMSecsSinceEpoch(qint64(std::llround(originMs() + at * 1000.0)))
                 .toString(QStringLiteral("yyyy-MM-dd HH:mm"));
         };
         parts << when(first) + QStringLiteral(" ~ ") + when(last);
@@ -586,14 +426,9 @@ void StatsWindow::showTitle() {
         title += QStringLiteral(" — ") + info.logName;
     if (!info.deviceId.isEmpty())
         title += QStringLiteral(" · ") + kDevice.arg(info.deviceId);
-    if (!m_referencePath.isEmpty())
-        title += QStringLiteral(" · ") + kCompareTab.arg(QFileInfo(m_referencePath).completeBaseName());
+    if (m_reference)
+        title += QStringLiteral(" · ") + kCompareTab.arg(QFileInfo(m_reference->path).completeBaseName());
     setWindowTitle(title);
-}
-
-void StatsWindow::noteSave(bool ok, const QString &path) {
-    // A failed save stays beside the counts until a save succeeds.
-    showNotice(ok ? QString() : kSaveFailed.arg(QDir::toNativeSeparators(path)));
 }
 
 void StatsWindow::showNotice(const QString &text) {
@@ -603,58 +438,32 @@ void StatsWindow::showNotice(const QString &text) {
 
 void StatsWindow::showSummary() {
     quint64 done = 0;
-    for (int i = 0; i < m_table.rowCount(); ++i)
-        done += m_table.row(i).travel.size();
-    QString text = kMovesCounted.arg(m_table.moves()).arg(done);
+    for (int i = 0; i < table().rowCount(); ++i)
+        done += table().row(i).travel.size();
+    QString text = kMovesCounted.arg(table().moves()).arg(done);
+    if (m_since)
+        text.prepend(
+            kSince.arg(QDateTime::fromMSecsSinceEpoch(m_sinceMs).toString(QStringLiteral("HH:mm:ss"))));
     if (criteria().given)
-        text += QStringLiteral("   ") + kRunVerdict.arg(report::verdictText(m_model->runVerdict()));
+        text += QStringLiteral("   ") + kRunVerdict.arg(report::verdictText(runVerdict()));
     if (!m_notice.isEmpty())
         text += QStringLiteral("   ") + m_notice;
-    m_summary->setText(text);
-}
-
-void StatsWindow::setCriteria(const report::Criteria &c) {
-    m_model->setCriteria(c);
-    refresh();
+    La_StatsSummary->setText(text);
 }
 
 void StatsWindow::openCriteriaDialog() {
-    auto *dialog = new report::CriteriaDialog(criteria(), runInfo().folder, this);
+    auto *dialog = new CriteriaDialog(criteria(), runInfo().folder, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &QDialog::accepted, this, [this, dialog] { setCriteria(dialog->result()); });
     dialog->open();
 }
 
 void StatsWindow::resetCounts() {
-    m_table.clear();
-    m_model->resetAll();
-    m_plot->follow();
-    refresh();
-}
-
-void StatsWindow::addButton(QWidget *button) {
-    // After "그림 저장", before the space that sets "초기화" apart.
-    m_buttons->insertWidget(m_buttons->indexOf(findChild<QPushButton *>(QStringLiteral("Bt_StatsSavePlot"))) +
-                                1 + m_addedButtons++,
-                            button);
-}
-
-StatsWindow *attach(TFmMain *window) {
-    new MoveCsvWriter(window);
-    auto *stats = new StatsWindow(window);
-    stats->followRun([window] {
-        const RunSnapshot s = window->snapshot();
-        return RunInfo{s.logName, QFileInfo(s.logPath).absolutePath(), QString()};
-    });
-    QObject::connect(window, &TFmMain::moveFinished, stats, &StatsWindow::record);
-    QObject::connect(window, &TFmMain::journalLine, stats,
-                     [stats](int, const QString &line) { stats->takeJournalLine(line); });
-    QObject::connect(window->Bt_Stats, &QPushButton::clicked, stats, [stats] {
-        stats->show();
-        stats->raise();
-        stats->activateWindow();
-    });
-    return stats;
+    if (!m_run || m_file)
+        return;
+    m_since = std::make_unique<MoveTable>();
+    m_sinceMs = m_run->nowMs();
+    showTable(m_since.get());
 }
 
 } // namespace stats

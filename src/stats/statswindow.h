@@ -1,31 +1,30 @@
-// The "이동 통계" window: one row a distinct move with its travel-time figures, drift and failed
-// outcomes, and a plot of travel time against the run's clock time for the selected rows. Live,
-// beside the main window, it counts every move of the run from the start, shown or not, and
-// "초기화" starts the counts again. Opened on a move file ("불러오기", `--stats`), it shows that
-// run as the live window showed it. "비교" lays a second run beside the shown one.
+// The "이동 통계" window (statswindow.ui): one row a distinct move with its travel-time figures,
+// drift, failed outcomes and verdict, and a plot of travel time against the run's clock time for
+// the selected rows. Beside the main window it shows the live run, which counts every move from
+// the start; "초기화" makes the window show the moves from that moment on (the run, its report
+// and the status page still cover the whole run). Opened on a move file ("불러오기", `--stats`),
+// it shows that past run as the live window showed it. "비교" lays a second run beside the shown
+// one. The window keeps nothing of the live run: it reads it.
 #pragma once
 
-#include "stats/movestats.h"
+#include "run/judged.h"
+#include "run/runfile.h"
+#include "stats/comparetablemodel.h"
 #include "stats/movetablemodel.h"
-#include "stats/outages.h"
+#include "ui_statswindow.h"
 
 #include <QTimer>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
-#include <vector>
 
 class QChart;
 class QFileDialog;
-class QHBoxLayout;
-class QLabel;
-class QPushButton;
 class QSortFilterProxyModel;
-class QTableView;
-class QTableWidget;
-class QTabWidget;
-class TFmMain;
+namespace run {
+class LiveRun;
+}
 
 namespace stats {
 
@@ -39,63 +38,63 @@ struct RunInfo {
     QString deviceId;
 };
 
-class StatsWindow : public QWidget {
+class StatsWindow : public QWidget, public Ui::FmStats {
     Q_OBJECT
 public:
+    // A window for past runs (a move file is opened into it).
     explicit StatsWindow(QWidget *parent = nullptr);
+    // The window of the live run.
+    StatsWindow(run::LiveRun &run, QWidget *parent);
     ~StatsWindow() override;
 
-    MoveTable &table() { return m_table; }
+    // The table shown: the live run's, its moves since "초기화", or a file's.
+    const MoveTable &table() const;
     MoveTableModel *model() const { return m_model; }
-    QTableView *tableView() const { return m_view; }
+    QTableView *tableView() const { return Tv_Stats; }
     QChart *chart() const;
     TravelPlot *plot() const { return m_plot; }
+    // Where other features put their buttons: after "그림 저장", before "판정 기준".
+    QHBoxLayout *featureButtons() const { return layFeatureButtons; }
 
-    // Live: the run's moves and journal lines as the main window announces them, and where the
-    // run's facts are asked for when the window names or saves it.
-    void record(const MoveRecord &r);
-    void takeJournalLine(const QString &line);
+    // Where the live run's facts are asked for when the window names or saves it, and the
+    // device's number, where another feature asks the operator for it.
     void followRun(std::function<RunInfo()> info);
-    // The device's number of the live run, where another feature asks the operator for it.
     void followDeviceId(std::function<QString()> id);
 
-    // Shows the moves of a move file (this window's own counts are replaced): its table, plot,
-    // unreadable lines, outages from the log beside it and the facts of the run record beside
-    // it. False, with one line saying why in error, when the file cannot be used.
+    // Shows a past run read from its move file and what lies beside it (the run record, the log).
+    // False, with one line saying why in error, when the file cannot be used.
     bool openFile(const QString &path, QString *error);
     // Lays a second run's move file beside the shown one (replacing an earlier one).
     bool compareWith(const QString &path, QString *error);
     // The move file shown (empty for the live window) and the one compared with.
-    QString filePath() const { return m_path; }
-    QString referencePath() const { return m_referencePath; }
+    QString filePath() const { return m_file ? m_file->path : QString(); }
+    QString referencePath() const { return m_reference ? m_reference->path : QString(); }
     // The comparison table: one row a move name of either run.
-    QTableWidget *comparisonTable() const { return m_compare; }
-    // The line under the table naming the lines of the file that could not be read.
-    QLabel *unreadableNotice() const { return m_unreadable; }
-    QLabel *plotNote() const { return m_plotNote; }
-    QLabel *summary() const { return m_summary; }
+    QTableView *comparisonTable() const { return Tv_StatsCompare; }
+    QLabel *unreadableNotice() const { return La_StatsUnreadable; }
+    QLabel *plotNote() const { return La_StatsPlotNote; }
+    QLabel *summary() const { return La_StatsSummary; }
     RunInfo runInfo() const;
 
-    // Brings the table and the plot up to date with the moves recorded so far.
+    // Brings the table, the comparison and the plot up to date.
     void refresh();
     // Draws the plot again for the current axis ranges.
     void replot();
-    // The table as shown (in its sort order) to a CSV file, the plot to a PNG with a title line.
+    // The table on the tab shown (in its sort order) to a CSV file, the plot to a PNG with a title.
     bool saveTable(const QString &path) const;
     bool savePlot(const QString &path);
     // The title line of a saved plot: log name, device number, the run's dates.
     QString plotTitle() const;
-    // "초기화": forgets every move counted so far.
+    // "초기화": the window shows the moves from now on.
     void resetCounts();
-    // Selects the rows of the plot by their names.
     void selectRows(const QStringList &names);
     // The source rows the plot shows.
     QList<int> plottedRows() const;
-    // Adds a control of another feature to the row of buttons, after those of the window's own.
-    void addButton(QWidget *button);
-    // The criteria the rows are judged by (column 판정) and the run's verdict beside the counts.
-    const report::Criteria &criteria() const { return m_model->criteria(); }
+    // The criteria the rows are judged by (the live run's in the live window), and the verdict of
+    // the whole run shown (the live run's, whatever "초기화" hides).
+    const report::Criteria &criteria() const;
     void setCriteria(const report::Criteria &c);
+    report::Verdict runVerdict() const;
     // "판정 기준": the dialog that edits the criteria, opened beside the window.
     void openCriteriaDialog();
 
@@ -112,51 +111,34 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // The rows of the table shown, judged (the live run's own cache where it shows the run).
+    const report::Judged &judged() const;
+    double originMs() const;
+    void showTable(const MoveTable *table);
     void scheduleRefresh();
     void chooseSave(SaveKind kind);
-    void chooseOpen();
     void chooseCompare();
-    void noteSave(bool ok, const QString &path);
     void showNotice(const QString &text);
     void showSummary();
     void showTitle();
-    void fillComparison();
-    void readRunRecord(const QString &csvPath);
-    void noteOrigin(const MoveRecord &r);
 
-    MoveTable m_table;
+    run::LiveRun *m_run = nullptr;
     MoveTableModel *m_model = nullptr;
     QSortFilterProxyModel *m_proxy = nullptr;
-    QTableView *m_view = nullptr;
+    CompareTableModel *m_compare = nullptr;
     TravelPlot *m_plot = nullptr;
-    QTabWidget *m_tabs = nullptr;
-    QTableWidget *m_compare = nullptr;
-    QLabel *m_summary = nullptr;
-    QLabel *m_unreadable = nullptr;
-    QLabel *m_plotNote = nullptr;
-    QPushButton *m_reset = nullptr;
-    QPushButton *m_reload = nullptr;
-    QHBoxLayout *m_buttons = nullptr;
-    int m_addedButtons = 0;
     QTimer m_refreshTimer;
     QString m_notice;
-    OutageList m_outages;
-    // The wall clock at the run's second 0 (ms since the epoch), from its first move.
-    double m_originMs = 0;
-    bool m_haveOrigin = false;
-    // A window opened on a file: the file, and what the run record beside it says.
-    QString m_path;
-    RunInfo m_fileInfo;
+    // The past run shown, or the live run's moves since "초기화" (and when that was).
+    std::unique_ptr<run::RunFile> m_file;
+    std::unique_ptr<MoveTable> m_since;
+    qint64 m_sinceMs = 0;
+    // Criteria and judged rows of what the window shows where that is not the live run.
+    report::Criteria m_criteria;
+    mutable report::Judged m_judged;
     std::function<RunInfo()> m_liveInfo;
     std::function<QString()> m_liveDeviceId;
-    // The run compared with.
-    std::unique_ptr<MoveTable> m_reference;
-    double m_referenceOriginMs = 0;
-    QString m_referencePath;
+    std::unique_ptr<run::RunFile> m_reference;
 };
-
-// Sets up the statistics of a main window: the move file beside the log, the statistics window
-// (hidden, returned) and its "통계" button.
-StatsWindow *attach(TFmMain *window);
 
 } // namespace stats

@@ -96,12 +96,12 @@ QValueAxis *TravelPlot::axisX() const {
     return m_axisX;
 }
 
-void TravelPlot::setRun(MoveTable *table, double originMs) {
+void TravelPlot::setRun(const MoveTable *table, double originMs) {
     m_table = table;
     m_originMs = originMs;
 }
 
-void TravelPlot::setReference(MoveTable *table, double originMs, const QString &label) {
+void TravelPlot::setReference(const MoveTable *table, double originMs, const QString &label) {
     m_reference = table;
     m_referenceOriginMs = originMs;
     m_referenceLabel = label;
@@ -112,7 +112,7 @@ void TravelPlot::setRows(const QStringList &names) {
     m_rows = names.mid(0, kColourCount);
 }
 
-void TravelPlot::setOutages(std::vector<Outage> outages) {
+void TravelPlot::setOutages(std::vector<run::Outage> outages) {
     m_outages = std::move(outages);
 }
 
@@ -268,12 +268,8 @@ void TravelPlot::fill(std::size_t k, const MoveRow *row, double shift, int colum
             if (c.yMax != c.yMin)
                 pts.append(QPointF(c.x + shift, c.yMax));
         }
-        // A median over slices a few pixel columns wide and of a couple of dozen moves at
-        // least: smooth enough to show a trend, fine enough to show where it starts.
-        const int buckets =
-            std::clamp(int(row->at.size() / kMovesPerMedianPoint), 1, std::max(1, columns / 8));
-        runningMedian(row->at.data(), row->travel.data(), row->at.size(), x0, x1, buckets, m_median,
-                      m_scratch);
+        runningMedian(row->at.data(), row->travel.data(), row->at.size(), x0, x1,
+                      medianBuckets(row->at.size(), columns), m_median, m_scratch);
         line.reserve(qsizetype(m_median.size()));
         for (const MedianPoint &m : m_median)
             line.append(QPointF(m.x + shift, m.y));
@@ -330,8 +326,8 @@ void TravelPlot::placeOutages() {
             marker->setVisible(shown && i == 0);
         if (!shown)
             continue;
-        const double a = xOfClock(double(m_outages[i].fromMs));
-        const double b = m_outages[i].toMs >= 0 ? xOfClock(double(m_outages[i].toMs)) : m_axisX->max();
+        const double a = xOfClock(double(m_outages[i].lostMs));
+        const double b = m_outages[i].backMs > 0 ? xOfClock(double(m_outages[i].backMs)) : m_axisX->max();
         band->upperSeries()->replace(QList<QPointF>{{a, top}, {b, top}});
         band->lowerSeries()->replace(QList<QPointF>{{a, 0.0}, {b, 0.0}});
     }

@@ -5,8 +5,8 @@
 // within the data.
 #pragma once
 
+#include "run/runfacts.h"
 #include "stats/movestats.h"
-#include "stats/outages.h"
 
 #include <QObject>
 #include <QStringList>
@@ -26,11 +26,6 @@ namespace stats {
 
 class PlotView;
 
-// Fewer completed moves in a row than this draw no median line: it takes two points of at
-// least kMovesPerMedianPoint moves each.
-constexpr std::size_t kMovesPerMedianPoint = 25;
-constexpr std::size_t kMedianLineMinimum = 2 * kMovesPerMedianPoint;
-
 class TravelPlot : public QObject {
     Q_OBJECT
 public:
@@ -41,13 +36,13 @@ public:
 
     // The run shown, and the wall clock (ms since the epoch) at its second 0, so that a move's
     // seconds since the start become its clock time.
-    void setRun(MoveTable *table, double originMs);
+    void setRun(const MoveTable *table, double originMs);
     // A reference run with its own clock origin, drawn lighter and shifted so that its first move
     // lines up with the shown run's first move; nullptr takes it away.
-    void setReference(MoveTable *table, double originMs, const QString &label);
+    void setReference(const MoveTable *table, double originMs, const QString &label);
     // The rows to plot, by name, at most plotColours() of them.
     void setRows(const QStringList &names);
-    void setOutages(std::vector<Outage> outages);
+    void setOutages(std::vector<run::Outage> outages);
     // "전체 보기": the axes follow the data again.
     void follow();
     void replot();
@@ -83,13 +78,13 @@ private:
     QChart *m_chart = nullptr;
     QCategoryAxis *m_axisX = nullptr;
     QValueAxis *m_axisY = nullptr;
-    MoveTable *m_table = nullptr;
-    MoveTable *m_reference = nullptr;
+    const MoveTable *m_table = nullptr;
+    const MoveTable *m_reference = nullptr;
     QString m_referenceLabel;
     double m_originMs = 0;
     double m_referenceOriginMs = 0;
     QStringList m_rows;
-    std::vector<Outage> m_outages;
+    std::vector<run::Outage> m_outages;
     // Per plotted row: its points and median line, then the reference run's.
     std::vector<QScatterSeries *> m_points;
     std::vector<QLineSeries *> m_medians;

@@ -1,12 +1,12 @@
 // A real window on a real serial port over a pseudo-terminal, facing a hostile line: floods of
 // random bytes, long runs of one marker, a device that keeps vanishing, a write cut off half-way.
+#include "app/features.h"
 #include "link/framer.h"
 #include "main/fmmain.h"
 #include "platform/pty.h"
 #include "platform/qtserialport.h"
 #include "sim/ptycontroller.h"
 #include "support/bytes.h"
-#include "support/features.h"
 #include "support/realtime.h"
 
 #include <QDir>

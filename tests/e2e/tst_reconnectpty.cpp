@@ -2,11 +2,11 @@
 // during a self test and comes back as a new pseudo-terminal under the same link; the window,
 // with "자동 재연결" ticked, finds it by the link's name, checks that it answers, and the self
 // test goes on. Prints how long the return took to reach the handshake and what waiting costs.
+#include "app/features.h"
 #include "main/fmmain.h"
 #include "platform/qtserialport.h"
 #include "reconnect/reconnector.h"
 #include "sim/ptycontroller.h"
-#include "support/features.h"
 #include "support/realtime.h"
 
 #include <QCheckBox>

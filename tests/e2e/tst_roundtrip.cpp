@@ -1,10 +1,10 @@
 // The whole road over a real serial line: the window on a pseudo-terminal finds the simulated
 // controller among silent ports, sends a move, shows its travel time, and notices the device go.
+#include "app/features.h"
 #include "func/func.h"
 #include "main/fmmain.h"
 #include "platform/qtserialport.h"
 #include "sim/ptycontroller.h"
-#include "support/features.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>

@@ -1,8 +1,7 @@
 #include "support/windowfixture.h"
 
+#include "app/features.h"
 #include "func/func.h"
-#include "report/reporter.h"
-#include "support/features.h"
 
 #include <QFile>
 
@@ -46,17 +45,16 @@ WindowFixture::WindowFixture(const QStringList &ports, bool autoStart, platform:
     p.rootDir = dir.path();
     p.autoStart = autoStart;
     w = std::make_unique<TFmMain>(std::move(p));
-    const Features features = attachFeatures(*w);
+    // The features as the program attaches them; the run's clock runs on the test's virtual time
+    // from the real start.
+    FeatureOptions options;
+    options.now = [c = clock, base = platform::wallClockMs()] { return base + c->nowMs(); };
+    const Features features = attachFeatures(*w, options);
     reconnector = features.reconnector;
+    run = features.run;
     stats = features.stats;
-    // The report's clock runs on the test's virtual time from the real start.
-    report::ReporterOptions reportOptions;
-    reportOptions.now = [c = clock, base = platform::wallClockMs()] { return base + c->nowMs(); };
-    reportOptions.criteria = [s = stats] { return s->criteria(); };
-    report::Reporter *reporter = report::attach(w.get(), stats, reportOptions);
-    // The device number typed for the report also names the statistics' saved plots.
-    stats->followDeviceId([reporter] { return reporter->deviceIdBox()->text(); });
-    remote = remote::attach(*w);
+    reporter = features.reporter;
+    remote = features.remote;
     w->show();
 }
 

@@ -14,6 +14,12 @@
 namespace reconnect {
 class Reconnector;
 }
+namespace report {
+class Reporter;
+}
+namespace run {
+class LiveRun;
+}
 namespace stats {
 class StatsWindow;
 }
@@ -49,7 +55,9 @@ struct WindowFixture {
     std::unique_ptr<TFmMain> w;
     // The features attached to w, owned by it.
     reconnect::Reconnector *reconnector = nullptr;
+    run::LiveRun *run = nullptr;
     stats::StatsWindow *stats = nullptr;
+    report::Reporter *reporter = nullptr;
     // The read-only status page's controls (not serving until asked).
     remote::RemoteView *remote = nullptr;
 };

@@ -1,6 +1,6 @@
 // Two runs side by side: rows matched by name whatever order they first appeared in, both
 // medians and p99, the change against the reference run, and rows only one run has.
-#include "report/compare.h"
+#include "run/compare.h"
 
 #include <QTest>
 

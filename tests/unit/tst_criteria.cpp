@@ -1,7 +1,7 @@
 // Criteria files and verdicts: what a file says and what it refuses (with its exact message), a
 // row's limits from the default and its own entry, the file written back, a row judged on the
 // figures the table shows, and the run's verdict.
-#include "report/criteria.h"
+#include "run/criteria.h"
 
 #include <QTest>
 

@@ -40,9 +40,9 @@ void TestLineStore::timeStampIsPackedOnlyWhenItReadsBackTheSame() {
     const quint32 stamp = journalview::packStamp(text);
     QCOMPARE(stamp != 0, packed);
     if (packed) {
-        char16_t back[journalview::kStampLength];
+        char16_t back[kTimeStampLength];
         journalview::formatStamp(stamp, back);
-        QCOMPARE(QString::fromUtf16(back, journalview::kStampLength), text.left(journalview::kStampLength));
+        QCOMPARE(QString::fromUtf16(back, kTimeStampLength), text.left(kTimeStampLength));
     }
     LineStore store;
     store.append(text);

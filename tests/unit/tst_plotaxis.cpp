@@ -1,12 +1,8 @@
 // The plot's ticks: round value steps at any span, round local clock times at any zoom with the
-// date where a day begins, and the outages read from journal lines and from a log file.
-#include "reconnect/reconnecttext.h"
-#include "stats/outages.h"
+// date where a day begins.
 #include "stats/plotaxis.h"
 
 #include <QDateTime>
-#include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
 
 class TestPlotAxis : public QObject {
@@ -16,8 +12,6 @@ private Q_SLOTS:
     void valueStepIsOneTwoOrFiveTimesAPowerOfTen();
     void clockTicksFallOnRoundLocalTimes_data();
     void clockTicksFallOnRoundLocalTimes();
-    void outagesSpanFromTheLostLineToTheLineSayingItIsBack();
-    void outagesAreFoundInALogFileWhateverItsChunks();
 };
 
 namespace {
@@ -81,61 +75,6 @@ void TestPlotAxis::clockTicksFallOnRoundLocalTimes() {
         got << (t.date.isEmpty() ? t.time : t.time + QLatin1Char('|') + t.date);
     }
     QCOMPARE(got, labels);
-}
-
-void TestPlotAxis::outagesSpanFromTheLostLineToTheLineSayingItIsBack() {
-    const QString port = QStringLiteral("/dev/ttyUSB0");
-    stats::OutageList list;
-    list.take(reconnect::lostLine(QStringLiteral("2026-12-16 14:00:05 "), port));
-    // A second loss while away, and unrelated lines, change nothing.
-    list.take(reconnect::lostLine(QStringLiteral("2026-12-16 14:00:07 "), port));
-    list.take(QStringLiteral("2026-12-16 14:00:08 모션(7, 7, 7, 0) : 1.234초"));
-    list.take(reconnect::backLine(QStringLiteral("2026-12-16 14:01:10 "), port, 65000));
-    list.take(reconnect::lostLine(QStringLiteral("2026-12-16 15:00:00 "), port));
-    QCOMPARE(list.outages().size(), std::size_t(2));
-    const qint64 t0 = stats::stampMs(QStringLiteral("2026-12-16 14:00:05 "));
-    QVERIFY(t0 > 0);
-    QCOMPARE(list.outages()[0].fromMs, t0);
-    QCOMPARE(list.outages()[0].toMs, t0 + 65000);
-    QCOMPARE(list.outages()[1].fromMs, t0 + 3595000);
-    QCOMPARE(list.outages()[1].toMs, qint64(-1));
-}
-
-void TestPlotAxis::outagesAreFoundInALogFileWhateverItsChunks() {
-    // Enough lines that the reconnection lines straddle the reader's chunks.
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("M261216_140000.TXT"));
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    const QByteArray filler =
-        QStringLiteral("2026-12-16 14:00:00 모션(7, 7, 7, 0) : 1.234초\r\n").toLocal8Bit();
-    int outages = 0;
-    for (int i = 0; i < 60000; ++i) {
-        f.write(filler);
-        if (i % 7001 == 3000) {
-            const QString at =
-                QStringLiteral("2026-12-16 %1:00:00 ").arg(10 + outages, 2, 10, QLatin1Char('0'));
-            const QString back =
-                QStringLiteral("2026-12-16 %1:30:00 ").arg(10 + outages, 2, 10, QLatin1Char('0'));
-            f.write((reconnect::lostLine(at, QStringLiteral("COM3")) + QStringLiteral("\r\n")).toLocal8Bit());
-            f.write((reconnect::backLine(back, QStringLiteral("COM3"), 1800000) + QStringLiteral("\r\n"))
-                        .toLocal8Bit());
-            ++outages;
-        }
-    }
-    // The last line without its CR LF, as a log still being written may end.
-    f.write(
-        reconnect::lostLine(QStringLiteral("2026-12-16 23:59:59 "), QStringLiteral("COM3")).toLocal8Bit());
-    f.close();
-
-    stats::OutageList list;
-    QVERIFY(list.readLog(path));
-    QCOMPARE(int(list.outages().size()), outages + 1);
-    for (int i = 0; i < outages; ++i)
-        QCOMPARE(list.outages()[std::size_t(i)].toMs - list.outages()[std::size_t(i)].fromMs,
-                 qint64(1800000));
-    QCOMPARE(list.outages().back().toMs, qint64(-1));
-    QVERIFY(!stats::OutageList().readLog(dir.filePath(QStringLiteral("none.TXT"))));
 }
 
 QTEST_APPLESS_MAIN(TestPlotAxis)

@@ -45,7 +45,6 @@ private Q_SLOTS:
     void serveOptionDefaultsToThisPcOnly_data();
     void serveOptionDefaultsToThisPcOnly();
     void journalLinesAfterNAreTheNewestAtMost();
-    void alarmAndOutageLinesBecomeFacts();
     void statusJsonHasTheAgreedFields();
 };
 
@@ -361,20 +360,6 @@ void TestRemoteHttp::journalLinesAfterNAreTheNewestAtMost() {
     QVERIFY(lines.after(100, 10).empty());
 }
 
-void TestRemoteHttp::alarmAndOutageLinesBecomeFacts() {
-    remote::RunFacts f;
-    remote::noteJournalLine(f, 0, QStringLiteral("2026-12-16 10:00:00 SP State: 알람"), QString());
-    remote::noteJournalLine(f, 0, QStringLiteral("    (55 = 모터 이상)"),
-                            QStringLiteral("2026-12-16 10:00:00 SP State: 알람"));
-    remote::noteJournalLine(f, 1, QStringLiteral("    (1 = 이동 시간 목록의 줄)"), QString());
-    remote::noteJournalLine(f, 0, QStringLiteral("2026-12-16 10:01:00 통신 끊김 : COM1"), QString());
-    remote::noteJournalLine(f, 0, QStringLiteral("2026-12-16 10:01:05 통신 재연결 : COM1 (끊긴 시간 5.0초)"),
-                            QString());
-    QCOMPARE(f.alarms, quint64(1));
-    QCOMPARE(f.lastAlarm, QStringLiteral("2026-12-16 10:00:00 SP State: 알람 (55 = 모터 이상)"));
-    QCOMPARE(f.outages.size(), 2);
-}
-
 void TestRemoteHttp::statusJsonHasTheAgreedFields() {
     RunSnapshot s;
     s.connected = true;
@@ -382,7 +367,7 @@ void TestRemoteHttp::statusJsonHasTheAgreedFields() {
     s.variant = QStringLiteral("양손형");
     s.test = RunSnapshot::Test::Repeat;
     s.cycles = 42;
-    remote::RunFacts f;
+    remote::PageFacts f;
     f.elapsedSeconds = 61;
     f.moves = 40;
     f.alarms = 2;
@@ -399,7 +384,7 @@ void TestRemoteHttp::statusJsonHasTheAgreedFields() {
     QCOMPARE(o[QStringLiteral("last_alarm")].toString(), QStringLiteral("x"));
     QCOMPARE(o[QStringLiteral("verdict")].toString(), QStringLiteral("none"));
     s = RunSnapshot();
-    const QJsonObject idle = QJsonDocument::fromJson(remote::statusJson(s, remote::RunFacts())).object();
+    const QJsonObject idle = QJsonDocument::fromJson(remote::statusJson(s, remote::PageFacts())).object();
     for (const char *key : {"test", "elapsed_s", "last_alarm", "port"})
         QVERIFY2(idle[QLatin1String(key)].isNull(), key);
     QVERIFY(idle.contains(QStringLiteral("phase")));

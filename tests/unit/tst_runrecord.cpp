@@ -1,8 +1,8 @@
-// The run record: journal lines folded into outages and alarm counts, the texts those lines are
-// read back from, the JSON record field by field, and the facts read back from a record.
+// The run record: the texts its journal lines are read back from, the JSON record field by
+// field, and the facts read back from a record.
 #include "journal/alarmline.h"
 #include "reconnect/reconnecttext.h"
-#include "report/runrecord.h"
+#include "run/runrecord.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -18,7 +18,6 @@ private Q_SLOTS:
     void downtimeTextReadsBackToItsLength_data();
     void downtimeTextReadsBackToItsLength();
     void alarmLinesReadBackToTheirCodeAndNothingElseDoes();
-    void journalLinesMakeOutagesAndAlarmCounts();
     void recordHoldsEveryRowWithItsFiguresAndVerdict();
     void recordWithoutCriteriaHasNoVerdict();
     void factsReadBackFromTheirRecord();
@@ -125,34 +124,6 @@ void TestRunRecord::alarmLinesReadBackToTheirCodeAndNothingElseDoes() {
     QCOMPARE(journal::alarmCodeOfLine(QStringLiteral("    (3 = 다른 말)")), std::nullopt);
     QCOMPARE(journal::alarmCodeOfLine(kStamp + QStringLiteral("모션(7, 7, 7, 0)")), std::nullopt);
     QCOMPARE(journal::alarmCodeOfLine(QString()), std::nullopt);
-}
-
-void TestRunRecord::journalLinesMakeOutagesAndAlarmCounts() {
-    RunFacts f;
-    const QString port = QStringLiteral("/dev/serial/by-id/usb-FTDI_FT232R-if00");
-    const QStringList lines = {
-        kStamp + QStringLiteral("1원점"),
-        journal::alarmLine(3),
-        reconnect::lostLine(QStringLiteral("2026-12-16 07:20:00 "), port),
-        reconnect::backLine(QStringLiteral("2026-12-16 07:23:05 "), port, 185000),
-        journal::alarmLine(3),
-        journal::alarmLine(131),
-        // An outage already under way when the record began: dated back by its length.
-        reconnect::backLine(QStringLiteral("2026-12-16 08:00:10 "), QStringLiteral("COM3"), 10000),
-        reconnect::lostLine(QStringLiteral("2026-12-16 09:00:00 "), port),
-    };
-    for (const QString &l : lines)
-        noteJournalLine(f, l);
-    QCOMPARE(f.alarms, (std::map<qint32, quint64>{{3, 2}, {131, 1}}));
-    QCOMPARE(f.outages.size(), std::size_t(3));
-    QCOMPARE(f.outages[0].port, port);
-    QCOMPARE(f.outages[0].lostMs, ms(QStringLiteral("2026-12-16 07:20:00 ")));
-    QCOMPARE(f.outages[0].backMs, ms(QStringLiteral("2026-12-16 07:23:05 ")));
-    QCOMPARE(f.outages[0].downMs, qint64(185000));
-    QCOMPARE(f.outages[1].port, QStringLiteral("COM3"));
-    QCOMPARE(f.outages[1].lostMs, ms(QStringLiteral("2026-12-16 08:00:00 ")));
-    QCOMPARE(f.outages[2].backMs, qint64(0));
-    QCOMPARE(f.outages[2].downMs, qint64(-1));
 }
 
 void TestRunRecord::recordHoldsEveryRowWithItsFiguresAndVerdict() {

@@ -4,7 +4,7 @@
 #include "link/protocol.h"
 #include "remote/access.h"
 #include "remote/remotetext.h"
-#include "report/criteria.h"
+#include "run/criteria.h"
 #include "sim/fakeportcontroller.h"
 #include "stats/statswindow.h"
 #include "support/httpclient.h"

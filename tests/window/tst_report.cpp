@@ -40,7 +40,7 @@ enum class Ending { StopButton, StopButtonMidMove, Alarm, LostPort };
 const QByteArray kLooseCriteria = R"({"default": {"median_max_s": 30, "alarms_max": 1000}})";
 const QByteArray kStrictCriteria = R"({"default": {"median_max_s": 0.1}})";
 
-QString run(const QString &program, const QStringList &args) {
+QString runTool(const QString &program, const QStringList &args) {
     QProcess p;
     p.start(program, args);
     if (!p.waitForFinished(60000) || p.exitCode() != 0)
@@ -49,7 +49,7 @@ QString run(const QString &program, const QStringList &args) {
 }
 
 QString pdfText(const QString &path) {
-    return run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    return runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
 }
 
 QJsonObject readJson(const QString &path) {
@@ -232,7 +232,7 @@ void TestReport::theReportShowsItsTextsAsAReaderCopiesThem() {
                  qPrintable(row[QStringLiteral("name")].toString()));
 
     // The font is in the file, not left to the reader's machine.
-    const QString fonts = run(QStringLiteral("pdffonts"), {paths.pdf});
+    const QString fonts = runTool(QStringLiteral("pdffonts"), {paths.pdf});
     QVERIFY2(fonts.contains(report::reportFontFamily().remove(QLatin1Char(' '))), qPrintable(fonts));
     for (const QString &line : fonts.split(QLatin1Char('\n')).mid(2)) {
         if (!line.trimmed().isEmpty())

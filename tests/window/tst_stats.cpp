@@ -6,13 +6,15 @@
 
 #include "func/func.h"
 #include "manual/movecommand.h"
-#include "report/criteriadialog.h"
+#include "stats/criteriadialog.h"
 #include "stats/csvline.h"
 #include "stats/statswindow.h"
 
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
@@ -31,6 +33,7 @@ private Q_SLOTS:
     void rowsAreJudgedByTheCriteriaAndTheRunHasAVerdict_data();
     void rowsAreJudgedByTheCriteriaAndTheRunHasAVerdict();
     void criteriaDialogRefusesABadTextKeepsTheCriteriaAndAppliesAGoodOne();
+    void afterResetTheWindowAndThePageGiveTheRunOneVerdict();
 };
 
 namespace {
@@ -392,11 +395,11 @@ void TestStats::criteriaDialogRefusesABadTextKeepsTheCriteriaAndAppliesAGoodOne(
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         auto *b = s->findChild<QPushButton *>(QStringLiteral("Bt_StatsCriteria"));
         b->click();
-        return s->findChild<report::CriteriaDialog *>();
+        return s->findChild<stats::CriteriaDialog *>();
     };
     QCOMPARE(s->findChild<QPushButton *>(QStringLiteral("Bt_StatsCriteria"))->text(),
              QStringLiteral("판정 기준"));
-    report::CriteriaDialog *d = open();
+    stats::CriteriaDialog *d = open();
     QVERIFY(d && d->isVisible());
     QCOMPARE(d->windowTitle(), QStringLiteral("판정 기준"));
     QVERIFY(d->textEdit()->toPlainText().isEmpty());
@@ -443,6 +446,41 @@ void TestStats::criteriaDialogRefusesABadTextKeepsTheCriteriaAndAppliesAGoodOne(
     d->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
     QVERIFY(!s->criteria().given);
     QCOMPARE(cellOf(s, QStringLiteral("1원점"), stats::ColVerdict), QString());
+}
+
+void TestStats::afterResetTheWindowAndThePageGiveTheRunOneVerdict() {
+    WindowFixture f;
+    // The motion row times out once: the run fails on time-outs.
+    twoRows(f);
+    stats::StatsWindow *s = statsOf(f);
+    s->show();
+    s->setCriteria(criteriaOf(R"({"default": {"timeouts_max": 0}})"));
+    const auto pageVerdict = [&f] {
+        return QJsonDocument::fromJson(f.remote->server().statusBytes())
+            .object()[QStringLiteral("verdict")]
+            .toString();
+    };
+    QCOMPARE(pageVerdict(), QStringLiteral("fail"));
+    QVERIFY2(summaryOf(s).endsWith(QStringLiteral("판정: 불합격")), qPrintable(summaryOf(s)));
+
+    // "초기화": the window counts from now on, and a move that passes is all it shows.
+    s->findChild<QPushButton *>(QStringLiteral("Bt_StatsReset"))->click();
+    f.w->Bt_Org1Click(f.w->Bt_Org1);
+    reply(f);
+    s->refresh();
+    QCOMPARE(s->model()->rowCount(), 1);
+    QCOMPARE(cellOf(s, QStringLiteral("1원점"), stats::ColVerdict), QStringLiteral("합격"));
+    // Its header says from when, and the run's verdict is the page's.
+    QVERIFY2(QRegularExpression(QStringLiteral("^초기화 이후 \\d\\d:\\d\\d:\\d\\d: 이동 1회, 완료 1회"))
+                 .match(summaryOf(s))
+                 .hasMatch(),
+             qPrintable(summaryOf(s)));
+    QCOMPARE(pageVerdict(), QStringLiteral("fail"));
+    QVERIFY2(summaryOf(s).endsWith(QStringLiteral("판정: 불합격")), qPrintable(summaryOf(s)));
+    // The page still counts every move of the run.
+    QCOMPARE(
+        QJsonDocument::fromJson(f.remote->server().statusBytes()).object()[QStringLiteral("moves")].toInt(),
+        4);
 }
 
 QTEST_MAIN(TestStats)

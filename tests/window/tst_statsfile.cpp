@@ -73,7 +73,7 @@ MoveRecord motion(int po1, int po2, double at, double travel,
 
 // Moves of two rows, at 1.2 s apart from 10 s after the program started, travel times at full
 // precision.
-std::vector<MoveRecord> run(int n, double base, unsigned seed) {
+std::vector<MoveRecord> movesOfARun(int n, double base, unsigned seed) {
     std::mt19937 rng(seed);
     std::uniform_real_distribution<double> jitter(-0.05, 0.05);
     std::vector<MoveRecord> moves;
@@ -125,7 +125,7 @@ void TestStatsFile::sameMovesLiveAndFromTheirFileGiveEqualRows() {
     stats::StatsWindow *live = liveStats(f);
     QVERIFY(live);
     // Travel times whose medians (even counts) and means fall between milliseconds.
-    std::vector<MoveRecord> moves = run(400, 1.0, 1);
+    std::vector<MoveRecord> moves = movesOfARun(400, 1.0, 1);
     moves.push_back(motion(9, 9, 900.0, 1.2344999));
     moves.push_back(motion(9, 9, 901.0, 1.2355001));
     moves.push_back(motion(9, 9, 902.0, 0.0004999));
@@ -147,7 +147,7 @@ void TestStatsFile::unreadableLinesAreCountedAndNamedUnderTheTable() {
     QTemporaryDir dir;
     // Lines 2 to 11 are moves; 12 has too few fields, 13 an outcome no move has, 14 is a move,
     // 15 is cut off as a file still being written ends.
-    const std::vector<MoveRecord> moves = run(10, 1.0, 2);
+    const std::vector<MoveRecord> moves = movesOfARun(10, 1.0, 2);
     stats::CsvLineFormatter format;
     QByteArray lastLine = format.line(motion(8, 7, 30.0, 1.1));
     lastLine.chop(9);
@@ -184,7 +184,7 @@ void TestStatsFile::openingAFileGivesItAWindowOfItsOwnOrSaysWhyNot() {
     const QList<QStringList> before = cells(*live);
     const QString path = f.dir.filePath(QStringLiteral("earlier.csv"));
     if (content == "moves") {
-        writeMoveFile(path, run(30, 1.5, 3));
+        writeMoveFile(path, movesOfARun(30, 1.5, 3));
     } else if (content != "-") {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -225,12 +225,12 @@ void TestStatsFile::comparisonShowsBothRunsOfEveryRowWithTheChange() {
     QVERIFY(w.compareWith(writeMoveFile(dir.filePath(QStringLiteral("before.csv")), before), &error));
     w.show();
 
-    const QTableWidget *t = w.comparisonTable();
+    const QAbstractItemModel *t = w.comparisonTable()->model();
     QCOMPARE(t->rowCount(), 3);
     auto row = [t](int r) {
         QStringList cells;
         for (int c = 0; c < t->columnCount(); ++c)
-            cells << (t->item(r, c) ? t->item(r, c)->text() : QString());
+            cells << t->index(r, c).data().toString();
         return cells;
     };
     QCOMPARE(row(0),
@@ -257,7 +257,8 @@ void TestStatsFile::comparisonShowsBothRunsOfEveryRowWithTheChange() {
 
 void TestStatsFile::plotTellsClockTimeAndShadesTheOutagesOfTheLog() {
     QTemporaryDir dir;
-    const QString path = writeMoveFile(dir.filePath(QStringLiteral("M261216_140000.csv")), run(600, 1.0, 4));
+    const QString path =
+        writeMoveFile(dir.filePath(QStringLiteral("M261216_140000.csv")), movesOfARun(600, 1.0, 4));
     // The journal beside it: the port lost at 14:05:00 for 90 s.
     QFile log(dir.filePath(QStringLiteral("M261216_140000.TXT")));
     QVERIFY(log.open(QIODevice::WriteOnly));
@@ -299,7 +300,8 @@ void TestStatsFile::zoomingOutStopsAtTheData() {
     QTemporaryDir dir;
     stats::StatsWindow w;
     QString error;
-    QVERIFY(w.openFile(writeMoveFile(dir.filePath(QStringLiteral("run.csv")), run(200, 1.0, 5)), &error));
+    QVERIFY(
+        w.openFile(writeMoveFile(dir.filePath(QStringLiteral("run.csv")), movesOfARun(200, 1.0, 5)), &error));
     w.show();
     const double x0 = w.plot()->axisX()->min(), x1 = w.plot()->axisX()->max();
     const double y1 = w.plot()->axisY()->max();
@@ -371,7 +373,8 @@ void TestStatsFile::saveDialogsOpenInTheLogFolderWithANameFromTheLog() {
 
 void TestStatsFile::savedPictureIsTitledWithTheRunAndTheDevice() {
     QTemporaryDir dir;
-    const QString path = writeMoveFile(dir.filePath(QStringLiteral("M261216_140000.csv")), run(60, 1.0, 6));
+    const QString path =
+        writeMoveFile(dir.filePath(QStringLiteral("M261216_140000.csv")), movesOfARun(60, 1.0, 6));
     QFile record(dir.filePath(QStringLiteral("M261216_140000.json")));
     QVERIFY(record.open(QIODevice::WriteOnly));
     record.write(R"({"log": "M261216_140000.TXT", "device_id": "SN0123"})");

@@ -1,9 +1,8 @@
-#include "report/runrecord.h"
+#include "run/runrecord.h"
 
 #include "func/func.h"
 #include "journal/alarmline.h"
 #include "reconnect/reconnecttext.h"
-#include "stats/outages.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -17,23 +16,6 @@
 namespace report {
 
 namespace {
-
-// A journal line begins with "YYYY-MM-DD HH:MM:SS ".
-const qsizetype kStampLength = timeStampText(QDateTime(QDate(2000, 1, 1), QTime(0, 0))).size();
-
-// A line's time, 0 when it has no stamp.
-qint64 stampMs(const QString &line) {
-    return qMax<qint64>(stats::stampMs(line), 0);
-}
-
-double rounded(double v, int decimals) {
-    const double scale = std::pow(10.0, decimals);
-    return std::round(v * scale) / scale;
-}
-
-QJsonValue secondsValue(double s) {
-    return rounded(s, 3);
-}
 
 // ISO 8601 with the local offset, so that a machine reading the record knows the instant.
 QJsonValue timeValue(qint64 ms) {
@@ -61,10 +43,6 @@ TestSettings settingsOf(const QJsonObject &o) {
     s.ignoreAlarm = o.value(QStringLiteral("ignore_alarm")).toBool();
     s.reconnect = o.value(QStringLiteral("reconnect")).toBool();
     return s;
-}
-
-QJsonValue optionalNumber(const std::optional<double> &v, int decimals) {
-    return v ? QJsonValue(rounded(*v, decimals)) : QJsonValue(QJsonValue::Null);
 }
 
 constexpr TestEnd kEnds[] = {TestEnd::Running, TestEnd::Stopped, TestEnd::Alarm, TestEnd::PortLost,
@@ -120,59 +98,6 @@ QString testKindText(TestRun::Kind k) {
     return k == TestRun::Kind::Self ? QStringLiteral("Self 테스트") : QStringLiteral("반복 테스트");
 }
 
-void noteJournalLine(RunFacts &facts, const QString &line) {
-    if (const auto code = journal::alarmCodeOfLine(line)) {
-        ++facts.alarms[*code];
-        return;
-    }
-    if (const auto port = reconnect::portOfLostLine(line, kStampLength)) {
-        facts.outages.push_back(Outage{*port, stampMs(line), 0, -1});
-        return;
-    }
-    if (const auto back = reconnect::parseBackLine(line, kStampLength)) {
-        // The outage this line ends is the last open one of its port; a line with no loss seen
-        // (the record began during the outage) makes one of its own, dated back by its length.
-        const qint64 at = stampMs(line);
-        for (auto it = facts.outages.rbegin(); it != facts.outages.rend(); ++it) {
-            if (it->backMs == 0 && it->port == back->port) {
-                it->backMs = at;
-                it->downMs = back->downMs;
-                return;
-            }
-        }
-        facts.outages.push_back(Outage{back->port, at ? at - back->downMs : 0, at, back->downMs});
-    }
-}
-
-QStringList Judged::failing() const {
-    QStringList names;
-    for (const RowResult &r : rows) {
-        if (r.judgement.verdict == Verdict::Fail)
-            names << r.name;
-    }
-    return names;
-}
-
-Judged judgeTable(stats::MoveTable &table, const Criteria &criteria) {
-    Judged j;
-    j.rows.reserve(std::size_t(table.rowCount()));
-    std::vector<RowJudgement> judgements;
-    for (int i = 0; i < table.rowCount(); ++i) {
-        const stats::MoveRow &row = table.row(i);
-        RowResult r;
-        r.name = row.name;
-        r.count = row.count;
-        r.timeouts = row.timeouts;
-        r.alarms = row.alarms;
-        r.figures = table.figures(i);
-        r.judgement = judgeRow(criteria.limitsFor(row.name), r.figures, row.timeouts, row.alarms);
-        judgements.push_back(r.judgement);
-        j.rows.push_back(std::move(r));
-    }
-    j.verdict = runVerdict(criteria, judgements);
-    return j;
-}
-
 QByteArray runRecordJson(const RunFacts &facts, const Judged &judged, const Criteria &criteria) {
     QJsonObject o;
     o.insert(QStringLiteral("log"), facts.log);
@@ -209,7 +134,7 @@ QByteArray runRecordJson(const RunFacts &facts, const Judged &judged, const Crit
             {QStringLiteral("port"), g.port},
             {QStringLiteral("lost"), timeValue(g.lostMs)},
             {QStringLiteral("back"), timeValue(g.backMs)},
-            {QStringLiteral("down_s"), g.downMs >= 0 ? secondsValue(g.downMs / 1000.0) : QJsonValue()}});
+            {QStringLiteral("down_s"), g.downMs >= 0 ? jsonNumber(g.downMs / 1000.0, 3) : QJsonValue()}});
     o.insert(QStringLiteral("outages"), outages);
 
     QJsonArray alarms;
@@ -220,26 +145,8 @@ QByteArray runRecordJson(const RunFacts &facts, const Judged &judged, const Crit
     o.insert(QStringLiteral("alarms"), alarms);
 
     QJsonArray rows;
-    for (const RowResult &r : judged.rows) {
-        const stats::Summary &t = r.figures.travel;
-        const bool any = t.count > 0;
-        auto figure = [any](double v) { return any ? secondsValue(v) : QJsonValue(QJsonValue::Null); };
-        rows.append(
-            QJsonObject{{QStringLiteral("name"), r.name},
-                        {QStringLiteral("count"), double(r.count)},
-                        {QStringLiteral("done"), double(t.count)},
-                        {QStringLiteral("min_s"), figure(t.min)},
-                        {QStringLiteral("median_s"), figure(t.median)},
-                        {QStringLiteral("p99_s"), figure(t.p99)},
-                        {QStringLiteral("max_s"), figure(t.max)},
-                        {QStringLiteral("mean_s"), figure(t.mean)},
-                        {QStringLiteral("stdev_s"), figure(t.stddev)},
-                        {QStringLiteral("timeouts"), double(r.timeouts)},
-                        {QStringLiteral("alarms"), double(r.alarms)},
-                        {QStringLiteral("drift_pct"), optionalNumber(r.figures.drift, 1)},
-                        {QStringLiteral("verdict"), QLatin1String(verdictWord(r.judgement.verdict))},
-                        {QStringLiteral("reasons"), QJsonArray::fromStringList(r.judgement.reasons)}});
-    }
+    for (const RowResult &r : judged.rows)
+        rows.append(rowJson(r));
     o.insert(QStringLiteral("rows"), rows);
     o.insert(QStringLiteral("criteria"),
              criteria.given ? QJsonValue(QJsonDocument::fromJson(criteriaJson(criteria)).object())
@@ -255,8 +162,9 @@ QByteArray runRecordJson(const RunFacts &facts, const Judged &judged, const Crit
 bool readRunFacts(const QByteArray &json, RunFacts *out, QString *error) {
     QJsonParseError pe;
     const QJsonDocument doc = QJsonDocument::fromJson(json, &pe);
-    if (!doc.isObject() || !doc.object().contains(QStringLiteral("log")) ||
-        !doc.object().value(QStringLiteral("rows")).isArray()) {
+    // A record names its log; every other field may be missing (a record cut short, or written
+    // by hand for a file), and is then empty.
+    if (!doc.isObject() || !doc.object().value(QStringLiteral("log")).isString()) {
         *error = QStringLiteral("실행 기록이 아닙니다");
         return false;
     }
@@ -305,12 +213,10 @@ bool readRunFacts(const QByteArray &json, RunFacts *out, QString *error) {
     return true;
 }
 
-namespace {
 QString besideWithSuffix(const QString &path, const char *suffix) {
     const QFileInfo info(path);
     return info.dir().filePath(info.completeBaseName() + QLatin1String(suffix));
 }
-} // namespace
 
 ReportPaths reportPathsForLog(const QString &logPath) {
     return ReportPaths{besideWithSuffix(logPath, ".pdf"), besideWithSuffix(logPath, ".json")};

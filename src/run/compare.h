@@ -32,7 +32,7 @@ struct RowComparison {
 };
 
 // The rows of current in its order, then the rows that only reference has, in its order.
-std::vector<RowComparison> compareRows(stats::MoveTable &current, stats::MoveTable &reference);
+std::vector<RowComparison> compareRows(const stats::MoveTable &current, const stats::MoveTable &reference);
 
 // A change as the table and the report show it: sign, one decimal, " %" ("+12.5 %", "-3.0 %").
 QString changeText(double pct);

@@ -1,4 +1,4 @@
-#include "report/criteriadialog.h"
+#include "stats/criteriadialog.h"
 
 #include <QDialogButtonBox>
 #include <QFile>
@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace report {
+namespace stats {
 
 namespace {
 const QString kTitle = QStringLiteral("판정 기준");
@@ -26,7 +26,7 @@ const QString kExample = QStringLiteral("{\n  \"default\": {\"median_max_s\": 1.
                                         "  \"moves\": {\"모션 12-5 R\": {\"median_max_s\": 1.2}}\n}");
 } // namespace
 
-CriteriaDialog::CriteriaDialog(const Criteria &current, const QString &folder, QWidget *parent)
+CriteriaDialog::CriteriaDialog(const report::Criteria &current, const QString &folder, QWidget *parent)
     : QDialog(parent), m_folder(folder), m_result(current) {
     setObjectName(QStringLiteral("FmCriteria"));
     setWindowTitle(kTitle);
@@ -39,7 +39,7 @@ CriteriaDialog::CriteriaDialog(const Criteria &current, const QString &folder, Q
     m_text->setPlaceholderText(kExample);
     m_text->setTabChangesFocus(true);
     if (current.given)
-        m_text->setPlainText(QString::fromUtf8(criteriaJson(current)));
+        m_text->setPlainText(QString::fromUtf8(report::criteriaJson(current)));
     m_error = new QLabel(this);
     m_error->setObjectName(QStringLiteral("La_CriteriaError"));
     m_error->setWordWrap(true);
@@ -63,7 +63,7 @@ CriteriaDialog::CriteriaDialog(const Criteria &current, const QString &folder, Q
             loadFile(path);
     });
     connect(save, &QPushButton::clicked, this, [this] {
-        Criteria c;
+        report::Criteria c;
         if (!check(&c))
             return;
         QString path = QFileDialog::getSaveFileName(this, kTitle, m_folder, kFilter);
@@ -95,12 +95,12 @@ void CriteriaDialog::showError(const QString &text) {
     m_error->setVisible(!text.isEmpty());
 }
 
-bool CriteriaDialog::check(Criteria *out) {
+bool CriteriaDialog::check(report::Criteria *out) {
     const QString text = m_text->toPlainText();
     QString error;
     if (text.trimmed().isEmpty()) {
-        *out = Criteria{};
-    } else if (!parseCriteria(text.toUtf8(), out, &error)) {
+        *out = report::Criteria{};
+    } else if (!report::parseCriteria(text.toUtf8(), out, &error)) {
         showError(error);
         return false;
     }
@@ -109,12 +109,12 @@ bool CriteriaDialog::check(Criteria *out) {
 }
 
 bool CriteriaDialog::loadFile(const QString &path) {
-    Criteria c;
+    report::Criteria c;
     QString error;
-    const bool ok = loadCriteriaFile(path, &c, &error);
+    const bool ok = report::loadCriteriaFile(path, &c, &error);
     QFile f(path);
     if (ok)
-        m_text->setPlainText(QString::fromUtf8(criteriaJson(c)));
+        m_text->setPlainText(QString::fromUtf8(report::criteriaJson(c)));
     else if (f.open(QIODevice::ReadOnly) && f.size() < (1 << 20))
         m_text->setPlainText(QString::fromUtf8(f.readAll()));
     showError(error);
@@ -122,21 +122,21 @@ bool CriteriaDialog::loadFile(const QString &path) {
 }
 
 bool CriteriaDialog::saveFile(const QString &path) {
-    Criteria c;
+    report::Criteria c;
     if (!check(&c))
         return false;
     QString error;
-    const bool ok = saveCriteriaFile(path, c, &error);
+    const bool ok = report::saveCriteriaFile(path, c, &error);
     showError(error);
     return ok;
 }
 
 void CriteriaDialog::accept() {
-    Criteria c;
+    report::Criteria c;
     if (!check(&c))
         return;
     m_result = c;
     QDialog::accept();
 }
 
-} // namespace report
+} // namespace stats

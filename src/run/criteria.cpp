@@ -1,4 +1,4 @@
-#include "report/criteria.h"
+#include "run/criteria.h"
 
 #include <QDir>
 #include <QFile>

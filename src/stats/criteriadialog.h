@@ -4,23 +4,23 @@
 // in force stay. An empty text means no criteria.
 #pragma once
 
-#include "report/criteria.h"
+#include "run/criteria.h"
 
 #include <QDialog>
 
 class QLabel;
 class QPlainTextEdit;
 
-namespace report {
+namespace stats {
 
 class CriteriaDialog : public QDialog {
     Q_OBJECT
 public:
     // folder: where the file dialogs open (the log folder).
-    CriteriaDialog(const Criteria &current, const QString &folder, QWidget *parent);
+    CriteriaDialog(const report::Criteria &current, const QString &folder, QWidget *parent);
 
     // The criteria of the text, after 확인.
-    const Criteria &result() const { return m_result; }
+    const report::Criteria &result() const { return m_result; }
     QPlainTextEdit *textEdit() const { return m_text; }
     QString errorText() const;
 
@@ -34,13 +34,13 @@ public:
 
 private:
     // The criteria of the text in *out; false with the reason shown when it is not good criteria.
-    bool check(Criteria *out);
+    bool check(report::Criteria *out);
     void showError(const QString &text);
 
     QPlainTextEdit *m_text = nullptr;
     QLabel *m_error = nullptr;
     QString m_folder;
-    Criteria m_result;
+    report::Criteria m_result;
 };
 
-} // namespace report
+} // namespace stats

@@ -1,11 +1,11 @@
-#include "report/compare.h"
+#include "run/compare.h"
 
 #include <QHash>
 
 namespace report {
 
 namespace {
-std::optional<CompareSide> sideOf(stats::MoveTable &table, int row) {
+std::optional<CompareSide> sideOf(const stats::MoveTable &table, int row) {
     if (row < 0)
         return std::nullopt;
     const stats::Summary &t = table.figures(row).travel;
@@ -29,7 +29,7 @@ QHash<QString, int> rowsByName(const stats::MoveTable &table) {
 }
 } // namespace
 
-std::vector<RowComparison> compareRows(stats::MoveTable &current, stats::MoveTable &reference) {
+std::vector<RowComparison> compareRows(const stats::MoveTable &current, const stats::MoveTable &reference) {
     const QHash<QString, int> inReference = rowsByName(reference);
     const QHash<QString, int> inCurrent = rowsByName(current);
     std::vector<RowComparison> out;

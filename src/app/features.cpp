@@ -1,0 +1,45 @@
+#include "app/features.h"
+
+#include "main/fmmain.h"
+#include "platform/clock.h"
+#include "reconnect/reconnector.h"
+#include "remote/remoteview.h"
+#include "report/reporter.h"
+#include "run/liverun.h"
+#include "stats/csvwriter.h"
+#include "stats/statswindow.h"
+
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QLineEdit>
+
+Features attachFeatures(TFmMain &window, const FeatureOptions &options) {
+    Features f;
+    f.reconnector = new reconnect::Reconnector(window);
+    if (options.reconnect)
+        f.reconnector->checkBox()->setChecked(true);
+    // A finished move goes to its file first, then to the run that every view reads.
+    f.moveFile = new stats::MoveCsvWriter(&window);
+    f.run = new run::LiveRun(window, options.now ? options.now : platform::wallClockMs);
+    if (options.criteria.given)
+        f.run->setCriteria(options.criteria);
+
+    f.stats = new stats::StatsWindow(*f.run, &window);
+    f.stats->followRun([&window] {
+        const RunSnapshot s = window.snapshot();
+        return stats::RunInfo{s.logName, QFileInfo(s.logPath).absolutePath(), QString()};
+    });
+    QObject::connect(window.Bt_Stats, &QPushButton::clicked, f.stats, [stats = f.stats] {
+        stats->show();
+        stats->raise();
+        stats->activateWindow();
+    });
+
+    f.remote = new remote::RemoteView(window, *f.run);
+    report::ReporterOptions reportOptions;
+    reportOptions.deviceId = options.deviceId;
+    f.reporter = new report::Reporter(window, *f.run, f.stats->featureButtons(), reportOptions);
+    // The device number typed for the report also names the statistics' saved plots.
+    f.stats->followDeviceId([box = f.reporter->deviceIdBox()] { return box->text(); });
+    return f;
+}

@@ -1,0 +1,52 @@
+// The features beyond the window's design, put together with a window in one place: the opt-in
+// reconnection, the move file, the live run that every view reads, the statistics window, the
+// report and the status page's controls. The program's main() and the tests' windows attach them
+// here alike, each feature given what it depends on; the window knows none of them.
+#pragma once
+
+#include "run/criteria.h"
+
+#include <QString>
+
+#include <functional>
+
+class TFmMain;
+namespace reconnect {
+class Reconnector;
+}
+namespace remote {
+class RemoteView;
+}
+namespace report {
+class Reporter;
+}
+namespace run {
+class LiveRun;
+}
+namespace stats {
+class MoveCsvWriter;
+class StatsWindow;
+} // namespace stats
+
+struct FeatureOptions {
+    // "자동 재연결" ticked at start.
+    bool reconnect = false;
+    // The criteria the run is judged by from the start (none unless given).
+    report::Criteria criteria;
+    // The device number at start ("장치 번호").
+    QString deviceId;
+    // The wall clock in ms since the epoch; the system's unless given (tests pass their virtual one).
+    std::function<qint64()> now;
+};
+
+// The features attached to a window, owned by it.
+struct Features {
+    reconnect::Reconnector *reconnector = nullptr;
+    stats::MoveCsvWriter *moveFile = nullptr;
+    run::LiveRun *run = nullptr;
+    stats::StatsWindow *stats = nullptr;
+    report::Reporter *reporter = nullptr;
+    remote::RemoteView *remote = nullptr;
+};
+
+Features attachFeatures(TFmMain &window, const FeatureOptions &options = FeatureOptions());

@@ -1,0 +1,100 @@
+// The facts of one run besides its moves: which log, which unit, when, on which port and device,
+// what firmware, which tests ran and how each ended, the outages and alarms its journal told.
+// The journal's alarm and reconnection lines are read here, once, for every reader (the live
+// run, a log read back beside a move file). Pure logic: values and lines in, values out.
+#pragma once
+
+#include "func/runsnapshot.h"
+
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+#include <map>
+#include <vector>
+
+namespace run {
+
+// Why a test ended.
+enum class TestEnd : quint8 {
+    Running, // it had not ended when the facts were taken
+    Stopped, // the operator's stop button (or a stop with no other cause seen)
+    Alarm,   // an alarm state stopped it
+    PortLost,
+    Closed, // the program closed while it ran
+};
+
+struct TestRun {
+    enum class Kind : quint8 { Self, Repeat };
+    Kind kind = Kind::Self;
+    QString label; // the test panel's text while it ran ("Self 테스트(최대) 동작 중...")
+    qint64 startMs = 0;
+    qint64 endMs = 0; // 0 while it runs
+    TestEnd end = TestEnd::Running;
+    TestSettings settings;
+};
+
+// An outage of the port, from the reconnection's journal lines: from the line saying the port's
+// device went away (lostMs) to the line saying it answered again (backMs, 0 while it is away).
+struct Outage {
+    QString port;
+    qint64 lostMs = 0;
+    qint64 backMs = 0;
+    qint64 downMs = -1; // the length the journal said, -1 while it lasts
+};
+
+struct VariantChange {
+    qint64 atMs = 0;
+    QString variant; // the variant from then on
+    QString from;    // the one before
+};
+
+struct RunFacts {
+    QString log; // the log's base name, "M261216_070907.TXT"
+    QString deviceId;
+    qint64 startedMs = 0, endedMs = 0;
+    QString port;
+    QString variant;                           // as it stood last
+    std::vector<VariantChange> variantChanges; // every change after the first variant seen
+    QString spVersion, bpVersion;
+    quint64 totalRunSeconds = 0; // the self test's run and rest seconds
+    quint64 cycles = 0;          // commands sent by the automatic tests
+    TestSettings settings;       // as they stood last
+    std::vector<TestRun> tests;
+    std::vector<Outage> outages;
+    std::map<qint32, quint64> alarms; // alarm code → lines that showed it
+    std::vector<quint64> unreadableLines;
+    // As the journal showed them: the last alarm line with the status line before it (its time
+    // and state), and every reconnection line, oldest first.
+    QString lastAlarm;
+    QStringList outageLines;
+
+    // Alarm lines of every code.
+    quint64 alarmLines() const;
+};
+
+// What one journal line tells about the run.
+struct JournalEvent {
+    enum class Kind : quint8 { Other, Alarm, Lost, Back };
+    Kind kind = Kind::Other;
+    qint32 code = 0;   // Alarm: its code
+    QString port;      // Lost, Back: the port
+    qint64 atMs = -1;  // Lost, Back: the line's stamp, ms since the epoch
+    qint64 downMs = 0; // Back: the outage's length as the line says it
+};
+JournalEvent readJournalLine(const QString &line);
+
+// Folds one line of the status list into the facts. An alarm line counts its code; a lost line
+// opens an outage of its port (a second while that port is away changes nothing); a back line
+// ends the last open outage of its port, or, with no loss seen (the facts began during the
+// outage), makes one of its own dated back by its length. lineBefore is the status line before
+// this one, for the last alarm's time and state.
+void noteJournalLine(RunFacts &facts, const QString &line, const QString &lineBefore = QString());
+// The same for a line already read.
+void noteJournalEvent(RunFacts &facts, const JournalEvent &e, const QString &line, const QString &lineBefore);
+
+// Reads the reconnection lines of a log file (CR LF, in the journal's encoding) into the facts'
+// outages, without holding the file; false when it cannot be read.
+bool readLogOutages(const QString &path, RunFacts &facts);
+
+} // namespace run

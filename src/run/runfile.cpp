@@ -1,0 +1,44 @@
+#include "run/runfile.h"
+
+#include "run/runrecord.h"
+
+#include <QFile>
+
+namespace run {
+
+namespace {
+// A run record is a few hundred lines; anything far larger is not one.
+constexpr qint64 kRecordMax = 1 << 20;
+} // namespace
+
+bool readRunFile(const QString &path, RunFile &out) {
+    out = RunFile();
+    out.path = path;
+    bool haveOrigin = false;
+    const bool ok = stats::readMoveFile(
+        path,
+        [&out, &haveOrigin](const MoveRecord &r) {
+            if (!haveOrigin) {
+                out.originMs = double(r.writtenMs) - r.sinceStartSeconds * 1000.0;
+                haveOrigin = true;
+            }
+            out.table.add(r);
+        },
+        &out.summary);
+    if (!ok)
+        return false;
+    QFile record(report::recordPathForMoveFile(path));
+    QString error;
+    if (record.open(QIODevice::ReadOnly) && record.size() <= kRecordMax)
+        out.haveRecord = report::readRunFacts(record.readAll(), &out.facts, &error);
+    out.facts.unreadableLines = out.summary.unreadableLines;
+    // The journal beside the move file tells the outages as they happened.
+    RunFacts fromLog;
+    if (readLogOutages(report::besideWithSuffix(path, ".TXT"), fromLog)) {
+        out.facts.outages = fromLog.outages;
+        out.facts.outageLines = fromLog.outageLines;
+    }
+    return true;
+}
+
+} // namespace run

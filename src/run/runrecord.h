@@ -1,0 +1,56 @@
+// The run record: the facts of one run (which log, which unit, when, on which port and device,
+// what firmware, which tests ran and how they ended, outages, alarms) and the travel-time rows
+// with their figures and verdicts, as JSON for a factory's quality system. The same facts, read
+// back from a record beside a move file, give a report of that file its heading.
+// Pure logic: values in, bytes out.
+#pragma once
+
+#include "func/runsnapshot.h"
+#include "run/judged.h"
+#include "run/runfacts.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QString>
+#include <QtGlobal>
+
+namespace report {
+
+using ::TestSettings;
+// The settings as the run record and the status page write them.
+QJsonObject settingsObject(const TestSettings &s);
+
+// The run's facts as the live run gathers them and a record reads back.
+using run::Outage;
+using run::RunFacts;
+using run::TestEnd;
+using run::TestRun;
+using run::VariantChange;
+
+QString testEndWord(TestEnd e);
+QString testEndText(TestEnd e);
+QString testKindWord(TestRun::Kind k);
+QString testKindText(TestRun::Kind k);
+
+// The record as JSON (UTF-8, indented). Seconds have three decimals, percentages one.
+QByteArray runRecordJson(const RunFacts &facts, const Judged &judged, const Criteria &criteria);
+
+// Reads the facts back from a record (rows, criteria and verdict are left: they are worked out
+// again from the moves). False with error set when the bytes are not a run record.
+bool readRunFacts(const QByteArray &json, RunFacts *out, QString *error);
+
+// Where the report and the record of a run go: beside its log, named after it.
+struct ReportPaths {
+    QString pdf;
+    QString json;
+};
+ReportPaths reportPathsForLog(const QString &logPath);
+// The file beside path with its folder and base name and another suffix (".json").
+QString besideWithSuffix(const QString &path, const char *suffix);
+// The record that may lie beside a move file (same folder and base name, ".json").
+QString recordPathForMoveFile(const QString &csvPath);
+
+// "2026-12-16 07:09:07" (local time) for a time in ms since the epoch; empty for 0.
+QString localTimeText(qint64 ms);
+
+} // namespace report

@@ -1,0 +1,85 @@
+// Everything known of the running program's run, in one place: every move since the program
+// started (the move table), the run's facts (tests with their start, end and how each ended,
+// settings, firmware, variant and its changes, outages, alarms), the criteria and the rows
+// judged by them. The live run feeds it the window's moves, journal lines and snapshots; the
+// statistics window, the report and the status page read it. Nothing here resets: counts only
+// grow while the program runs. Pure logic: values in, values out; the caller passes the clocks.
+#pragma once
+
+#include "func/runsnapshot.h"
+#include "manual/moverecord.h"
+#include "run/judged.h"
+#include "run/runfacts.h"
+#include "stats/movestats.h"
+
+#include <memory>
+#include <optional>
+
+namespace run {
+
+// The run as one copyable value, for work on another thread (a report written on a worker): the
+// facts, the criteria, the judged rows and the moves for the plots. The table is shared between
+// copies and never changes once made.
+struct RunCopy {
+    RunFacts facts;
+    report::Criteria criteria;
+    report::Judged judged;
+    std::shared_ptr<const stats::MoveTable> table;
+};
+
+class RunState {
+public:
+    // startedMs: the wall clock at the run's start, ms since the epoch.
+    explicit RunState(qint64 startedMs);
+
+    // One finished move.
+    void addMove(const MoveRecord &r);
+    // One line of the status list (alarms, outages); nowMs the wall clock. True when the facts
+    // changed.
+    bool takeStatusLine(const QString &line, qint64 nowMs);
+    // What the window's snapshot says now: port, variant, firmware, settings, and which test runs.
+    // nowMs the wall clock, counterMs a clock that never steps (for the test's durations),
+    // closing whether the program is closing. What changed is told back.
+    struct Look {
+        bool changed = false;
+        bool testEnded = false;
+    };
+    Look look(const RunSnapshot &s, qint64 nowMs, qint64 counterMs, bool closing);
+
+    const stats::MoveTable &table() const { return m_table; }
+    quint64 moves() const { return m_table.moves(); }
+    const RunFacts &facts() const { return m_facts; }
+    // The wall clock at the run's second 0 (ms since the epoch), known from the first move.
+    std::optional<double> originMs() const { return m_originMs; }
+
+    const report::Criteria &criteria() const { return m_criteria; }
+    void setCriteria(const report::Criteria &c);
+    // Every row judged by the criteria, judged again only where the table changed since.
+    const report::Judged &judged() const;
+
+    // The running test's time since it began (ms by counterMs), and the same less the time it
+    // waited for its port to come back; -1 when no test runs.
+    qint64 testElapsedMs(qint64 counterMs) const;
+    qint64 testActiveMs(qint64 counterMs) const;
+
+    // The run as a value: the facts with the log's name and the end set to nowMs.
+    RunCopy copy(const QString &log, qint64 nowMs) const;
+
+private:
+    stats::MoveTable m_table;
+    RunFacts m_facts;
+    report::Criteria m_criteria;
+    mutable report::Judged m_judged;
+    mutable bool m_judgedStale = false;
+    mutable std::shared_ptr<const stats::MoveTable> m_tableCopy;
+    std::optional<double> m_originMs;
+    QString m_lastStatusLine;
+    qint64 m_lastAlarmMs = -1;
+    // The running test by the snapshot: its kind, its start and the time it has waited paused.
+    RunSnapshot::Test m_test = RunSnapshot::Test::None;
+    qint64 m_testSinceMs = 0;
+    qint64 m_pausedMs = 0;
+    qint64 m_pausedSinceMs = -1;
+};
+
+} // namespace run

@@ -1,0 +1,129 @@
+// What the status page reads, built from the run without a window: the page's facts, the rows as
+// the run record writes them, and the plot.
+#include "journal/alarmline.h"
+#include "reconnect/reconnecttext.h"
+#include "remote/pagedata.h"
+#include "run/runrecord.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+
+class TestPageData : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void factsComeFromTheRun();
+    void rowsAreTheRecordsRows_data();
+    void rowsAreTheRecordsRows();
+    void plotNamesItsRowsAndCountsThoseLeftOut();
+};
+
+namespace {
+constexpr qint64 kStart = 1'800'000'000'000;
+
+MoveRecord motion(int po1, MoveRecord::Outcome outcome, double travel, double at) {
+    MoveRecord r;
+    r.kind = manual::MoveKind::Motion;
+    r.name = QStringLiteral("모션(%1, 7, 0, 0)").arg(po1);
+    r.outcome = outcome;
+    r.travelSeconds = travel;
+    r.sinceStartSeconds = at;
+    r.writtenMs = kStart + qint64(at * 1000);
+    return r;
+}
+
+report::Criteria criteria(const QByteArray &json) {
+    report::Criteria c;
+    QString error;
+    if (!json.isEmpty() && !report::parseCriteria(json, &c, &error))
+        qFatal("%s", qPrintable(error));
+    return c;
+}
+} // namespace
+
+void TestPageData::factsComeFromTheRun() {
+    run::RunState state(kStart);
+    RunSnapshot s;
+    s.test = RunSnapshot::Test::Self;
+    state.look(s, kStart, 1000, false);
+    state.takeStatusLine(QStringLiteral("2026-12-16 10:00:00 SP State: 알람"), kStart);
+    state.takeStatusLine(journal::alarmLine(55), kStart);
+    state.takeStatusLine(reconnect::lostLine(QStringLiteral("2026-12-16 10:01:00 "), QStringLiteral("COM1")),
+                         kStart);
+    state.addMove(motion(3, MoveRecord::Outcome::Timeout, 0, 1));
+    state.setCriteria(criteria(R"({"default": {"timeouts_max": 0}})"));
+    const remote::PageFacts f = remote::pageFacts(state, 62500);
+    QCOMPARE(f.elapsedSeconds, qint64(61));
+    QCOMPARE(f.moves, quint64(1));
+    QCOMPARE(f.alarms, quint64(1));
+    QCOMPARE(f.lastAlarm,
+             QStringLiteral("2026-12-16 10:00:00 SP State: 알람 ") + journal::alarmLine(55).trimmed());
+    QCOMPARE(f.outages.size(), 1);
+    QCOMPARE(f.verdict, QStringLiteral("fail"));
+    // No test running: no elapsed time.
+    s.test = RunSnapshot::Test::None;
+    state.look(s, kStart, 70000, false);
+    QCOMPARE(remote::pageFacts(state, 71000).elapsedSeconds, qint64(-1));
+}
+
+void TestPageData::rowsAreTheRecordsRows_data() {
+    QTest::addColumn<QByteArray>("criteria");
+    QTest::addColumn<QString>("verdict"); // of the first row
+    QTest::newRow("no criteria") << QByteArray() << "none";
+    QTest::newRow("passed") << QByteArray(R"({"default": {"median_max_s": 2}})") << "pass";
+    QTest::newRow("failed") << QByteArray(R"({"default": {"median_max_s": 1}})") << "fail";
+}
+
+void TestPageData::rowsAreTheRecordsRows() {
+    QFETCH(QByteArray, criteria);
+    QFETCH(QString, verdict);
+    stats::MoveTable table;
+    for (int i = 0; i < 25; ++i)
+        table.add(motion(3, MoveRecord::Outcome::Done, 1.0 + i / 1000.0 + 0.0004, i));
+    table.add(motion(3, MoveRecord::Outcome::Alarm, 0, 30));
+    table.add(motion(4, MoveRecord::Outcome::NotSent, 0, 31));
+    const report::Criteria c = ::criteria(criteria);
+    const report::Judged judged = report::judgeTable(table, c);
+    const QJsonObject page = QJsonDocument::fromJson(remote::rowsJson(judged, table.moves())).object();
+    const QJsonObject record =
+        QJsonDocument::fromJson(report::runRecordJson(run::RunFacts(), judged, c)).object();
+    QCOMPARE(page[QStringLiteral("moves")].toInt(), 27);
+    // The page's rows are the record's, field for field.
+    QCOMPARE(page[QStringLiteral("rows")].toArray(), record[QStringLiteral("rows")].toArray());
+    const QJsonObject first = page[QStringLiteral("rows")].toArray().at(0).toObject();
+    QCOMPARE(first[QStringLiteral("count")].toInt(), 26);
+    QCOMPARE(first[QStringLiteral("done")].toInt(), 25);
+    QCOMPARE(first[QStringLiteral("alarms")].toInt(), 1);
+    QCOMPARE(first[QStringLiteral("median_s")].toDouble(), 1.012);
+    QVERIFY(first[QStringLiteral("drift_pct")].isDouble());
+    QCOMPARE(first[QStringLiteral("verdict")].toString(), verdict);
+    // A row without a completed move has no figures.
+    const QJsonObject second = page[QStringLiteral("rows")].toArray().at(1).toObject();
+    QVERIFY(second[QStringLiteral("median_s")].isNull());
+    QVERIFY(second[QStringLiteral("drift_pct")].isNull());
+}
+
+void TestPageData::plotNamesItsRowsAndCountsThoseLeftOut() {
+    stats::MoveTable table;
+    // More rows than the legend has room for at this height, one named with markup.
+    table.add(motion(1, MoveRecord::Outcome::Done, 1.0, 1));
+    for (int i = 2; i < 40; ++i)
+        table.add(motion(i, MoveRecord::Outcome::Done, 0.5 + i / 100.0, i));
+    MoveRecord odd = motion(99, MoveRecord::Outcome::Done, 2.0, 50);
+    odd.name = QStringLiteral("<b>&</b>");
+    table.add(odd);
+    const QByteArray svg = remote::plotSvg(table, 900, 320);
+    QVERIFY(svg.startsWith("<svg "));
+    QVERIFY(svg.endsWith("</svg>"));
+    QVERIFY(svg.contains(QStringLiteral("모션(1, 7, 0, 0)").toUtf8()));
+    QVERIFY(!svg.contains("<b>&</b>"));
+    QVERIFY(svg.contains(QStringLiteral("외 ").toUtf8()));
+    // An empty run is a plot with axes and nothing on them.
+    const QByteArray empty = remote::plotSvg(stats::MoveTable(), 900, 320);
+    QVERIFY(empty.endsWith("</svg>"));
+    QVERIFY(!empty.contains("<path"));
+}
+
+QTEST_APPLESS_MAIN(TestPageData)
+#include "tst_pagedata.moc"
