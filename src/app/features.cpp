@@ -10,8 +10,6 @@
 #include "stats/statswindow.h"
 
 #include <QCheckBox>
-#include <QFileInfo>
-#include <QLineEdit>
 
 Features attachFeatures(TFmMain &window, const FeatureOptions &options) {
     Features f;
@@ -25,10 +23,6 @@ Features attachFeatures(TFmMain &window, const FeatureOptions &options) {
         f.run->setCriteria(options.criteria);
 
     f.stats = new stats::StatsWindow(*f.run, &window);
-    f.stats->followRun([&window] {
-        const RunSnapshot s = window.snapshot();
-        return stats::RunInfo{s.logName, QFileInfo(s.logPath).absolutePath(), QString()};
-    });
     QObject::connect(window.Bt_Stats, &QPushButton::clicked, f.stats, [stats = f.stats] {
         stats->show();
         stats->raise();
@@ -39,7 +33,5 @@ Features attachFeatures(TFmMain &window, const FeatureOptions &options) {
     report::ReporterOptions reportOptions;
     reportOptions.deviceId = options.deviceId;
     f.reporter = new report::Reporter(window, *f.run, f.stats->featureButtons(), reportOptions);
-    // The device number typed for the report also names the statistics' saved plots.
-    f.stats->followDeviceId([box = f.reporter->deviceIdBox()] { return box->text(); });
     return f;
 }

@@ -82,6 +82,10 @@ Reporter::Reporter(TFmMain &window, run::LiveRun &run, QBoxLayout *buttons, Repo
         m_notice->hide();
     }
     connect(m_button, &QPushButton::clicked, this, [this] { write(); });
+    // The number typed is the run's, for every view of it.
+    connect(m_deviceId, &QLineEdit::textChanged, &m_run,
+            [this](const QString &text) { m_run.setDeviceId(text.trimmed()); });
+    m_run.setDeviceId(m_deviceId->text().trimmed());
 
     // A closing window is hidden after its own close handling, so moves it finished on the way
     // out are in the table by then.
@@ -106,8 +110,7 @@ void Reporter::writeDue() {
 }
 
 bool Reporter::write() {
-    run::RunCopy copy = m_run.copy();
-    copy.facts.deviceId = m_deviceId->text().trimmed();
+    const run::RunCopy copy = m_run.copy();
     ReportInput in;
     in.facts = &copy.facts;
     in.judged = &copy.judged;

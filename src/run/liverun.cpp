@@ -49,6 +49,17 @@ void LiveRun::look(const RunSnapshot &s) {
         emit testEnded();
 }
 
+QString LiveRun::logPath() const {
+    return m_window.logFilePath();
+}
+
+void LiveRun::setDeviceId(const QString &id) {
+    if (id == m_state.facts().deviceId)
+        return;
+    m_state.setDeviceId(id);
+    emit changed();
+}
+
 void LiveRun::setCriteria(const report::Criteria &c) {
     m_state.setCriteria(c);
     emit criteriaChanged();
@@ -58,14 +69,14 @@ void LiveRun::setCriteria(const report::Criteria &c) {
 RunFacts LiveRun::facts() {
     look();
     RunFacts f = m_state.facts();
-    f.log = QFileInfo(m_window.logFilePath()).fileName();
+    f.log = QFileInfo(logPath()).fileName();
     f.endedMs = m_now();
     return f;
 }
 
 RunCopy LiveRun::copy() {
     look();
-    return m_state.copy(QFileInfo(m_window.logFilePath()).fileName(), m_now());
+    return m_state.copy(QFileInfo(logPath()).fileName(), m_now());
 }
 
 qint64 LiveRun::testElapsedMs() const {

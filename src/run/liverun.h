@@ -28,6 +28,9 @@ public:
     void addMove(const MoveRecord &r);
 
     const RunState &state() const { return m_state; }
+    // The log the run is journaled to (its name names the run's files), and the device's number.
+    QString logPath() const;
+    void setDeviceId(const QString &id);
     const stats::MoveTable &table() const { return m_state.table(); }
     quint64 moves() const { return m_state.moves(); }
     const report::Criteria &criteria() const { return m_state.criteria(); }

@@ -41,4 +41,12 @@ bool readRunFile(const QString &path, RunFile &out) {
     return true;
 }
 
+std::unique_ptr<RunFile> readRunFile(const QString &path, QString *error) {
+    auto file = std::make_unique<RunFile>();
+    if (readRunFile(path, *file))
+        return file;
+    *error = file->summary.error;
+    return nullptr;
+}
+
 } // namespace run

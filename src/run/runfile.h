@@ -9,6 +9,8 @@
 
 #include <QString>
 
+#include <memory>
+
 namespace run {
 
 struct RunFile {
@@ -26,5 +28,7 @@ struct RunFile {
 // Reads the move file at path and what lies beside it. False, with summary.error saying why in
 // one line, when the move file cannot be used.
 bool readRunFile(const QString &path, RunFile &out);
+// The same into a run of its own; nullptr, with error set, when the move file cannot be used.
+std::unique_ptr<RunFile> readRunFile(const QString &path, QString *error);
 
 } // namespace run

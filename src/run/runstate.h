@@ -52,6 +52,9 @@ public:
     // The wall clock at the run's second 0 (ms since the epoch), known from the first move.
     std::optional<double> originMs() const { return m_originMs; }
 
+    // The device's number as the operator gives it.
+    void setDeviceId(const QString &id) { m_facts.deviceId = id; }
+
     const report::Criteria &criteria() const { return m_criteria; }
     void setCriteria(const report::Criteria &c);
     // Every row judged by the criteria, judged again only where the table changed since.

@@ -1,6 +1,8 @@
 #include "stats/movetablemodel.h"
 
 #include <QColor>
+#include <QHeaderView>
+#include <QTableView>
 
 #include <algorithm>
 
@@ -28,6 +30,15 @@ QString driftText(double pct) {
     return text == QLatin1String("-0.0") ? QStringLiteral("0.0") : text;
 }
 } // namespace
+
+void layOutColumns(QTableView *view, std::initializer_list<std::pair<int, int>> widths) {
+    QHeaderView *h = view->horizontalHeader();
+    h->setSectionResizeMode(QHeaderView::Stretch);
+    for (const auto &[column, width] : widths) {
+        h->setSectionResizeMode(column, QHeaderView::Interactive);
+        h->resizeSection(column, width);
+    }
+}
 
 MoveTableModel::MoveTableModel(QObject *parent) : QAbstractTableModel(parent) {}
 

@@ -8,7 +8,11 @@
 
 #include <QAbstractTableModel>
 
+#include <initializer_list>
+#include <utility>
 #include <vector>
+
+class QTableView;
 
 namespace stats {
 
@@ -29,6 +33,10 @@ enum Column {
     ColVerdict,
     ColumnCount
 };
+
+// A statistics table as the window lays it out: the given columns at a width of their own (the
+// operator may drag them), the rest sharing what is left.
+void layOutColumns(QTableView *view, std::initializer_list<std::pair<int, int>> widths);
 
 class MoveTableModel : public QAbstractTableModel {
     Q_OBJECT

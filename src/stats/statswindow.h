@@ -7,16 +7,16 @@
 // one. The window keeps nothing of the live run: it reads it.
 #pragma once
 
-#include "run/judged.h"
-#include "run/runfile.h"
 #include "stats/comparetablemodel.h"
 #include "stats/movetablemodel.h"
+#include "stats/shownrun.h"
+#include "stats/statsfiles.h"
+#include "stats/statstexts.h"
 #include "ui_statswindow.h"
 
 #include <QTimer>
 #include <QWidget>
 
-#include <functional>
 #include <memory>
 
 class QChart;
@@ -30,14 +30,6 @@ namespace stats {
 
 class TravelPlot;
 
-// What the window says about the run it shows: its log name, the folder of its files, the
-// device's number where one is known.
-struct RunInfo {
-    QString logName;
-    QString folder;
-    QString deviceId;
-};
-
 class StatsWindow : public QWidget, public Ui::FmStats {
     Q_OBJECT
 public:
@@ -48,7 +40,7 @@ public:
     ~StatsWindow() override;
 
     // The table shown: the live run's, its moves since "초기화", or a file's.
-    const MoveTable &table() const;
+    const MoveTable &table() const { return m_shown.table(); }
     MoveTableModel *model() const { return m_model; }
     QTableView *tableView() const { return Tv_Stats; }
     QChart *chart() const;
@@ -56,18 +48,13 @@ public:
     // Where other features put their buttons: after "그림 저장", before "판정 기준".
     QHBoxLayout *featureButtons() const { return layFeatureButtons; }
 
-    // Where the live run's facts are asked for when the window names or saves it, and the
-    // device's number, where another feature asks the operator for it.
-    void followRun(std::function<RunInfo()> info);
-    void followDeviceId(std::function<QString()> id);
-
     // Shows a past run read from its move file and what lies beside it (the run record, the log).
     // False, with one line saying why in error, when the file cannot be used.
     bool openFile(const QString &path, QString *error);
     // Lays a second run's move file beside the shown one (replacing an earlier one).
     bool compareWith(const QString &path, QString *error);
     // The move file shown (empty for the live window) and the one compared with.
-    QString filePath() const { return m_file ? m_file->path : QString(); }
+    QString filePath() const;
     QString referencePath() const { return m_reference ? m_reference->path : QString(); }
     // The comparison table: one row a move name of either run.
     QTableView *comparisonTable() const { return Tv_StatsCompare; }
@@ -92,13 +79,13 @@ public:
     QList<int> plottedRows() const;
     // The criteria the rows are judged by (the live run's in the live window), and the verdict of
     // the whole run shown (the live run's, whatever "초기화" hides).
-    const report::Criteria &criteria() const;
+    const report::Criteria &criteria() const { return m_shown.criteria(); }
     void setCriteria(const report::Criteria &c);
-    report::Verdict runVerdict() const;
+    report::Verdict runVerdict() const { return m_shown.runVerdict(); }
     // "판정 기준": the dialog that edits the criteria, opened beside the window.
     void openCriteriaDialog();
 
-    enum class SaveKind { Table, Plot };
+    using SaveKind = stats::SaveKind;
     // The save dialog as it opens: in the log folder, a name from the log name, the extension
     // added to a typed name that lacks it.
     std::unique_ptr<QFileDialog> saveDialog(SaveKind kind);
@@ -111,33 +98,25 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    // The rows of the table shown, judged (the live run's own cache where it shows the run).
-    const report::Judged &judged() const;
-    double originMs() const;
-    void showTable(const MoveTable *table);
+    // Shows the table of what m_shown holds now, every row made again.
+    void showTable();
+    // The names of the rows chosen in the comparison table.
+    QStringList comparedRowsChosen() const;
     void scheduleRefresh();
     void chooseSave(SaveKind kind);
-    void chooseCompare();
     void showNotice(const QString &text);
     void showSummary();
     void showTitle();
 
     run::LiveRun *m_run = nullptr;
+    ShownRun m_shown;
     MoveTableModel *m_model = nullptr;
     QSortFilterProxyModel *m_proxy = nullptr;
     CompareTableModel *m_compare = nullptr;
     TravelPlot *m_plot = nullptr;
     QTimer m_refreshTimer;
     QString m_notice;
-    // The past run shown, or the live run's moves since "초기화" (and when that was).
-    std::unique_ptr<run::RunFile> m_file;
-    std::unique_ptr<MoveTable> m_since;
-    qint64 m_sinceMs = 0;
-    // Criteria and judged rows of what the window shows where that is not the live run.
-    report::Criteria m_criteria;
-    mutable report::Judged m_judged;
-    std::function<RunInfo()> m_liveInfo;
-    std::function<QString()> m_liveDeviceId;
+    // The run compared with.
     std::unique_ptr<run::RunFile> m_reference;
 };
 

@@ -1,0 +1,83 @@
+#include "stats/shownrun.h"
+
+namespace stats {
+
+namespace {
+const stats::MoveTable kNoMoves;
+const std::vector<run::Outage> kNoOutages;
+} // namespace
+
+ShownRun::ShownRun() = default;
+ShownRun::~ShownRun() = default;
+
+void ShownRun::showLive(const run::RunState *live) {
+    m_live = live;
+    m_file.reset();
+    m_view.reset();
+    m_judged = report::Judged();
+}
+
+void ShownRun::showFile(std::unique_ptr<run::RunFile> file) {
+    m_file = std::move(file);
+    m_view.reset();
+    m_judged = report::Judged();
+}
+
+void ShownRun::startView(qint64 nowMs) {
+    if (!m_live || m_file)
+        return;
+    m_view = std::make_unique<stats::MoveTable>();
+    m_viewSinceMs = nowMs;
+    m_judged = report::Judged();
+}
+
+void ShownRun::take(const MoveRecord &r) {
+    if (m_view)
+        m_view->add(r);
+}
+
+const stats::MoveTable &ShownRun::table() const {
+    if (m_file)
+        return m_file->table;
+    if (m_view)
+        return *m_view;
+    return m_live ? m_live->table() : kNoMoves;
+}
+
+const report::Judged &ShownRun::judged() const {
+    if (m_live && !m_file && !m_view)
+        return m_live->judged();
+    report::judgeTable(table(), criteria(), m_judged);
+    return m_judged;
+}
+
+report::Verdict ShownRun::runVerdict() const {
+    return m_live && !m_file ? m_live->judged().verdict : judged().verdict;
+}
+
+const report::Criteria &ShownRun::criteria() const {
+    return m_live ? m_live->criteria() : m_criteria;
+}
+
+void ShownRun::setCriteria(const report::Criteria &c) {
+    m_criteria = c;
+    rejudge();
+}
+
+double ShownRun::originMs() const {
+    if (m_file)
+        return m_file->originMs;
+    return m_live ? m_live->originMs().value_or(0.0) : 0.0;
+}
+
+const std::vector<run::Outage> &ShownRun::outages() const {
+    if (m_file)
+        return m_file->facts.outages;
+    return m_live ? m_live->facts().outages : kNoOutages;
+}
+
+std::optional<qint64> ShownRun::viewSinceMs() const {
+    return m_view ? std::optional<qint64>(m_viewSinceMs) : std::nullopt;
+}
+
+} // namespace stats

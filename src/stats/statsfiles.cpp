@@ -1,0 +1,68 @@
+#include "stats/statsfiles.h"
+
+#include "stats/csvline.h"
+
+#include <QAbstractItemModel>
+#include <QFileDialog>
+#include <QSaveFile>
+
+namespace stats {
+
+namespace {
+const QString kMoveFiles = QStringLiteral("이동 파일 (*.csv)");
+const QString kTableFiles = QStringLiteral("CSV (*.csv)");
+const QString kPlotFiles = QStringLiteral("PNG (*.png)");
+// A saved table or plot is named after the run's log: M261216_140709_통계.csv.
+const QString kTableName = QStringLiteral("%1_통계.csv");
+const QString kPlotName = QStringLiteral("%1_그림.png");
+} // namespace
+
+std::unique_ptr<QFileDialog> openMoveFileDialog(QWidget *parent, const QString &title,
+                                                const QString &folder) {
+    auto d = std::make_unique<QFileDialog>(parent, title, folder, kMoveFiles);
+    d->setAcceptMode(QFileDialog::AcceptOpen);
+    d->setFileMode(QFileDialog::ExistingFile);
+    return d;
+}
+
+std::unique_ptr<QFileDialog> saveFileDialog(QWidget *parent, const QString &title, SaveKind kind,
+                                            const QString &folder, const QString &base) {
+    const bool table = kind == SaveKind::Table;
+    auto d = std::make_unique<QFileDialog>(parent, title, folder, table ? kTableFiles : kPlotFiles);
+    d->setAcceptMode(QFileDialog::AcceptSave);
+    d->setFileMode(QFileDialog::AnyFile);
+    d->setDefaultSuffix(table ? QStringLiteral("csv") : QStringLiteral("png"));
+    d->selectFile((table ? kTableName : kPlotName).arg(base));
+    return d;
+}
+
+QString chosenPath(QFileDialog &dialog) {
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    QString path = dialog.selectedFiles().constFirst();
+    // A name typed without the extension gets it (also where a system dialog does not add it).
+    const QString suffix = QLatin1Char('.') + dialog.defaultSuffix();
+    if (dialog.acceptMode() == QFileDialog::AcceptSave && !path.endsWith(suffix, Qt::CaseInsensitive))
+        path += suffix;
+    return path;
+}
+
+bool saveTableCsv(const QAbstractItemModel &model, const QString &path) {
+    const int columns = model.columnCount();
+    QStringList header;
+    for (int c = 0; c < columns; ++c)
+        header.append(model.headerData(c, Qt::Horizontal, Qt::DisplayRole)
+                          .toString()
+                          .replace(QLatin1Char('\n'), QLatin1Char(' ')));
+    QList<QStringList> rows;
+    for (int r = 0; r < model.rowCount(); ++r) {
+        QStringList &cells = rows.emplace_back();
+        for (int c = 0; c < columns; ++c)
+            cells.append(model.data(model.index(r, c), Qt::DisplayRole).toString());
+    }
+    const QByteArray out = csvTable(header, rows);
+    QSaveFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(out) == out.size() && f.commit();
+}
+
+} // namespace stats

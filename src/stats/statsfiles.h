@@ -1,0 +1,31 @@
+// The statistics window's files: the dialogs that open a move file and save a table or a plot
+// (in the log folder, named after the log, the extension added to a name typed without it), and
+// any table shown saved as the operator sees it: its rows in the shown order and its column
+// titles (a title's line break a blank), as CSV for a spreadsheet.
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+class QAbstractItemModel;
+class QFileDialog;
+class QWidget;
+
+namespace stats {
+
+enum class SaveKind { Table, Plot };
+
+// The open dialog of "불러오기" and "비교": move files, in folder.
+std::unique_ptr<QFileDialog> openMoveFileDialog(QWidget *parent, const QString &title, const QString &folder);
+// The save dialog of a table or a plot, in folder, with a name made from base (the log's name).
+std::unique_ptr<QFileDialog> saveFileDialog(QWidget *parent, const QString &title, SaveKind kind,
+                                            const QString &folder, const QString &base);
+// Runs the dialog: the path chosen, with a save dialog's extension added where it lacks it; empty
+// when the operator cancelled.
+QString chosenPath(QFileDialog &dialog);
+
+// Writes the model's display texts to path; false when the file cannot be written.
+bool saveTableCsv(const QAbstractItemModel &model, const QString &path);
+
+} // namespace stats
