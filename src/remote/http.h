@@ -21,6 +21,7 @@ struct Request {
     QByteArray query;         // after '?', not decoded
     QByteArray cookie;        // the Cookie header ("" when none)
     QByteArray authorization; // the Authorization header ("" when none)
+    QByteArray host;          // the Host header ("" when none)
     bool keepAlive = true;    // the connection may carry another request after this one
 };
 
@@ -58,6 +59,10 @@ QByteArray queryValue(const QByteArray &query, const QByteArray &key);
 QByteArray cookieValue(const QByteArray &header, const QByteArray &name);
 // The credentials of an "Authorization: Bearer …" header; empty for another scheme.
 QByteArray bearerToken(const QByteArray &header);
+
+// The target with the key's pairs left out of its query ("/a?x=1&token=t" without "token" is
+// "/a?x=1"; no '?' when nothing is left).
+QByteArray targetWithout(const QByteArray &path, const QByteArray &query, const QByteArray &key);
 
 // The reason phrase of the statuses the server gives.
 QByteArray reasonPhrase(int status);
