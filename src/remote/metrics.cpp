@@ -62,35 +62,51 @@ void Writer::family(const QByteArray &name, Type type, const QString &help) {
     m_out += "# TYPE " + name + ' ' + typeWord(type) + '\n';
 }
 
-void Writer::line(const QByteArray &name, const Labels &labels, double value) {
+QByteArray label(const char *name, const QString &value) {
+    return QByteArray(name) + "=\"" + escapeLabelValue(value) + '"';
+}
+
+QByteArray labels(std::initializer_list<std::pair<const char *, QString>> pairs) {
+    QByteArray out;
+    for (const auto &[name, value] : pairs) {
+        if (!out.isEmpty())
+            out += ',';
+        out += label(name, value);
+    }
+    return out;
+}
+
+void Writer::line(const QByteArray &name, const QByteArray &labels, double value) {
     m_out += name;
     if (!labels.isEmpty()) {
         m_out += '{';
-        for (qsizetype i = 0; i < labels.size(); ++i) {
-            if (i > 0)
-                m_out += ',';
-            m_out += labels[i].first + "=\"" + escapeLabelValue(labels[i].second) + '"';
-        }
+        m_out += labels;
         m_out += '}';
     }
-    m_out += ' ' + formatValue(value) + '\n';
+    m_out += ' ';
+    m_out += formatValue(value);
+    m_out += '\n';
 }
 
-void Writer::sample(const Labels &labels, double value) {
+void Writer::sample(const QByteArray &labels, double value) {
     line(m_family, labels, value);
 }
 
-void Writer::histogram(const Labels &labels, const std::vector<double> &upperBounds,
+void Writer::histogram(const QByteArray &labels, const std::vector<double> &upperBounds,
                        const std::vector<quint64> &counts, double sum) {
+    if (upperBounds != m_bounds) {
+        m_bounds = upperBounds;
+        m_leLabels.clear();
+        for (double b : upperBounds)
+            m_leLabels.push_back(label("le", QString::fromLatin1(formatValue(b))));
+        m_leLabels.push_back(label("le", QStringLiteral("+Inf")));
+    }
     const QByteArray bucket = m_family + "_bucket";
+    const QByteArray before = labels.isEmpty() ? QByteArray() : labels + ',';
     quint64 cumulative = 0;
-    for (std::size_t i = 0; i <= upperBounds.size(); ++i) {
+    for (std::size_t i = 0; i < m_leLabels.size(); ++i) {
         cumulative += i < counts.size() ? counts[i] : 0;
-        Labels l = labels;
-        l.append(qMakePair(QByteArray("le"), i < upperBounds.size()
-                                                 ? QString::fromLatin1(formatValue(upperBounds[i]))
-                                                 : QStringLiteral("+Inf")));
-        line(bucket, l, double(cumulative));
+        line(bucket, before + m_leLabels[i], double(cumulative));
     }
     line(m_family + "_sum", labels, sum);
     line(m_family + "_count", labels, double(cumulative));

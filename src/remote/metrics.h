@@ -6,11 +6,11 @@
 #pragma once
 
 #include <QByteArray>
-#include <QList>
-#include <QPair>
 #include <QString>
 #include <QtGlobal>
 
+#include <initializer_list>
+#include <utility>
 #include <vector>
 
 namespace remote::metrics {
@@ -20,35 +20,42 @@ extern const char *const kContentType;
 
 enum class Type { Gauge, Counter, Histogram };
 
-// A sample's labels, in the order written: name (a valid label name) and value (any text).
-using Labels = QList<QPair<QByteArray, QString>>;
-
 // A label value as the format writes it between double quotes: \ as \\, " as \", a line feed
 // as \n; everything else (Korean too) as UTF-8.
 QByteArray escapeLabelValue(const QString &value);
 // A sample value: the shortest decimal that reads back to the same double, and NaN, +Inf, -Inf.
 QByteArray formatValue(double value);
+// One label as written inside the braces, name="value" with the value escaped; name is a valid
+// label name. A sample's labels are these joined by commas (see labels()).
+QByteArray label(const char *name, const QString &value);
+QByteArray labels(std::initializer_list<std::pair<const char *, QString>> pairs);
 
 class Writer {
 public:
     // Starts a family: its HELP (escaped: \ and line feed) and TYPE lines. name carries the
     // morvik_ prefix and, for a counter, the _total suffix.
     void family(const QByteArray &name, Type type, const QString &help);
-    // One sample of the current gauge or counter family.
-    void sample(const Labels &labels, double value);
+    // One sample of the current gauge or counter family; labels as label()s joined by commas,
+    // empty for none.
+    void sample(const QByteArray &labels, double value);
     // One labelled histogram of the current histogram family: upperBounds ascending (seconds),
     // counts[i] the observations at or under upperBounds[i] and above the bound before it
     // (counts has one more entry for those above the last bound), sum of every observation.
-    void histogram(const Labels &labels, const std::vector<double> &upperBounds,
+    void histogram(const QByteArray &labels, const std::vector<double> &upperBounds,
                    const std::vector<quint64> &counts, double sum);
 
+    // Room for size bytes, so that a large scrape is not moved as it grows.
+    void reserve(qsizetype size) { m_out.reserve(size); }
     const QByteArray &bytes() const { return m_out; }
 
 private:
-    void line(const QByteArray &name, const Labels &labels, double value);
+    void line(const QByteArray &name, const QByteArray &labels, double value);
 
     QByteArray m_out;
     QByteArray m_family;
+    // The le labels of the last histogram's bounds, written once.
+    std::vector<double> m_bounds;
+    std::vector<QByteArray> m_leLabels;
 };
 
 } // namespace remote::metrics

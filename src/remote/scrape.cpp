@@ -7,21 +7,17 @@
 
 namespace remote {
 
-using metrics::Labels;
+using metrics::label;
 using metrics::Type;
 
 namespace {
-
-Labels one(const char *name, const QString &value) {
-    return Labels{qMakePair(QByteArray(name), value)};
-}
 
 // A family whose samples say which of words holds: 1 for it, 0 for the others.
 void oneHot(metrics::Writer &w, const QByteArray &name, const char *label, const QString &help,
             std::initializer_list<const char *> words, const QString &current) {
     w.family(name, Type::Gauge, help);
     for (const char *word : words)
-        w.sample(one(label, QString::fromLatin1(word)), current == QLatin1String(word) ? 1 : 0);
+        w.sample(metrics::label(label, QString::fromLatin1(word)), current == QLatin1String(word) ? 1 : 0);
 }
 
 } // namespace
@@ -67,21 +63,25 @@ QByteArray scrapeBytes(const RunSnapshot &s, const RunFacts &f, const ScrapeInfo
                        stats::MoveTable &table, TravelCounts &counts, const report::Criteria &criteria) {
     counts.update(table);
     metrics::Writer w;
+    // About 1.3 KB a row (its moves, buckets, median and limits) and 3 KB besides.
+    w.reserve(qsizetype(table.rowCount()) * 1400 + 4096);
     w.family("morvik_info", Type::Gauge, QStringLiteral("The program and the bench it tests; always 1."));
-    w.sample(Labels{qMakePair(QByteArray("version"), info.version),
-                    qMakePair(QByteArray("device_id"), f.deviceId),
-                    qMakePair(QByteArray("operator"), f.operatorName),
-                    qMakePair(QByteArray("log"), s.logName), qMakePair(QByteArray("variant"), s.variant),
-                    qMakePair(QByteArray("port"), s.port), qMakePair(QByteArray("firmware_sp"), s.spVersion),
-                    qMakePair(QByteArray("firmware_bp"), s.bpVersion)},
+    w.sample(metrics::labels({{"version", info.version},
+                              {"device_id", f.deviceId},
+                              {"operator", f.operatorName},
+                              {"log", s.logName},
+                              {"variant", s.variant},
+                              {"port", s.port},
+                              {"firmware_sp", s.spVersion},
+                              {"firmware_bp", s.bpVersion}}),
              1);
     w.family("morvik_connected", Type::Gauge, QStringLiteral("1 while the controller's port is open."));
     w.sample({}, s.connected ? 1 : 0);
 
     w.family("morvik_test_running", Type::Gauge,
              QStringLiteral("1 for the test that runs (paused included)."));
-    w.sample(one("test", QStringLiteral("self")), s.test == RunSnapshot::Test::Self ? 1 : 0);
-    w.sample(one("test", QStringLiteral("repeat")), s.test == RunSnapshot::Test::Repeat ? 1 : 0);
+    w.sample(label("test", QStringLiteral("self")), s.test == RunSnapshot::Test::Self ? 1 : 0);
+    w.sample(label("test", QStringLiteral("repeat")), s.test == RunSnapshot::Test::Repeat ? 1 : 0);
     w.family("morvik_test_paused", Type::Gauge,
              QStringLiteral("1 while a test waits for its port to come back."));
     w.sample({}, s.paused ? 1 : 0);
@@ -98,6 +98,12 @@ QByteArray scrapeBytes(const RunSnapshot &s, const RunFacts &f, const ScrapeInfo
         w.sample({}, f.plannedSeconds);
     }
 
+    // Each row's label written once, its name escaped once.
+    std::vector<QByteArray> rowLabels;
+    rowLabels.reserve(std::size_t(table.rowCount()));
+    for (int i = 0; i < table.rowCount(); ++i)
+        rowLabels.push_back(label("row", table.row(i).name));
+
     // Outcome words as the move file writes them.
     w.family("morvik_moves_total", Type::Counter, QStringLiteral("Finished moves by row and outcome."));
     for (int i = 0; i < table.rowCount(); ++i) {
@@ -110,20 +116,18 @@ QByteArray scrapeBytes(const RunSnapshot &s, const RunFacts &f, const ScrapeInfo
                                                              {"notsent", r.notSent},
                                                              {"aborted", aborted}};
         for (const auto &[word, n] : outcomes)
-            w.sample(Labels{qMakePair(QByteArray("row"), r.name),
-                            qMakePair(QByteArray("outcome"), QString::fromLatin1(word))},
-                     double(n));
+            w.sample(rowLabels[std::size_t(i)] + ",outcome=\"" + word + '"', double(n));
     }
     w.family("morvik_travel_seconds", Type::Histogram,
              QStringLiteral("Travel times of completed moves by row."));
     for (int i = 0; i < table.rowCount(); ++i) {
         const TravelCounts::Row &c = counts.row(i);
-        w.histogram(one("row", table.row(i).name), travelBuckets(), c.counts, c.sum);
+        w.histogram(rowLabels[std::size_t(i)], travelBuckets(), c.counts, c.sum);
     }
     w.family("morvik_row_median_seconds", Type::Gauge, QStringLiteral("A row's median travel time."));
     for (int i = 0; i < table.rowCount(); ++i)
         if (const stats::Summary &t = table.figures(i).travel; t.count > 0)
-            w.sample(one("row", table.row(i).name), t.median);
+            w.sample(rowLabels[std::size_t(i)], t.median);
     if (criteria.given) {
         w.family("morvik_row_limit_seconds", Type::Gauge,
                  QStringLiteral("A row's travel-time limits by key."));
@@ -133,9 +137,7 @@ QByteArray scrapeBytes(const RunSnapshot &s, const RunFacts &f, const ScrapeInfo
                                                                            {"p99_max_s", l.p99MaxS}};
             for (const auto &[key, value] : keys)
                 if (value)
-                    w.sample(Labels{qMakePair(QByteArray("row"), table.row(i).name),
-                                    qMakePair(QByteArray("key"), QString::fromLatin1(key))},
-                             *value);
+                    w.sample(rowLabels[std::size_t(i)] + ",key=\"" + key + '"', *value);
         }
     }
     if (!info.forecastCrossingSecs.empty()) {
@@ -143,13 +145,13 @@ QByteArray scrapeBytes(const RunSnapshot &s, const RunFacts &f, const ScrapeInfo
                  QStringLiteral("When a row's forecast crosses its limit (Unix time)."));
         for (int i = 0; i < table.rowCount() && std::size_t(i) < info.forecastCrossingSecs.size(); ++i)
             if (!std::isnan(info.forecastCrossingSecs[std::size_t(i)]))
-                w.sample(one("row", table.row(i).name), info.forecastCrossingSecs[std::size_t(i)]);
+                w.sample(rowLabels[std::size_t(i)], info.forecastCrossingSecs[std::size_t(i)]);
     }
 
     w.family("morvik_alarms_total", Type::Counter,
              QStringLiteral("Alarm lines in the journal by alarm code."));
     for (const auto &[code, n] : f.alarmCodes)
-        w.sample(one("code", QString::number(code)), double(n));
+        w.sample(label("code", QString::number(code)), double(n));
     w.family("morvik_outages_total", Type::Counter, QStringLiteral("Times the controller's port went away."));
     w.sample({}, double(f.outageCount));
     w.family("morvik_outage_seconds_total", Type::Counter,

@@ -91,14 +91,15 @@ void TestMetrics::valuesReadBack() {
 void TestMetrics::aFamilyHasHelpAndTypeOnceBeforeItsSamples() {
     remote::metrics::Writer w;
     w.family("morvik_x_total", remote::metrics::Type::Counter, QStringLiteral("Help with \\ and\nline."));
-    w.sample({{"row", QStringLiteral("a")}}, 1);
-    w.sample({{"row", QStringLiteral("b")}, {"outcome", QStringLiteral("done")}}, 2);
+    w.sample(remote::metrics::label("row", QStringLiteral("a")), 1);
+    w.sample(remote::metrics::labels({{"row", QStringLiteral("b\"")}, {"outcome", QStringLiteral("done")}}),
+             2);
     w.family("morvik_up", remote::metrics::Type::Gauge, QStringLiteral("Up."));
-    w.sample({}, 1);
+    w.sample(QByteArray(), 1);
     QCOMPARE(w.bytes(), QByteArray("# HELP morvik_x_total Help with \\\\ and\\nline.\n"
                                    "# TYPE morvik_x_total counter\n"
                                    "morvik_x_total{row=\"a\"} 1\n"
-                                   "morvik_x_total{row=\"b\",outcome=\"done\"} 2\n"
+                                   "morvik_x_total{row=\"b\\\"\",outcome=\"done\"} 2\n"
                                    "# HELP morvik_up Up.\n"
                                    "# TYPE morvik_up gauge\n"
                                    "morvik_up 1\n"));
@@ -108,7 +109,7 @@ void TestMetrics::histogramBucketsAreCumulativeUpToInf() {
     remote::metrics::Writer w;
     w.family("morvik_t_seconds", remote::metrics::Type::Histogram, QStringLiteral("T."));
     // 1 at or under 0.5, 0 in (0.5, 1], 2 in (1, 2], 3 above 2.
-    w.histogram({{"row", QStringLiteral("r")}}, {0.5, 1, 2}, {1, 0, 2, 3}, 17.25);
+    w.histogram(remote::metrics::label("row", QStringLiteral("r")), {0.5, 1, 2}, {1, 0, 2, 3}, 17.25);
     QCOMPARE(w.bytes(), QByteArray("# HELP morvik_t_seconds T.\n"
                                    "# TYPE morvik_t_seconds histogram\n"
                                    "morvik_t_seconds_bucket{row=\"r\",le=\"0.5\"} 1\n"
