@@ -2,6 +2,8 @@
 
 #include <QTcpSocket>
 
+#include <limits>
+
 namespace remote {
 
 Connection::Connection(QTcpSocket *socket, quint64 order, const Limits &limits,
@@ -34,6 +36,12 @@ void Connection::stream(std::unique_ptr<QFile> file, qint64 size, const QByteArr
     m_takenInPace = 0;
     m_pace.start(m_limits.slowMs);
     m_idle.start(m_limits.idleMs);
+}
+
+void Connection::stream(std::unique_ptr<QFile> file, const QByteArray &head,
+                        std::function<QByteArray(const QByteArray &)> transform) {
+    stream(std::move(file), std::numeric_limits<qint64>::max(), head);
+    m_transform = std::move(transform);
 }
 
 void Connection::drop() {
@@ -101,11 +109,16 @@ void Connection::written(qint64 bytes) {
 bool Connection::pump() {
     while (m_remaining > 0 && m_socket->bytesToWrite() < kChunk) {
         const QByteArray chunk = m_file->read(qMin(kChunk, m_remaining));
+        if (chunk.isEmpty() && m_transform) { // its end: the close ends the body
+            m_remaining = 0;
+            m_socket->write(m_transform(QByteArray()));
+            break;
+        }
         if (chunk.isEmpty()) { // the file shrank under us: the length sent cannot be kept
             drop();
             return false;
         }
-        m_socket->write(chunk);
+        m_socket->write(m_transform ? m_transform(chunk) : chunk);
         m_remaining -= chunk.size();
     }
     return m_remaining == 0;
@@ -118,7 +131,7 @@ bool Connection::fileDone() {
         return false;
     m_file.reset();
     m_pace.stop();
-    if (!m_parser.request().keepAlive)
+    if (!m_parser.request().keepAlive || m_transform)
         closeAfterWrite();
     return !m_dropped && !m_closing;
 }

@@ -48,6 +48,10 @@ public:
     void send(const QByteArray &bytes, bool close);
     // Sends the head, then the file's first size bytes, a chunk at a time as the client takes them.
     void stream(std::unique_ptr<QFile> file, qint64 size, const QByteArray &head);
+    // The same with each chunk turned into other bytes (another encoding) on the way: the length
+    // is not known before, so the head has none and the file is sent to its end, then closed.
+    void stream(std::unique_ptr<QFile> file, const QByteArray &head,
+                std::function<QByteArray(const QByteArray &)> transform);
     // Ends the connection now.
     void drop();
 
@@ -75,6 +79,7 @@ private:
     QTimer m_pace;
     std::unique_ptr<QFile> m_file;
     qint64 m_remaining = 0;
+    std::function<QByteArray(const QByteArray &)> m_transform;
     qint64 m_takenInPace = 0;
     bool m_closing = false;
     bool m_dropped = false;

@@ -71,7 +71,8 @@ using HeaderList = QList<QPair<QByteArray, QByteArray>>;
 
 // A complete response: status line, the headers every answer carries (length, no caching, no
 // sniffing, no referrer, a policy that lets the page load nothing from elsewhere), the given
-// ones, and the body unless it answers HEAD. close adds "Connection: close".
+// ones, and the body unless it answers HEAD. close adds "Connection: close". A head with a
+// negative length has none: its body ends where the connection closes (and close is implied).
 QByteArray responseHead(int status, const QByteArray &contentType, qint64 contentLength,
                         const HeaderList &extra, bool close);
 QByteArray response(int status, const QByteArray &contentType, const QByteArray &body, bool head,

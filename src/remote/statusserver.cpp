@@ -30,6 +30,10 @@ const QByteArray kHtml = "text/html; charset=utf-8";
 } // namespace
 
 StatusServer::StatusServer(TFmMain &window, QObject *parent) : QObject(parent), m_w(window) {
+#if defined(Q_OS_WIN)
+    // The log is written in the ANSI code page there; the page reads UTF-8.
+    m_logDecoder = [] { return std::make_unique<QStringDecoder>(QStringDecoder::System); };
+#endif
     QObject::connect(&m_w, &TFmMain::journalLine, this,
                      [this](int list, const QString &line) { journal(list, line); });
     QObject::connect(&m_w, &TFmMain::moveFinished, this, [this](const MoveRecord &r) { moved(r); });
@@ -328,22 +332,30 @@ void StatusServer::answer(Connection &c) {
         return;
     }
 
-    const auto file = [&](const QString &path, const QByteArray &type) {
+    // A file of the run; one whose encoding is given is turned into UTF-8 on its way out.
+    const auto file = [&](const QString &path, const QByteArray &type,
+                          const std::function<std::unique_ptr<QStringDecoder>()> &decoder = {}) {
         auto f = std::make_unique<QFile>(path);
         if (!f->open(QIODevice::ReadOnly)) {
             reply(404, QByteArray(), QByteArray(), extra);
             return;
         }
-        const qint64 size = f->size();
+        const qint64 size = decoder ? -1 : f->size();
         HeaderList h = extra;
         h.append(
             qMakePair(QByteArray("Content-Disposition"),
                       "inline; filename=\"" + QFileInfo(path).fileName().toUtf8().replace('"', "") + '"'));
         const QByteArray headBytes = responseHead(200, type, size, h, !r.keepAlive);
-        if (head)
-            c.send(headBytes, false);
-        else
+        if (head) {
+            c.send(headBytes, size < 0);
+        } else if (decoder) {
+            // One decoder for the whole file, so that a character split between chunks is whole.
+            std::shared_ptr<QStringDecoder> d = decoder();
+            c.stream(std::move(f), headBytes,
+                     [d](const QByteArray &chunk) { return QString(d->decode(chunk)).toUtf8(); });
+        } else {
             c.stream(std::move(f), size, headBytes);
+        }
     };
 
     switch (routeFor(r.path)) {
@@ -383,7 +395,7 @@ void StatusServer::answer(Connection &c) {
         file(movesPath(), "text/csv; charset=utf-8");
         return;
     case Route::LogFile:
-        file(logPath(), "text/plain; charset=utf-8");
+        file(logPath(), "text/plain; charset=utf-8", m_logDecoder);
         return;
     case Route::ReportFile:
         file(reportPath(), "application/pdf");

@@ -18,6 +18,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QSslConfiguration>
+#include <QStringDecoder>
 #include <QTcpServer>
 
 #include <functional>
@@ -69,6 +70,11 @@ public:
     // Where the criteria that judge the rows come from (the statistics window's); without it, or
     // while none are loaded, rows and run have no verdict.
     void setCriteriaSource(std::function<report::Criteria()> source) { m_criteria = std::move(source); }
+    // The encoding the log file is written in, when it is not UTF-8 (Windows writes it in the ANSI
+    // code page): the page gets it as UTF-8 all the same. Empty: served as it is.
+    void setLogEncoding(std::function<std::unique_ptr<QStringDecoder>()> decoder) {
+        m_logDecoder = std::move(decoder);
+    }
     // Where the device number comes from (the one typed for the report).
     void setDeviceIdSource(std::function<QString()> source) { m_deviceId = std::move(source); }
 
@@ -126,6 +132,7 @@ private:
     QByteArray m_page;
     std::function<report::Criteria()> m_criteria;
     std::function<QString()> m_deviceId;
+    std::function<std::unique_ptr<QStringDecoder>()> m_logDecoder;
 };
 
 } // namespace remote

@@ -22,6 +22,7 @@
 #include <QSslConfiguration>
 #include <QSslSocket>
 #include <QStandardPaths>
+#include <QStringDecoder>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
@@ -93,6 +94,7 @@ private Q_SLOTS:
     void aSlowFileReaderIsClosed();
     void metricsFollowTheRunPassPromtoolAndNeverGoBack();
     void httpsServesThePageWithItsOwnCertificate();
+    void aLogInAnotherEncodingIsServedAsUtf8();
 };
 
 void TestRemote::routesAnswerOnlyWithTheToken_data() {
@@ -771,6 +773,36 @@ void TestRemote::httpsServesThePageWithItsOwnCertificate() {
     // Plain HTTP on the TLS port gets no page.
     const HttpReply plain = httpExchange(s.port(), httpRequest("GET", "/api/status", s.bearer()), 3000);
     QCOMPARE(plain.status, 0);
+}
+
+void TestRemote::aLogInAnotherEncodingIsServedAsUtf8() {
+    Served s;
+    QVERIFY(s.started);
+    // As Windows writes the log in its ANSI code page; here Latin-1 stands for it.
+    s.server().setLogEncoding([] { return std::make_unique<QStringDecoder>(QStringDecoder::Latin1); });
+    s.f.w->addStatusLine(QStringLiteral("first line"));
+    QFile log(s.f.w->logFilePath());
+    QVERIFY(log.open(QIODevice::Append));
+    QByteArray latin1;
+    for (int i = 0; i < 20000; ++i) // past one chunk, so that the decoder carries on between them
+        latin1 += "caf\xe9 \xb0"
+                  "C\r\n";
+    log.write(latin1);
+    log.close();
+    const QByteArray expected = QString::fromLatin1(s.f.logBytes()).toUtf8();
+    QVERIFY(expected.size() > s.f.logBytes().size());
+
+    const HttpReply r = s.get("/files/log.txt", s.bearer());
+    QCOMPARE(r.status, 200);
+    QCOMPARE(r.header("Content-Type"), QByteArray("text/plain; charset=utf-8"));
+    // Its length is known only at its end: the close ends it, and the answer says so.
+    QVERIFY(r.header("Content-Length").isEmpty());
+    QCOMPARE(r.header("Connection"), QByteArray("close"));
+    QVERIFY(r.closed);
+    QCOMPARE(r.body, expected);
+    const HttpReply h = httpExchange(s.port(), httpRequest("HEAD", "/files/log.txt", s.bearer()), 5000, true);
+    QCOMPARE(h.status, 200);
+    QVERIFY(h.header("Content-Length").isEmpty());
 }
 
 QTEST_MAIN(TestRemote)
