@@ -116,6 +116,7 @@ public:
         m_parser.addOption(m_key);
         m_parser.addOption(m_selfTest);
         m_parser.addOption(m_deviceId);
+        m_parser.addOption(m_operator);
         m_parser.addOption(m_report);
         m_parser.addOption(m_criteria);
         m_parser.addOption(m_compare);
@@ -234,6 +235,9 @@ public:
     QString deviceId() const {
         return m_parser.value(m_deviceId);
     }
+    QString operatorName() const {
+        return m_parser.value(m_operator);
+    }
     // The criteria of --criteria, read by finish(); not given without the option.
     const report::Criteria &criteria() const {
         return m_criteriaRead;
@@ -244,7 +248,7 @@ public:
     }
     report::ReportCommand reportCommand() const {
         return report::ReportCommand{m_parser.value(m_report), m_parser.value(m_criteria),
-                                     m_parser.value(m_compare), m_parser.value(m_output)};
+                                     m_parser.value(m_compare), m_parser.value(m_output), operatorName()};
     }
     QString statsFile() const {
         return m_parser.value(m_stats);
@@ -268,6 +272,10 @@ private:
         QStringLiteral("The device number (\"장치 번호\") that the report and the run "
                        "record name the unit by."),
         QStringLiteral("ID")};
+    QCommandLineOption m_operator{
+        QStringLiteral("operator"),
+        QStringLiteral("Who runs the test (\"작업자\"), named in the report and the run record."),
+        QStringLiteral("NAME")};
     QCommandLineOption m_criteria;
     report::Criteria m_criteriaRead;
     QCommandLineOption m_report{

@@ -107,8 +107,8 @@ std::vector<RowVerdict> judgeRows(stats::MoveTable &table, const report::Criteri
             const stats::MoveRow &r = table.row(i);
             judged.push_back(
                 report::judgeRow(criteria.limitsFor(r.name), table.figures(i), r.timeouts, r.alarms));
-            out.push_back(
-                {QString::fromLatin1(report::verdictWord(judged.back().verdict)), judged.back().reasons});
+            out.push_back({QString::fromLatin1(report::verdictWord(judged.back().verdict)),
+                           judged.back().reasonTexts()});
         }
     }
     *runWord = QString::fromLatin1(report::verdictWord(report::runVerdict(criteria, judged)));
