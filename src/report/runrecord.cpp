@@ -157,6 +157,7 @@ Judged judgeTable(stats::MoveTable &table, const Criteria &criteria) {
     Judged j;
     j.rows.reserve(std::size_t(table.rowCount()));
     std::vector<RowJudgement> judgements;
+    forecast::Workspace ws;
     for (int i = 0; i < table.rowCount(); ++i) {
         const stats::MoveRow &row = table.row(i);
         RowResult r;
@@ -165,7 +166,11 @@ Judged judgeTable(stats::MoveTable &table, const Criteria &criteria) {
         r.timeouts = row.timeouts;
         r.alarms = row.alarms;
         r.figures = table.figures(i);
-        r.judgement = judgeRow(criteria.limitsFor(row.name), r.figures, row.timeouts, row.alarms);
+        const Limits limits = criteria.limitsFor(row.name);
+        r.judgement = judgeRow(limits, r.figures, row.timeouts, row.alarms);
+        r.forecast =
+            forecast::forecastRow(row.at.data(), row.travel.data(), row.travel.size(),
+                                  forecast::Limits{limits.medianMaxS, limits.p99MaxS}, table.originMs(), ws);
         judgements.push_back(r.judgement);
         j.rows.push_back(std::move(r));
     }
@@ -224,8 +229,7 @@ QByteArray runRecordJson(const RunFacts &facts, const Judged &judged, const Crit
         const stats::Summary &t = r.figures.travel;
         const bool any = t.count > 0;
         auto figure = [any](double v) { return any ? secondsValue(v) : QJsonValue(QJsonValue::Null); };
-        rows.append(
-            QJsonObject{{QStringLiteral("name"), r.name},
+        QJsonObject row{{QStringLiteral("name"), r.name},
                         {QStringLiteral("count"), double(r.count)},
                         {QStringLiteral("done"), double(t.count)},
                         {QStringLiteral("min_s"), figure(t.min)},
@@ -238,7 +242,9 @@ QByteArray runRecordJson(const RunFacts &facts, const Judged &judged, const Crit
                         {QStringLiteral("alarms"), double(r.alarms)},
                         {QStringLiteral("drift_pct"), optionalNumber(r.figures.drift, 1)},
                         {QStringLiteral("verdict"), QLatin1String(verdictWord(r.judgement.verdict))},
-                        {QStringLiteral("reasons"), QJsonArray::fromStringList(r.judgement.reasons)}});
+                        {QStringLiteral("reasons"), QJsonArray::fromStringList(r.judgement.reasons)}};
+        forecast::insertForecastFields(row, r.forecast);
+        rows.append(row);
     }
     o.insert(QStringLiteral("rows"), rows);
     o.insert(QStringLiteral("criteria"),

@@ -5,6 +5,7 @@
 // Pure logic: values in, bytes out.
 #pragma once
 
+#include "forecast/forecast.h"
 #include "func/runsnapshot.h"
 #include "report/criteria.h"
 #include "stats/movestats.h"
@@ -87,6 +88,8 @@ struct RowResult {
     quint64 count = 0, timeouts = 0, alarms = 0;
     stats::RowFigures figures;
     RowJudgement judgement;
+    // When the row's travel time reaches its limit, if it keeps drifting.
+    forecast::Forecast forecast;
 };
 
 struct Judged {
@@ -96,7 +99,7 @@ struct Judged {
     QStringList failing() const;
 };
 
-// Every row of the table judged by the criteria, and the run's verdict.
+// Every row of the table judged by the criteria, with its forecast, and the run's verdict.
 Judged judgeTable(stats::MoveTable &table, const Criteria &criteria);
 
 // The record as JSON (UTF-8, indented). Seconds have three decimals, percentages one.
