@@ -67,8 +67,8 @@ QJsonValue optionalNumber(const std::optional<double> &v, int decimals) {
     return v ? QJsonValue(rounded(*v, decimals)) : QJsonValue(QJsonValue::Null);
 }
 
-constexpr TestEnd kEnds[] = {TestEnd::Running, TestEnd::Stopped, TestEnd::Alarm, TestEnd::PortLost,
-                             TestEnd::Closed};
+constexpr TestEnd kEnds[] = {TestEnd::Running, TestEnd::Stopped,  TestEnd::Alarm,   TestEnd::PortLost,
+                             TestEnd::Closed,  TestEnd::Duration, TestEnd::Criteria};
 
 } // namespace
 
@@ -92,6 +92,10 @@ QString testEndWord(TestEnd e) {
         return QStringLiteral("port");
     case TestEnd::Closed:
         return QStringLiteral("close");
+    case TestEnd::Duration:
+        return QStringLiteral("duration");
+    case TestEnd::Criteria:
+        return QStringLiteral("criteria");
     }
     return QString();
 }
@@ -108,6 +112,10 @@ QString testEndText(TestEnd e) {
         return QStringLiteral("통신 끊김");
     case TestEnd::Closed:
         return QStringLiteral("프로그램 종료");
+    case TestEnd::Duration:
+        return QStringLiteral("시험 시간 완료");
+    case TestEnd::Criteria:
+        return QStringLiteral("기준 초과");
     }
     return QString();
 }
@@ -197,15 +205,24 @@ QByteArray runRecordJson(const RunFacts &facts, const Judged &judged, const Crit
     o.insert(QStringLiteral("total_run_s"), double(facts.totalRunSeconds));
     o.insert(QStringLiteral("cycles"), double(facts.cycles));
     o.insert(QStringLiteral("settings"), settingsObject(facts.settings));
+    o.insert(QStringLiteral("planned_s"),
+             facts.plannedS ? QJsonValue(double(*facts.plannedS)) : QJsonValue(QJsonValue::Null));
+    o.insert(QStringLiteral("elapsed_s"), double(facts.elapsedS));
 
     QJsonArray tests;
-    for (const TestRun &t : facts.tests)
-        tests.append(QJsonObject{{QStringLiteral("kind"), testKindWord(t.kind)},
-                                 {QStringLiteral("label"), t.label},
-                                 {QStringLiteral("start"), timeValue(t.startMs)},
-                                 {QStringLiteral("end"), timeValue(t.endMs)},
-                                 {QStringLiteral("ended_by"), testEndWord(t.end)},
-                                 {QStringLiteral("settings"), settingsObject(t.settings)}});
+    for (const TestRun &t : facts.tests) {
+        QJsonObject test{{QStringLiteral("kind"), testKindWord(t.kind)},
+                         {QStringLiteral("label"), t.label},
+                         {QStringLiteral("start"), timeValue(t.startMs)},
+                         {QStringLiteral("end"), timeValue(t.endMs)},
+                         {QStringLiteral("ended_by"), testEndWord(t.end)},
+                         {QStringLiteral("settings"), settingsObject(t.settings)}};
+        if (t.end == TestEnd::Criteria) {
+            test.insert(QStringLiteral("failing_row"), t.failingRow);
+            test.insert(QStringLiteral("failing_reasons"), QJsonArray::fromStringList(t.failingReasons));
+        }
+        tests.append(test);
+    }
     o.insert(QStringLiteral("tests"), tests);
 
     QJsonArray outages;
@@ -284,6 +301,9 @@ bool readRunFacts(const QByteArray &json, RunFacts *out, QString *error) {
     f.totalRunSeconds = quint64(o.value(QStringLiteral("total_run_s")).toDouble());
     f.cycles = quint64(o.value(QStringLiteral("cycles")).toDouble());
     f.settings = settingsOf(o.value(QStringLiteral("settings")).toObject());
+    if (const QJsonValue planned = o.value(QStringLiteral("planned_s")); planned.isDouble())
+        f.plannedS = qint64(planned.toDouble());
+    f.elapsedS = qint64(o.value(QStringLiteral("elapsed_s")).toDouble());
     for (const QJsonValue &v : o.value(QStringLiteral("tests")).toArray()) {
         TestRun t;
         t.kind = v[QStringLiteral("kind")].toString() == testKindWord(TestRun::Kind::Repeat)
@@ -297,6 +317,9 @@ bool readRunFacts(const QByteArray &json, RunFacts *out, QString *error) {
                 t.end = e;
         }
         t.settings = settingsOf(v[QStringLiteral("settings")].toObject());
+        t.failingRow = v[QStringLiteral("failing_row")].toString();
+        for (const QJsonValue &r : v[QStringLiteral("failing_reasons")].toArray())
+            t.failingReasons << r.toString();
         f.tests.push_back(t);
     }
     for (const QJsonValue &v : o.value(QStringLiteral("outages")).toArray()) {

@@ -16,6 +16,7 @@
 #include <QtGlobal>
 
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace report {
@@ -30,7 +31,9 @@ enum class TestEnd : quint8 {
     Stopped, // the operator's stop button (or a stop with no other cause seen)
     Alarm,   // an alarm state stopped it
     PortLost,
-    Closed, // the program closed while it ran
+    Closed,   // the program closed while it ran
+    Duration, // its planned time was reached
+    Criteria, // a row failed its criteria with "기준 초과 시 정지" ticked
 };
 QString testEndWord(TestEnd e);
 QString testEndText(TestEnd e);
@@ -43,6 +46,9 @@ struct TestRun {
     qint64 endMs = 0; // 0 while it runs
     TestEnd end = TestEnd::Running;
     TestSettings settings;
+    // For a test stopped by its criteria: the failing row and why it failed.
+    QString failingRow;
+    QStringList failingReasons;
 };
 QString testKindWord(TestRun::Kind k);
 QString testKindText(TestRun::Kind k);
@@ -76,6 +82,10 @@ struct RunFacts {
     std::vector<Outage> outages;
     std::map<qint32, quint64> alarms; // alarm code → lines that showed it
     std::vector<quint64> unreadableLines;
+    // The planned time of the last test, in seconds (none without a plan), and the time it ran
+    // less its pauses.
+    std::optional<qint64> plannedS;
+    qint64 elapsedS = 0;
 };
 
 // Folds one journal line into the facts: reconnection lines make outages, alarm lines count
