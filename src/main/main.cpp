@@ -5,6 +5,7 @@
 #include "main/qttranslation.h"
 #include "main/resources.h"
 #include "main/windowfit.h"
+#include "plan/planner.h"
 #include "platform/console.h"
 #include "reconnect/reconnector.h"
 #include "remote/access.h"
@@ -122,6 +123,7 @@ public:
         m_parser.addOption(m_compare);
         m_parser.addOption(m_output);
         m_parser.addOption(m_stats);
+        m_parser.addOption(m_duration);
     }
 
     bool parse(const QStringList &args) { return m_parser.parse(args); }
@@ -192,6 +194,15 @@ public:
             fail(QStringLiteral("no such file: %1").arg(file));
             return 2;
         }
+        if (m_parser.isSet(m_duration)) {
+            const std::optional<qint64> s = plan::parseDuration(m_parser.value(m_duration));
+            if (!s) {
+                fail(QStringLiteral("--duration: not a duration: %1 (45s, 90m, 72h or 7d)")
+                         .arg(m_parser.value(m_duration)));
+                return 2;
+            }
+            m_durationS = *s;
+        }
         // A criteria file that cannot be used is said at once, before any window opens.
         if (m_parser.isSet(m_criteria)) {
             QString error;
@@ -253,6 +264,10 @@ public:
     QString statsFile() const {
         return m_parser.value(m_stats);
     }
+    // --duration in seconds, read by finish(); 0 when not given.
+    qint64 durationSeconds() const {
+        return m_durationS;
+    }
 
 private:
     QCommandLineParser m_parser;
@@ -293,6 +308,12 @@ private:
         QStringLiteral("With --report: the PDF to write; the record goes beside it (.json)."),
         QStringLiteral("OUT.pdf")};
     QCommandLineOption m_stats;
+    QCommandLineOption m_duration{
+        QStringLiteral("duration"),
+        QStringLiteral("Choose \"시험 시간\": a self test or repeat test stops by itself after this long "
+                       "(45s, 90m, 72h, 7d), not counting time paused while its port was away."),
+        QStringLiteral("DURATION")};
+    qint64 m_durationS = 0;
 };
 
 // `--stats FILE.csv`: the statistics window alone on a move file, judged by the criteria of
@@ -436,6 +457,9 @@ int main(int argc, char *argv[]) {
     remoteView->server().setDeviceIdSource([reporter] { return reporter->deviceIdBox()->text(); });
     if (cl.selfTest())
         startSelfTestWhenConnected(window);
+    plan::Planner *planner = plan::attach(window, statistics, reporter);
+    if (cl.durationSeconds() > 0)
+        planner->setPlannedSeconds(cl.durationSeconds());
     // Inside the screen's free area, at the designed size where it fits; once more when shown,
     // now that the desktop's frame round it is known.
     windowfit::fitToScreen(window);

@@ -1,6 +1,7 @@
 #include "report/pdfreport.h"
 
 #include "journal/alarmline.h"
+#include "plan/planrules.h"
 #include "reconnect/reconnecttext.h"
 
 #include <QBuffer>
@@ -544,6 +545,12 @@ void writeEvents(Pages &pages, const RunFacts &f) {
             QStringLiteral("%1  %2 ~ %3").arg(testTitle(t), localTimeText(t.startMs), localTimeText(t.endMs)),
             kBodyPt);
         pages.paragraph(settingsText(t.settings), kSmallPt, false, kMargin + 14, kWidth - 14);
+        if (t.end == TestEnd::Duration && f.plannedS)
+            pages.paragraph(plan::plannedDoneLine(*f.plannedS), kSmallPt, false, kMargin + 14, kWidth - 14);
+        if (t.end == TestEnd::Criteria)
+            pages.paragraph(plan::criteriaStopText(t.failingRow) + QStringLiteral(": ") +
+                                t.failingReasons.join(QStringLiteral("; ")),
+                            kSmallPt, false, kMargin + 14, kWidth - 14);
         pages.skip(2);
     }
     pages.heading(kOutages);

@@ -71,6 +71,13 @@ void RunCollector::look() {
             t.end = TestEnd::Alarm;
         else
             t.end = TestEnd::Stopped;
+        // A feature that stopped it said how, just before.
+        if (m_nextEnd) {
+            t.end = m_nextEnd->end;
+            t.failingRow = m_nextEnd->failingRow;
+            t.failingReasons = m_nextEnd->failingReasons;
+            m_nextEnd.reset();
+        }
     }
     if (runs) {
         TestRun t;
@@ -86,9 +93,19 @@ void RunCollector::look() {
         emit testEnded();
 }
 
+void RunCollector::endNextAs(TestEnd end, const QString &failingRow, const QStringList &failingReasons) {
+    TestRun t;
+    t.end = end;
+    t.failingRow = failingRow;
+    t.failingReasons = failingReasons;
+    m_nextEnd = t;
+}
+
 RunFacts RunCollector::facts() {
     look();
     RunFacts f = m_facts;
+    if (m_addFacts)
+        m_addFacts(f);
     f.log = QFileInfo(m_window->logFilePath()).fileName();
     f.endedMs = m_now();
     return f;

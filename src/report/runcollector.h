@@ -9,6 +9,7 @@
 #include <QObject>
 
 #include <functional>
+#include <optional>
 
 class TFmMain;
 namespace platform {
@@ -29,6 +30,12 @@ public:
     quint64 moves() const { return m_moves; }
     // Looks at the window: a test that began or ended, the port, variant and firmware.
     void look();
+    // The test that ends next was ended this way (a feature that stops it says so just before),
+    // with the failing row for a stop by the criteria.
+    void endNextAs(TestEnd end, const QString &failingRow = QString(),
+                   const QStringList &failingReasons = QStringList());
+    // Called on every facts(), to add what other features know of the run (a planned time).
+    void addFacts(std::function<void(RunFacts &)> add) { m_addFacts = std::move(add); }
 
 signals:
     // A self test or repeat test ended (stop button, alarm, lost port, closing).
@@ -44,6 +51,8 @@ private:
     bool m_testRuns = false;
     qint64 m_lastAlarmMs = -1;
     quint64 m_moves = 0;
+    std::optional<TestRun> m_nextEnd;
+    std::function<void(RunFacts &)> m_addFacts;
 };
 
 } // namespace report

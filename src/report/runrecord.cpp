@@ -90,6 +90,8 @@ constexpr EndRow kEnds[] = {
     {TestEnd::Alarm, "alarm", "알람으로 종료", nullptr},
     {TestEnd::PortLost, "port", "통신 끊김으로 종료", nullptr},
     {TestEnd::Closed, "closed", "프로그램 종료", "close"},
+    {TestEnd::Duration, "duration", "시험 시간 완료", nullptr},
+    {TestEnd::Criteria, "criteria", "기준 초과", nullptr},
 };
 
 const EndRow &endRow(TestEnd e) {
@@ -204,6 +206,7 @@ Judged judgeTable(stats::MoveTable &table, const Criteria &criteria) {
     Judged j;
     j.rows.reserve(std::size_t(table.rowCount()));
     std::vector<RowJudgement> judgements;
+    forecast::Workspace ws;
     for (int i = 0; i < table.rowCount(); ++i) {
         const stats::MoveRow &row = table.row(i);
         RowResult r;
@@ -212,7 +215,11 @@ Judged judgeTable(stats::MoveTable &table, const Criteria &criteria) {
         r.timeouts = row.timeouts;
         r.alarms = row.alarms;
         r.figures = table.figures(i);
-        r.judgement = judgeRow(criteria.limitsFor(row.name), r.figures, row.timeouts, row.alarms);
+        const Limits limits = criteria.limitsFor(row.name);
+        r.judgement = judgeRow(limits, r.figures, row.timeouts, row.alarms);
+        r.forecast =
+            forecast::forecastRow(row.at.data(), row.travel.data(), row.travel.size(),
+                                  forecast::Limits{limits.medianMaxS, limits.p99MaxS}, table.originMs(), ws);
         judgements.push_back(r.judgement);
         j.rows.push_back(std::move(r));
     }
@@ -249,16 +256,25 @@ QByteArray runRecordJson(const RunFacts &facts, const Judged &judged, const Crit
     o.insert(QStringLiteral("total_run_s"), double(facts.totalRunSeconds));
     o.insert(QStringLiteral("cycles"), double(facts.cycles));
     o.insert(QStringLiteral("settings"), settingsObject(facts.settings));
+    o.insert(QStringLiteral("planned_s"),
+             facts.plannedS ? QJsonValue(double(*facts.plannedS)) : QJsonValue(QJsonValue::Null));
+    o.insert(QStringLiteral("elapsed_s"), double(facts.elapsedS));
 
     QJsonArray tests;
-    for (const TestRun &t : facts.tests)
-        tests.append(QJsonObject{{QStringLiteral("kind"), testKindWord(t.kind)},
-                                 {QStringLiteral("label"), t.label},
-                                 {QStringLiteral("start"), timeValue(t.startMs)},
-                                 {QStringLiteral("end"), timeValue(t.endMs)},
-                                 {QStringLiteral("ended_by"), testEndWord(t.end)},
-                                 {QStringLiteral("variant"), t.variant},
-                                 {QStringLiteral("settings"), settingsObject(t.settings)}});
+    for (const TestRun &t : facts.tests) {
+        QJsonObject test{{QStringLiteral("kind"), testKindWord(t.kind)},
+                         {QStringLiteral("label"), t.label},
+                         {QStringLiteral("start"), timeValue(t.startMs)},
+                         {QStringLiteral("end"), timeValue(t.endMs)},
+                         {QStringLiteral("ended_by"), testEndWord(t.end)},
+                         {QStringLiteral("variant"), t.variant},
+                         {QStringLiteral("settings"), settingsObject(t.settings)}};
+        if (t.end == TestEnd::Criteria) {
+            test.insert(QStringLiteral("failing_row"), t.failingRow);
+            test.insert(QStringLiteral("failing_reasons"), QJsonArray::fromStringList(t.failingReasons));
+        }
+        tests.append(test);
+    }
     o.insert(QStringLiteral("tests"), tests);
 
     QJsonArray outages;
@@ -282,20 +298,22 @@ QByteArray runRecordJson(const RunFacts &facts, const Judged &judged, const Crit
         const stats::Summary &t = r.figures.travel;
         const bool any = t.count > 0;
         auto figure = [any](double v) { return any ? secondsValue(v) : QJsonValue(QJsonValue::Null); };
-        rows.append(QJsonObject{{QStringLiteral("name"), r.name},
-                                {QStringLiteral("count"), double(r.count)},
-                                {QStringLiteral("done"), double(t.count)},
-                                {QStringLiteral("min_s"), figure(t.min)},
-                                {QStringLiteral("median_s"), any ? travelValue(t.median) : QJsonValue()},
-                                {QStringLiteral("p99_s"), figure(t.p99)},
-                                {QStringLiteral("max_s"), figure(t.max)},
-                                {QStringLiteral("mean_s"), figure(t.mean)},
-                                {QStringLiteral("stdev_s"), figure(t.stddev)},
-                                {QStringLiteral("timeouts"), double(r.timeouts)},
-                                {QStringLiteral("alarms"), double(r.alarms)},
-                                {QStringLiteral("drift_pct"), optionalNumber(r.figures.drift, 1)},
-                                {QStringLiteral("verdict"), QLatin1String(verdictWord(r.judgement.verdict))},
-                                {QStringLiteral("reasons"), reasonsJson(r.judgement)}});
+        QJsonObject row{{QStringLiteral("name"), r.name},
+                        {QStringLiteral("count"), double(r.count)},
+                        {QStringLiteral("done"), double(t.count)},
+                        {QStringLiteral("min_s"), figure(t.min)},
+                        {QStringLiteral("median_s"), any ? travelValue(t.median) : QJsonValue()},
+                        {QStringLiteral("p99_s"), figure(t.p99)},
+                        {QStringLiteral("max_s"), figure(t.max)},
+                        {QStringLiteral("mean_s"), figure(t.mean)},
+                        {QStringLiteral("stdev_s"), figure(t.stddev)},
+                        {QStringLiteral("timeouts"), double(r.timeouts)},
+                        {QStringLiteral("alarms"), double(r.alarms)},
+                        {QStringLiteral("drift_pct"), optionalNumber(r.figures.drift, 1)},
+                        {QStringLiteral("verdict"), QLatin1String(verdictWord(r.judgement.verdict))},
+                        {QStringLiteral("reasons"), reasonsJson(r.judgement)}};
+        forecast::insertForecastFields(row, r.forecast);
+        rows.append(row);
     }
     o.insert(QStringLiteral("rows"), rows);
     o.insert(QStringLiteral("criteria"),
@@ -363,6 +381,9 @@ bool readRunFacts(const QByteArray &json, RunFacts *out, QString *error) {
     f.totalRunSeconds = quint64(o.value(QStringLiteral("total_run_s")).toDouble());
     f.cycles = quint64(o.value(QStringLiteral("cycles")).toDouble());
     f.settings = settingsOf(o.value(QStringLiteral("settings")).toObject());
+    if (const QJsonValue planned = o.value(QStringLiteral("planned_s")); planned.isDouble())
+        f.plannedS = qint64(planned.toDouble());
+    f.elapsedS = qint64(o.value(QStringLiteral("elapsed_s")).toDouble());
     for (const QJsonValue &v : o.value(QStringLiteral("tests")).toArray()) {
         TestRun t;
         t.kind = v[QStringLiteral("kind")].toString() == testKindWord(TestRun::Kind::Repeat)
@@ -378,6 +399,9 @@ bool readRunFacts(const QByteArray &json, RunFacts *out, QString *error) {
         }
         t.variant = v[QStringLiteral("variant")].toString();
         t.settings = settingsOf(v[QStringLiteral("settings")].toObject());
+        t.failingRow = v[QStringLiteral("failing_row")].toString();
+        for (const QJsonValue &r : v[QStringLiteral("failing_reasons")].toArray())
+            t.failingReasons << r.toString();
         f.tests.push_back(t);
     }
     for (const QJsonValue &v : o.value(QStringLiteral("outages")).toArray()) {

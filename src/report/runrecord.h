@@ -5,6 +5,7 @@
 // Pure logic: values in, bytes out.
 #pragma once
 
+#include "forecast/forecast.h"
 #include "func/runsnapshot.h"
 #include "report/compare.h"
 #include "report/criteria.h"
@@ -17,6 +18,7 @@
 #include <QtGlobal>
 
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace report {
@@ -32,7 +34,9 @@ enum class TestEnd : quint8 {
     Stopped, // the operator's stop button (or a stop with no other cause seen)
     Alarm,   // an alarm state stopped it
     PortLost,
-    Closed, // the program closed while it ran
+    Closed,   // the program closed while it ran
+    Duration, // its planned time was reached
+    Criteria, // a row failed its criteria with "기준 초과 시 정지" ticked
 };
 // "button", "alarm", ...: the record's ended_by.
 QString testEndWord(TestEnd e);
@@ -48,6 +52,9 @@ struct TestRun {
     TestEnd end = TestEnd::Running;
     TestSettings settings;
     QString variant; // the device variant it ran in
+    // For a test stopped by its criteria: the failing row and why it failed.
+    QString failingRow;
+    QStringList failingReasons;
 };
 QString testKindWord(TestRun::Kind k);
 QString testKindText(TestRun::Kind k);
@@ -91,6 +98,10 @@ struct RunFacts {
     std::vector<Outage> outages;
     std::map<qint32, quint64> alarms; // alarm code → lines that showed it
     std::vector<quint64> unreadableLines;
+    // The planned time of the last test, in seconds (none without a plan), and the time it ran
+    // less its pauses.
+    std::optional<qint64> plannedS;
+    qint64 elapsedS = 0;
 };
 
 // Folds one journal line into the facts: reconnection lines make outages, alarm lines count
@@ -103,6 +114,8 @@ struct RowResult {
     quint64 count = 0, timeouts = 0, alarms = 0;
     stats::RowFigures figures;
     RowJudgement judgement;
+    // When the row's travel time reaches its limit, if it keeps drifting.
+    forecast::Forecast forecast;
 };
 
 // A row's reasons for a quality system: [{"key", "limit", "value", "text"}], limit and value
@@ -116,7 +129,7 @@ struct Judged {
     QStringList failing() const;
 };
 
-// Every row of the table judged by the criteria, and the run's verdict.
+// Every row of the table judged by the criteria, with its forecast, and the run's verdict.
 Judged judgeTable(stats::MoveTable &table, const Criteria &criteria);
 
 // The record as JSON (UTF-8, indented). Seconds have three decimals, percentages one. With an

@@ -226,6 +226,8 @@ int MoveTable::add(const MoveRecord &r) {
         m_cache.emplace_back();
     }
     MoveRow &row = m_rows[std::size_t(i)];
+    if (m_moves == 0)
+        m_originMs = r.writtenMs - toMilliseconds(r.sinceStartSeconds);
     ++row.count;
     ++row.version;
     ++m_moves;
@@ -254,6 +256,7 @@ void MoveTable::clear() {
     m_cache.clear();
     m_index.clear();
     m_moves = 0;
+    m_originMs = 0;
 }
 
 std::size_t MoveTable::bytesHeld() const {

@@ -96,6 +96,9 @@ public:
     int rowCount() const { return int(m_rows.size()); }
     const MoveRow &row(int i) const { return m_rows[std::size_t(i)]; }
     quint64 moves() const { return m_moves; }
+    // The wall clock (ms since the epoch) at run time 0, from the first move added: what a
+    // move's time in the run is counted from.
+    qint64 originMs() const { return m_originMs; }
     // Bytes held for the travel times (the arrays' capacity), for the memory figures.
     std::size_t bytesHeld() const;
 
@@ -112,6 +115,7 @@ private:
     QHash<QString, int> m_index;
     std::vector<float> m_scratch;
     quint64 m_moves = 0;
+    qint64 m_originMs = 0;
 };
 
 // One pixel column of a plot: the lowest and highest travel time of the points that fall in it.

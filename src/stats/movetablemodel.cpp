@@ -2,6 +2,8 @@
 
 #include <QColor>
 
+#include <algorithm>
+
 namespace stats {
 
 namespace {
@@ -9,10 +11,15 @@ namespace {
 // on a line of its own so that the columns stay narrow.
 const char *const kHeaders[ColumnCount] = {
     "명령",       "좌표",           "횟수",     "최소\n(초)", "중앙값\n(초)", "p99\n(초)", "최대\n(초)",
-    "평균\n(초)", "표준편차\n(초)", "타임아웃", "알람",       "변화\n(%)",    "판정"};
+    "평균\n(초)", "표준편차\n(초)", "타임아웃", "알람",       "변화\n(%)",    "판정",      "한계 예상"};
 const QString kDriftHint = QStringLiteral("마지막 10 % 이동의 중앙값이 처음 10 % 이동의 중앙값보다 몇 % "
                                           "느린가 (완료 %1회 이상인 행만)");
 const QString kDriftMissing = QStringLiteral("완료된 이동이 %1회뿐: 변화는 %2회부터 셉니다");
+const QString kForecastHint = QStringLiteral("기준의 중앙값·p99 한계에 도달할 때까지의 예상 시간: 일정 시간 "
+                                             "구간별 중앙값(p99)의 Theil–Sen 추세와 %1 % 구간 (2시간, 완료 "
+                                             "%2회 이상인 행만)");
+// Forecasts are worked out again at most once this much run time.
+constexpr double kForecastEveryS = double(forecast::kRefreshMs) / 1000.0;
 // A failed row's verdict stands out in the colour of a warning.
 const QColor kFailColour(0xc0, 0x10, 0x10);
 
@@ -55,6 +62,8 @@ QVariant MoveTableModel::data(const QModelIndex &index, int role) const {
             return kDriftMissing.arg(s.done).arg(kDriftMinimum);
         if (index.column() == ColVerdict && !s.reasons.isEmpty())
             return s.reasons;
+        if (index.column() == ColForecast && !s.slope.isEmpty())
+            return s.slope;
         return {};
     case Qt::ForegroundRole:
         if (index.column() == ColVerdict && s.judgement.verdict == report::Verdict::Fail)
@@ -76,6 +85,8 @@ QVariant MoveTableModel::headerData(int section, Qt::Orientation orientation, in
         return QString::fromUtf8(kHeaders[section]);
     if (orientation == Qt::Horizontal && role == Qt::ToolTipRole && section == ColDrift)
         return driftHint();
+    if (orientation == Qt::Horizontal && role == Qt::ToolTipRole && section == ColForecast)
+        return kForecastHint.arg(forecast::kLevel * 100.0).arg(forecast::kMinMoves);
     return QAbstractTableModel::headerData(section, orientation, role);
 }
 
@@ -130,6 +141,46 @@ void MoveTableModel::refresh() {
     }
     if (first >= 0)
         emit dataChanged(index(first, 0), index(last, ColumnCount - 1));
+    if (refreshForecasts() && !m_shown.empty())
+        emit dataChanged(index(0, ColForecast), index(int(m_shown.size()) - 1, ColForecast));
+}
+
+bool MoveTableModel::refreshForecasts() {
+    double latest = 0.0;
+    for (int i = 0; i < m_table.rowCount(); ++i) {
+        const MoveRow &row = m_table.row(i);
+        if (!row.at.empty())
+            latest = std::max(latest, double(row.at.back()));
+    }
+    if (m_forecastAt && latest < *m_forecastAt + kForecastEveryS)
+        return false;
+    m_forecastAt = latest;
+    for (int i = 0; i < m_table.rowCount(); ++i) {
+        const MoveRow &row = m_table.row(i);
+        Shown &s = m_shown[std::size_t(i)];
+        const report::Limits limits = m_criteria.limitsFor(row.name);
+        s.forecast = forecast::forecastRow(row.at.data(), row.travel.data(), row.travel.size(),
+                                           forecast::Limits{limits.medianMaxS, limits.p99MaxS},
+                                           m_table.originMs(), m_forecastSpace);
+        s.cells[ColForecast] = forecast::forecastText(s.forecast);
+        s.slope = forecast::slopeText(s.forecast);
+        // Sooner crossings first; no trend, too little data and no limit after every crossing.
+        switch (s.forecast.state) {
+        case forecast::State::Exceeded:
+            s.keys[ColForecast] = -1.0;
+            break;
+        case forecast::State::Crossing:
+            s.keys[ColForecast] = s.forecast.crossingS;
+            break;
+        case forecast::State::NoTrend:
+            s.keys[ColForecast] = 1e300;
+            break;
+        default:
+            s.keys[ColForecast] = 2e300;
+            break;
+        }
+    }
+    return true;
 }
 
 QString MoveTableModel::driftHint() {
@@ -138,6 +189,7 @@ QString MoveTableModel::driftHint() {
 
 void MoveTableModel::setCriteria(const report::Criteria &c) {
     m_criteria = c;
+    m_forecastAt.reset();
     for (Shown &s : m_shown)
         s.version = ~quint64(0);
 }
@@ -153,6 +205,7 @@ report::Verdict MoveTableModel::runVerdict() const {
 void MoveTableModel::resetAll() {
     beginResetModel();
     m_shown.clear();
+    m_forecastAt.reset();
     endResetModel();
 }
 

@@ -3,11 +3,13 @@
 // that had moves since the last refresh.
 #pragma once
 
+#include "forecast/forecast.h"
 #include "report/criteria.h"
 #include "stats/movestats.h"
 
 #include <QAbstractTableModel>
 
+#include <optional>
 #include <vector>
 
 namespace stats {
@@ -27,6 +29,7 @@ enum Column {
     ColAlarms,
     ColDrift,
     ColVerdict,
+    ColForecast,
     ColumnCount
 };
 
@@ -53,6 +56,9 @@ public:
     // A row's verdict and its reasons, and the run's verdict, as of the last refresh.
     const report::RowJudgement &judgement(int row) const { return m_shown[std::size_t(row)].judgement; }
     report::Verdict runVerdict() const;
+    // A row's forecast of wear, as of the last time the forecasts were worked out: at a refresh
+    // once the run has gone on a minute of run time since, or when the criteria changed.
+    const forecast::Forecast &rowForecast(int row) const { return m_shown[std::size_t(row)].forecast; }
 
 private:
     struct Shown {
@@ -62,10 +68,17 @@ private:
         double keys[ColumnCount] = {};
         report::RowJudgement judgement;
         QString reasons; // the tooltip of the verdict
+        forecast::Forecast forecast;
+        QString slope; // the tooltip of the forecast
     };
+    // Works the forecasts out again when due; true when it did.
+    bool refreshForecasts();
     MoveTable &m_table;
     std::vector<Shown> m_shown;
     report::Criteria m_criteria;
+    forecast::Workspace m_forecastSpace;
+    // The latest move's run time when the forecasts were last worked out; none yet.
+    std::optional<double> m_forecastAt;
 };
 
 } // namespace stats

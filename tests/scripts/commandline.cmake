@@ -35,6 +35,10 @@ expect(2 "^$" "${one_line}" --port)
 # without brackets.
 expect(2 "^$" "^morvik: --serve: [^\n]*65536\n$" --serve 65536)
 expect(2 "^$" "^morvik: --serve: [^\n]*\\[ADDRESS\\]:PORT\n$" --serve ::1:8080)
+# A planned time that is not a duration is refused before any window, in one line.
+expect(2 "^$" "^morvik: --duration: [^\n]*72x[^\n]*\n$" --duration 72x)
+expect(2 "^$" "^morvik: --duration: [^\n]*0h[^\n]*\n$" --duration 0h)
+expect(2 "^$" "${one_line}" --duration)
 # Windows has a display always, and port names (COM7) that are not files.
 if(NOT CMAKE_HOST_WIN32)
     expect(2 "^$" "^morvik: [^\n]*/no/such/port\n$" --port /no/such/port)
@@ -42,6 +46,7 @@ if(NOT CMAKE_HOST_WIN32)
     expect(2 "^$" "^morvik: [^\n]*/no/such/run.csv\n$" --stats /no/such/run.csv)
     # Nothing wrong with the arguments: only the missing display stops it.
     expect(1 "^$" "^morvik: [^\n]*display[^\n]*\n$")
+    expect(1 "^$" "^morvik: [^\n]*display[^\n]*\n$" --duration 72h)
     # A criteria file is read before the display is looked for: a bad one ends it in one line.
     set(dir "${CMAKE_CURRENT_BINARY_DIR}/commandline-criteria")
     file(MAKE_DIRECTORY "${dir}")

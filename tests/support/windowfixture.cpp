@@ -1,6 +1,7 @@
 #include "support/windowfixture.h"
 
 #include "func/func.h"
+#include "plan/planner.h"
 #include "report/reporter.h"
 #include "support/features.h"
 
@@ -56,6 +57,7 @@ WindowFixture::WindowFixture(const QStringList &ports, bool autoStart, platform:
     report::Reporter *reporter = report::attach(w.get(), stats, reportOptions);
     // The device number typed for the report also names the statistics' saved plots.
     stats->followDeviceId([reporter] { return reporter->deviceIdBox()->text(); });
+    planner = plan::attach(*w, stats, reporter);
     remote = remote::attach(*w);
     w->show();
 }

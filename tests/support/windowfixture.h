@@ -11,6 +11,9 @@
 
 #include <memory>
 
+namespace plan {
+class Planner;
+}
 namespace reconnect {
 class Reconnector;
 }
@@ -50,6 +53,8 @@ struct WindowFixture {
     // The features attached to w, owned by it.
     reconnect::Reconnector *reconnector = nullptr;
     stats::StatsWindow *stats = nullptr;
+    // The opt-in planned end ("시험 시간", "기준 초과 시 정지").
+    plan::Planner *planner = nullptr;
     // The read-only status page's controls (not serving until asked).
     remote::RemoteView *remote = nullptr;
 };

@@ -23,6 +23,7 @@ private Q_SLOTS:
     void journalLinesMakeOutagesAndAlarmCounts();
     void recordHoldsEveryRowWithItsFiguresAndVerdict();
     void recordWithoutCriteriaHasNoVerdict();
+    void recordRowsHoldTheirForecastOrWhyNot();
     void factsReadBackFromTheirRecord();
     void somethingElseIsNoRunRecord();
     void aTestIsNamedWithHowItEnded_data();
@@ -224,6 +225,48 @@ void TestRunRecord::recordWithoutCriteriaHasNoVerdict() {
     QCOMPARE(rowNamed(r, QStringLiteral("1원점")).value(QStringLiteral("verdict")).toString(),
              QStringLiteral("none"));
     QCOMPARE(r.value(QStringLiteral("rows")).toArray().size(), 2);
+}
+
+void TestRunRecord::recordRowsHoldTheirForecastOrWhyNot() {
+    // 1원점 drifts from 1.0 s by 5 %/h over four hours of a move every 10 s, written from a
+    // program that started at 06:00; its limit of 1.5 s is 10 hours from the start. 밸런스 has
+    // eleven moves; 2원점 no limit.
+    const qint64 origin = ms(QStringLiteral("2026-12-16 06:00:00 "));
+    stats::MoveTable t;
+    for (int i = 0; i <= 1440; ++i) {
+        MoveRecord r = move(manual::MoveKind::Origin1, MoveRecord::Outcome::Done,
+                            1.0 + 0.05 * i * 10.0 / 3600.0 + (i % 2 ? 0.01 : -0.01), i * 10.0);
+        r.writtenMs = origin + qint64(i) * 10000;
+        t.add(r);
+        if (i % 130 == 0)
+            t.add(move(manual::MoveKind::Balance, MoveRecord::Outcome::Done, 0.5, i * 10.0));
+        if (i == 0)
+            t.add(move(manual::MoveKind::Origin2, MoveRecord::Outcome::Done, 0.5, 0));
+    }
+    QCOMPARE(t.originMs(), origin);
+    Criteria c;
+    QString error;
+    QVERIFY(parseCriteria(R"({"moves": {"1원점": {"median_max_s": 1.5}, "밸런스": {"p99_max_s": 1}}})", &c,
+                          &error));
+    const QJsonObject record = recordOf(sampleFacts(), t, c);
+
+    const QJsonObject f =
+        rowNamed(record, QStringLiteral("1원점")).value(QStringLiteral("forecast")).toObject();
+    QCOMPARE(f.value(QStringLiteral("key")).toString(), QStringLiteral("median_max_s"));
+    const double crossing = f.value(QStringLiteral("crossing_s")).toDouble();
+    QVERIFY2(std::abs(crossing - 6 * 3600.0) < 600, qPrintable(QString::number(crossing)));
+    QVERIFY(f.value(QStringLiteral("low_s")).toDouble() <= crossing);
+    QVERIFY(crossing <= f.value(QStringLiteral("high_s")).toDouble());
+    const QDateTime at = QDateTime::fromString(f.value(QStringLiteral("at")).toString(), Qt::ISODate);
+    QVERIFY(std::abs(at.toMSecsSinceEpoch() - ms(QStringLiteral("2026-12-16 16:00:00 "))) < 600 * 1000);
+
+    const QJsonObject balance = rowNamed(record, QStringLiteral("밸런스"));
+    QVERIFY(balance.value(QStringLiteral("forecast")).isNull());
+    QCOMPARE(balance.value(QStringLiteral("forecast_reason")).toString(),
+             QStringLiteral("데이터 부족 (12회, 100회 필요)"));
+    const QJsonObject origin2 = rowNamed(record, QStringLiteral("2원점"));
+    QVERIFY(origin2.value(QStringLiteral("forecast")).isNull());
+    QCOMPARE(origin2.value(QStringLiteral("forecast_reason")).toString(), QStringLiteral("기준 없음"));
 }
 
 void TestRunRecord::factsReadBackFromTheirRecord() {

@@ -56,7 +56,8 @@ QStringList csvLines(const QString &path) {
     return lines;
 }
 
-// The table's cells of the row named name, in column order; empty when there is no such row.
+// The table's cells of the row named name, in column order up to the verdict; empty when there is
+// no such row.
 QStringList tableRow(stats::StatsWindow *s, const QString &name) {
     s->refresh();
     const QAbstractItemModel *m = s->model();
@@ -64,7 +65,7 @@ QStringList tableRow(stats::StatsWindow *s, const QString &name) {
         if (m->index(r, stats::ColName).data().toString() != name)
             continue;
         QStringList cells;
-        for (int c = 0; c < stats::ColumnCount; ++c)
+        for (int c = 0; c <= stats::ColVerdict; ++c)
             cells << m->index(r, c).data().toString();
         return cells;
     }
