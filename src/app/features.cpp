@@ -1,6 +1,7 @@
 #include "app/features.h"
 
 #include "main/fmmain.h"
+#include "plan/planner.h"
 #include "platform/clock.h"
 #include "reconnect/reconnector.h"
 #include "remote/remoteview.h"
@@ -33,5 +34,6 @@ Features attachFeatures(TFmMain &window, const FeatureOptions &options) {
     report::ReporterOptions reportOptions;
     reportOptions.deviceId = options.deviceId;
     f.reporter = new report::Reporter(window, *f.run, f.stats->featureButtons(), reportOptions);
+    f.planner = plan::attach(window, *f.run);
     return f;
 }

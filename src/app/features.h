@@ -11,6 +11,9 @@
 #include <functional>
 
 class TFmMain;
+namespace plan {
+class Planner;
+}
 namespace reconnect {
 class Reconnector;
 }
@@ -47,6 +50,8 @@ struct Features {
     stats::StatsWindow *stats = nullptr;
     report::Reporter *reporter = nullptr;
     remote::RemoteView *remote = nullptr;
+    // The opt-in planned end ("시험 시간", "기준 초과 시 정지").
+    plan::Planner *planner = nullptr;
 };
 
 Features attachFeatures(TFmMain &window, const FeatureOptions &options = FeatureOptions());

@@ -6,6 +6,7 @@
 #include "main/qttranslation.h"
 #include "main/resources.h"
 #include "main/windowfit.h"
+#include "plan/planner.h"
 #include "platform/console.h"
 #include "remote/access.h"
 #include "remote/remoteview.h"
@@ -18,6 +19,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QRegularExpression>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -78,6 +80,21 @@ public:
                                  "is given; [::1]:PORT for IPv6). The link with its access token is printed "
                                  "once and shown in the window."),
                   QStringLiteral("[ADDRESS:]PORT")),
+          m_tokenFile(QStringLiteral("serve-token-file"),
+                      QStringLiteral("With --serve: keep the page's access token in FILE (made, readable by "
+                                     "its owner only, with a new token when missing), so that it stays the "
+                                     "same from one start to the next (for Prometheus' bearer token)."),
+                      QStringLiteral("FILE")),
+          m_cert(QStringLiteral("serve-cert"),
+                 QStringLiteral("With --serve and --serve-key: serve the page over HTTPS with this "
+                                "certificate (PEM)."),
+                 QStringLiteral("FILE")),
+          m_key(QStringLiteral("serve-key"),
+                QStringLiteral("The private key (PEM, unencrypted) of --serve-cert."),
+                QStringLiteral("FILE")),
+          m_selfTest(QStringLiteral("self-test"),
+                     QStringLiteral("Start the self test (the first start button, with the settings shown) "
+                                    "once the controller has answered at start-up.")),
           m_criteria(QStringLiteral("criteria"),
                      QStringLiteral("Judge the travel-time statistics by this criteria file (JSON)."),
                      QStringLiteral("FILE")),
@@ -92,12 +109,18 @@ public:
         m_parser.addOption(m_simulate);
         m_parser.addOption(m_reconnect);
         m_parser.addOption(m_serve);
+        m_parser.addOption(m_tokenFile);
+        m_parser.addOption(m_cert);
+        m_parser.addOption(m_key);
+        m_parser.addOption(m_selfTest);
         m_parser.addOption(m_deviceId);
+        m_parser.addOption(m_operator);
         m_parser.addOption(m_report);
         m_parser.addOption(m_criteria);
         m_parser.addOption(m_compare);
         m_parser.addOption(m_output);
         m_parser.addOption(m_stats);
+        m_parser.addOption(m_duration);
     }
 
     bool parse(const QStringList &args) { return m_parser.parse(args); }
@@ -146,9 +169,36 @@ public:
                 return 2;
             }
         }
+        if (!m_parser.isSet(m_serve) &&
+            (m_parser.isSet(m_tokenFile) || m_parser.isSet(m_cert) || m_parser.isSet(m_key))) {
+            usageError(QStringLiteral("--serve-token-file, --serve-cert and --serve-key go with --serve."));
+            return 2;
+        }
+        if (m_parser.isSet(m_cert) != m_parser.isSet(m_key)) {
+            usageError(QStringLiteral("--serve-cert and --serve-key go together."));
+            return 2;
+        }
+        // A token file that cannot be used is refused before any window opens; the lab's
+        // Prometheus would otherwise be turned away without anyone seeing why.
+        if (m_parser.isSet(m_tokenFile)) {
+            QString error;
+            if (!remote::tokenFromFile(m_parser.value(m_tokenFile), &m_token, &error)) {
+                fail(error);
+                return 2;
+            }
+        }
         if (const QString file = statsFile(); !file.isEmpty() && !QFileInfo::exists(file)) {
             fail(QStringLiteral("no such file: %1").arg(file));
             return 2;
+        }
+        if (m_parser.isSet(m_duration)) {
+            const std::optional<qint64> s = plan::parseDuration(m_parser.value(m_duration));
+            if (!s) {
+                fail(QStringLiteral("--duration: not a duration: %1 (45s, 90m, 72h or 7d)")
+                         .arg(m_parser.value(m_duration)));
+                return 2;
+            }
+            m_durationS = *s;
         }
         // A criteria file that cannot be used is said at once, before any window opens.
         if (m_parser.isSet(m_criteria)) {
@@ -177,8 +227,24 @@ public:
     quint16 servePort() const {
         return m_servePort;
     }
+    // The token of --serve-token-file, read by finish(); empty without the option.
+    QByteArray serveToken() const {
+        return m_token;
+    }
+    QString serveCert() const {
+        return m_parser.value(m_cert);
+    }
+    QString serveKey() const {
+        return m_parser.value(m_key);
+    }
+    bool selfTest() const {
+        return m_parser.isSet(m_selfTest);
+    }
     QString deviceId() const {
         return m_parser.value(m_deviceId);
+    }
+    QString operatorName() const {
+        return m_parser.value(m_operator);
     }
     // The criteria of --criteria, read by finish(); not given without the option.
     const report::Criteria &criteria() const {
@@ -190,10 +256,14 @@ public:
     }
     report::ReportCommand reportCommand() const {
         return report::ReportCommand{m_parser.value(m_report), m_parser.value(m_criteria),
-                                     m_parser.value(m_compare), m_parser.value(m_output)};
+                                     m_parser.value(m_compare), m_parser.value(m_output), operatorName()};
     }
     QString statsFile() const {
         return m_parser.value(m_stats);
+    }
+    // --duration in seconds, read by finish(); 0 when not given.
+    qint64 durationSeconds() const {
+        return m_durationS;
     }
 
 private:
@@ -204,11 +274,20 @@ private:
     QCommandLineOption m_serve;
     QString m_serveAddress;
     quint16 m_servePort = 0;
+    QCommandLineOption m_tokenFile;
+    QByteArray m_token;
+    QCommandLineOption m_cert;
+    QCommandLineOption m_key;
+    QCommandLineOption m_selfTest;
     QCommandLineOption m_deviceId{
         QStringLiteral("device-id"),
         QStringLiteral("The device number (\"장치 번호\") that the report and the run "
                        "record name the unit by."),
         QStringLiteral("ID")};
+    QCommandLineOption m_operator{
+        QStringLiteral("operator"),
+        QStringLiteral("Who runs the test (\"작업자\"), named in the report and the run record."),
+        QStringLiteral("NAME")};
     QCommandLineOption m_criteria;
     report::Criteria m_criteriaRead;
     QCommandLineOption m_report{
@@ -226,6 +305,12 @@ private:
         QStringLiteral("With --report: the PDF to write; the record goes beside it (.json)."),
         QStringLiteral("OUT.pdf")};
     QCommandLineOption m_stats;
+    QCommandLineOption m_duration{
+        QStringLiteral("duration"),
+        QStringLiteral("Choose \"시험 시간\": a self test or repeat test stops by itself after this long "
+                       "(45s, 90m, 72h, 7d), not counting time paused while its port was away."),
+        QStringLiteral("DURATION")};
+    qint64 m_durationS = 0;
 };
 
 // `--stats FILE.csv`: the statistics window alone on a move file, judged by the criteria of
@@ -243,6 +328,20 @@ int runStatsOnly(const QString &path, const report::Criteria &criteria) {
     }
     window.show();
     return QApplication::exec();
+}
+
+// --self-test: the self test's first start button, pressed as the operator would once the
+// start-up search has connected and the button is there to press (looked at four times a second).
+void startSelfTestWhenConnected(TFmMain &window) {
+    auto *poll = new QTimer(&window);
+    QObject::connect(poll, &QTimer::timeout, &window, [&window, poll] {
+        if (!window.snapshot().connected || !window.Bt_SelfStr1->isEnabled())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        window.Bt_SelfStr1Click(window.Bt_SelfStr1);
+    });
+    poll->start(250);
 }
 
 } // namespace
@@ -321,15 +420,33 @@ int main(int argc, char *argv[]) {
     if (demo)
         followWindowVariant(window, demo->device());
     if (cl.servePort() != 0) {
-        if (!features.remote->serve(cl.serveAddress(), cl.servePort())) {
+        remote::RemoteView *remoteView = features.remote;
+        remoteView->server().setKeptToken(cl.serveToken());
+        if (!cl.serveCert().isEmpty()) {
+            QString error;
+            if (!remoteView->server().setTls(cl.serveCert(), cl.serveKey(), &error)) {
+                fail(error);
+                return 2;
+            }
+        }
+        if (!remoteView->serve(cl.serveAddress(), cl.servePort())) {
             fail(QStringLiteral("cannot serve the status page on %1:%2")
                      .arg(cl.serveAddress())
                      .arg(cl.servePort()));
             return 1;
         }
         // The link with its token goes to the terminal once, and nowhere else but the window.
-        print(QStringLiteral("status page: %1\n").arg(features.remote->server().link()));
+        print(QStringLiteral("status page: %1\n").arg(remoteView->server().link()));
+        // The token crosses the network readable by anyone on the way.
+        if (!remoteView->server().secure() && !remoteView->server().address().isLoopback())
+            fail(QStringLiteral("warning: the status page is served over plain HTTP on %1; anyone on the "
+                                "network can read its token (--serve-cert and --serve-key serve HTTPS)")
+                     .arg(cl.serveAddress()));
     }
+    if (cl.selfTest())
+        startSelfTestWhenConnected(window);
+    if (cl.durationSeconds() > 0)
+        features.planner->setPlannedSeconds(cl.durationSeconds());
     // Inside the screen's free area, at the designed size where it fits; once more when shown,
     // now that the desktop's frame round it is known.
     windowfit::fitToScreen(window);

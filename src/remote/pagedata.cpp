@@ -50,7 +50,13 @@ PageFacts pageFacts(const run::RunState &run, qint64 counterMs) {
     f.moves = run.moves();
     f.alarms = run.facts().alarmLines();
     f.lastAlarm = run.facts().lastAlarm;
+    f.alarmCodes = run.facts().alarms;
     f.outages = run.facts().outageLines;
+    f.outageCount = run.facts().outages.size();
+    f.outageSeconds = run.facts().outageSeconds();
+    f.testEnded = run.testEnded();
+    f.deviceId = run.facts().deviceId;
+    f.operatorName = run.facts().operatorName;
     f.verdict = QString::fromLatin1(report::verdictWord(run.judged().verdict));
     return f;
 }
@@ -67,6 +73,14 @@ QByteArray statusJson(const RunSnapshot &s, const PageFacts &f) {
     o[QStringLiteral("phase_s")] = s.phaseSeconds;
     o[QStringLiteral("elapsed_s")] =
         f.elapsedSeconds < 0 ? QJsonValue(QJsonValue::Null) : QJsonValue(double(f.elapsedSeconds));
+    o[QStringLiteral("device_id")] = textOrNull(f.deviceId);
+    o[QStringLiteral("operator")] = textOrNull(f.operatorName);
+    const bool planned = f.plannedSeconds >= 0;
+    o[QStringLiteral("planned_s")] = planned ? QJsonValue(f.plannedSeconds) : QJsonValue(QJsonValue::Null);
+    o[QStringLiteral("remaining_s")] =
+        planned && f.elapsedSeconds >= 0
+            ? QJsonValue(std::max(0.0, f.plannedSeconds - double(f.elapsedSeconds)))
+            : QJsonValue(QJsonValue::Null);
     o[QStringLiteral("total_run_s")] = double(s.totalRunSeconds);
     o[QStringLiteral("cycles")] = s.cycles;
     o[QStringLiteral("moves")] = double(f.moves);
@@ -85,6 +99,7 @@ QByteArray statusJson(const RunSnapshot &s, const PageFacts &f) {
     files[QStringLiteral("moves_csv")] = f.haveMoves;
     files[QStringLiteral("log")] = f.haveLog;
     files[QStringLiteral("report")] = f.haveReport;
+    files[QStringLiteral("report_json")] = f.haveReportJson;
     o[QStringLiteral("files")] = files;
     return compact(o);
 }
@@ -92,7 +107,7 @@ QByteArray statusJson(const RunSnapshot &s, const PageFacts &f) {
 QByteArray rowsJson(const report::Judged &judged, quint64 moves) {
     QJsonArray rows;
     for (const report::RowResult &r : judged.rows)
-        rows.append(report::rowJson(r));
+        rows.append(report::rowJson(r, report::Reasons::Texts));
     QJsonObject o;
     o[QStringLiteral("moves")] = double(moves);
     o[QStringLiteral("rows")] = rows;
@@ -108,6 +123,9 @@ void RecentLines::add(const QString &line) {
 
 std::vector<std::pair<quint64, QString>> RecentLines::after(quint64 since, std::size_t max) const {
     std::vector<std::pair<quint64, QString>> out;
+    // Nothing is newer than the last line; since + 1 below would wrap at the largest value.
+    if (since >= m_last)
+        return out;
     const quint64 first = m_last - m_lines.size() + 1; // number of m_lines.front()
     quint64 from = std::max(first, since + 1);
     if (m_last >= from && m_last - from + 1 > max)

@@ -2,6 +2,7 @@
 
 #include <QJsonArray>
 
+#include <algorithm>
 #include <cmath>
 
 namespace report {
@@ -28,12 +29,34 @@ void judgeTable(const stats::MoveTable &table, const Criteria &criteria, Judged 
             r.timeouts = row.timeouts;
             r.alarms = row.alarms;
             r.figures = table.figures(i);
-            r.judgement = judgeRow(criteria.limitsFor(row.name), r.figures, row.timeouts, row.alarms);
+            const Limits limits = criteria.limitsFor(row.name);
+            r.judgement = judgeRow(limits, r.figures, row.timeouts, row.alarms);
             r.version = row.version;
         }
         judgements.push_back(r.judgement);
     }
     judged.verdict = runVerdict(criteria, judgements);
+
+    // The forecasts look at every point of a row: worked out again only once the run has gone on
+    // a while since.
+    double latest = 0.0;
+    for (int i = 0; i < table.rowCount(); ++i) {
+        if (!table.row(i).at.empty())
+            latest = std::max(latest, double(table.row(i).at.back()));
+    }
+    constexpr double kForecastEveryS = double(forecast::kRefreshMs) / 1000.0;
+    if (judged.forecastAt && latest < *judged.forecastAt + kForecastEveryS)
+        return;
+    judged.forecastAt = latest;
+    ++judged.forecastRound;
+    forecast::Workspace ws;
+    for (int i = 0; i < table.rowCount(); ++i) {
+        const stats::MoveRow &row = table.row(i);
+        const Limits limits = criteria.limitsFor(row.name);
+        judged.rows[std::size_t(i)].forecast =
+            forecast::forecastRow(row.at.data(), row.travel.data(), row.travel.size(),
+                                  forecast::Limits{limits.medianMaxS, limits.p99MaxS}, table.originMs(), ws);
+    }
 }
 
 Judged judgeTable(const stats::MoveTable &table, const Criteria &criteria) {
@@ -57,25 +80,48 @@ QJsonValue jsonNumber(double v, int decimals) {
     return std::round(v * scale) / scale;
 }
 
-QJsonObject rowJson(const RowResult &r) {
+QJsonValue optionalJsonNumber(const std::optional<double> &v, int decimals) {
+    return v ? jsonNumber(*v, decimals) : QJsonValue(QJsonValue::Null);
+}
+
+QJsonValue travelJson(double seconds) {
+    return stats::travelText(seconds).toDouble();
+}
+
+QJsonArray reasonsJson(const RowJudgement &j) {
+    const auto exact = [](const std::optional<double> &v) { return v ? QJsonValue(*v) : QJsonValue(); };
+    QJsonArray out;
+    for (const Reason &r : j.reasons)
+        out.append(QJsonObject{{QStringLiteral("key"), r.key},
+                               {QStringLiteral("limit"), exact(r.limit)},
+                               {QStringLiteral("value"), exact(r.value)},
+                               {QStringLiteral("text"), r.text}});
+    return out;
+}
+
+QJsonObject rowJson(const RowResult &r, Reasons reasons) {
     const stats::Summary &t = r.figures.travel;
     const bool any = t.count > 0;
     const auto figure = [any](double v) { return any ? jsonNumber(v, 3) : QJsonValue(QJsonValue::Null); };
-    return QJsonObject{{QStringLiteral("name"), r.name},
-                       {QStringLiteral("count"), double(r.count)},
-                       {QStringLiteral("done"), double(t.count)},
-                       {QStringLiteral("min_s"), figure(t.min)},
-                       {QStringLiteral("median_s"), figure(t.median)},
-                       {QStringLiteral("p99_s"), figure(t.p99)},
-                       {QStringLiteral("max_s"), figure(t.max)},
-                       {QStringLiteral("mean_s"), figure(t.mean)},
-                       {QStringLiteral("stdev_s"), figure(t.stddev)},
-                       {QStringLiteral("timeouts"), double(r.timeouts)},
-                       {QStringLiteral("alarms"), double(r.alarms)},
-                       {QStringLiteral("drift_pct"),
-                        r.figures.drift ? jsonNumber(*r.figures.drift, 1) : QJsonValue(QJsonValue::Null)},
-                       {QStringLiteral("verdict"), QLatin1String(verdictWord(r.judgement.verdict))},
-                       {QStringLiteral("reasons"), QJsonArray::fromStringList(r.judgement.reasons)}};
+    QJsonObject row{
+        {QStringLiteral("name"), r.name},
+        {QStringLiteral("count"), double(r.count)},
+        {QStringLiteral("done"), double(t.count)},
+        {QStringLiteral("min_s"), figure(t.min)},
+        {QStringLiteral("median_s"), any ? travelJson(t.median) : QJsonValue(QJsonValue::Null)},
+        {QStringLiteral("p99_s"), figure(t.p99)},
+        {QStringLiteral("max_s"), figure(t.max)},
+        {QStringLiteral("mean_s"), figure(t.mean)},
+        {QStringLiteral("stdev_s"), figure(t.stddev)},
+        {QStringLiteral("timeouts"), double(r.timeouts)},
+        {QStringLiteral("alarms"), double(r.alarms)},
+        {QStringLiteral("drift_pct"), optionalJsonNumber(r.figures.drift, 1)},
+        {QStringLiteral("verdict"), QLatin1String(verdictWord(r.judgement.verdict))},
+        {QStringLiteral("reasons"), reasons == Reasons::Structured
+                                        ? QJsonValue(reasonsJson(r.judgement))
+                                        : QJsonValue(QJsonArray::fromStringList(r.judgement.reasonTexts()))}};
+    forecast::insertForecastFields(row, r.forecast);
+    return row;
 }
 
 } // namespace report

@@ -3,13 +3,16 @@
 // a judged row as JSON (the run record's rows and the page's). Pure logic: values in, values out.
 #pragma once
 
+#include "forecast/forecast.h"
 #include "run/criteria.h"
 #include "stats/movestats.h"
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QStringList>
 
+#include <optional>
 #include <vector>
 
 namespace report {
@@ -20,6 +23,8 @@ struct RowResult {
     quint64 count = 0, timeouts = 0, alarms = 0;
     stats::RowFigures figures;
     RowJudgement judgement;
+    // When the row's travel time reaches its limit, if it keeps drifting.
+    forecast::Forecast forecast;
     // The table row's version it was judged at.
     quint64 version = ~quint64(0);
 };
@@ -27,14 +32,20 @@ struct RowResult {
 struct Judged {
     std::vector<RowResult> rows;
     Verdict verdict = Verdict::None;
+    // The rows' forecasts are worked out again at most once forecast::kRefreshMs of run time: the
+    // latest move's run time when they last were, and how many times they were (0: never).
+    std::optional<double> forecastAt;
+    quint64 forecastRound = 0;
     // Rows that failed, in table order.
     QStringList failing() const;
 };
 
-// Every row of the table judged by the criteria (each by judgeRow), and the run's verdict.
+// Every row of the table judged by the criteria (each by judgeRow), with its forecast, and the
+// run's verdict.
 Judged judgeTable(const stats::MoveTable &table, const Criteria &criteria);
 // The same into judged, judging again only the rows that changed since it was last judged
-// against this table; start from an empty Judged when the criteria or the table changed.
+// against this table, and the forecasts when due; start from an empty Judged when the criteria
+// or the table changed.
 void judgeTable(const stats::MoveTable &table, const Criteria &criteria, Judged &judged);
 
 // A row's moves by how each ended; aborted is what no other outcome took.
@@ -44,10 +55,18 @@ struct RowOutcomes {
 RowOutcomes outcomesOf(const stats::MoveRow &row);
 
 // A number as the JSON of the record and the page write it, rounded to decimals (seconds to three,
-// percentages to one).
+// percentages to one); null for none. A median as the table shows it: to the half millisecond
+// where it falls on one.
 QJsonValue jsonNumber(double v, int decimals);
+QJsonValue optionalJsonNumber(const std::optional<double> &v, int decimals);
+QJsonValue travelJson(double seconds);
+// A row's reasons for a quality system: [{"key", "limit", "value", "text"}], limit and value
+// null where there is none.
+QJsonArray reasonsJson(const RowJudgement &j);
 // One judged row: name, count, done, min_s, median_s, p99_s, max_s, mean_s, stdev_s (null without
-// a completed move), timeouts, alarms, drift_pct (null without a drift), verdict, reasons.
-QJsonObject rowJson(const RowResult &r);
+// a completed move), timeouts, alarms, drift_pct (null without a drift), verdict, reasons (as the
+// record gives them, or only their texts, as the page shows them) and the forecast's fields.
+enum class Reasons { Structured, Texts };
+QJsonObject rowJson(const RowResult &r, Reasons reasons = Reasons::Structured);
 
 } // namespace report

@@ -71,12 +71,19 @@ RunFacts LiveRun::facts() {
     RunFacts f = m_state.facts();
     f.log = QFileInfo(logPath()).fileName();
     f.endedMs = m_now();
+    f.morvikVersion = QStringLiteral(MORVIK_VERSION);
+    if (m_addFacts)
+        m_addFacts(f);
     return f;
 }
 
 RunCopy LiveRun::copy() {
     look();
-    return m_state.copy(QFileInfo(logPath()).fileName(), m_now());
+    RunCopy c = m_state.copy(QFileInfo(logPath()).fileName(), m_now());
+    c.facts.morvikVersion = QStringLiteral(MORVIK_VERSION);
+    if (m_addFacts)
+        m_addFacts(c.facts);
+    return c;
 }
 
 qint64 LiveRun::testElapsedMs() const {

@@ -45,6 +45,13 @@ public:
     qint64 testActiveMs() const;
     qint64 nowMs() const { return m_now(); }
 
+    // The test that ends next was ended this way (a feature that stops it says so just before).
+    void endNextAs(TestEnd end, const QString &failingRow, const QStringList &failingReasons) {
+        m_state.endNextAs(end, failingRow, failingReasons);
+    }
+    // Called on every facts() and copy(), to add what other features know of the run (a plan).
+    void addFacts(std::function<void(RunFacts &)> add) { m_addFacts = std::move(add); }
+
     // Looks at the window: a test that began or ended, the port, variant and firmware; or at a
     // snapshot of it just taken.
     void look();
@@ -65,6 +72,7 @@ private:
     std::function<qint64()> m_now;
     RunState m_state;
     platform::Timer *m_timer = nullptr;
+    std::function<void(RunFacts &)> m_addFacts;
 };
 
 } // namespace run

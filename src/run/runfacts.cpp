@@ -16,6 +16,15 @@ quint64 RunFacts::alarmLines() const {
     return n;
 }
 
+double RunFacts::outageSeconds() const {
+    double s = 0;
+    for (const Outage &o : outages) {
+        if (o.downMs >= 0)
+            s += double(o.downMs) / 1000.0;
+    }
+    return s;
+}
+
 JournalEvent readJournalLine(const QString &line) {
     JournalEvent e;
     if (const auto code = journal::alarmCodeOfLine(line)) {

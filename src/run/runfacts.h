@@ -5,23 +5,28 @@
 #pragma once
 
 #include "func/runsnapshot.h"
+#include "manual/moverecord.h"
 
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
 
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace run {
 
-// Why a test ended.
+// Why a test ended. A new cause is one more value and one more row of the table in runrecord.cpp
+// (its word in the record, its text in the report).
 enum class TestEnd : quint8 {
     Running, // it had not ended when the facts were taken
     Stopped, // the operator's stop button (or a stop with no other cause seen)
     Alarm,   // an alarm state stopped it
     PortLost,
-    Closed, // the program closed while it ran
+    Closed,   // the program closed while it ran
+    Duration, // its planned time was reached
+    Criteria, // a row failed its criteria with "기준 초과 시 정지" ticked
 };
 
 struct TestRun {
@@ -32,6 +37,10 @@ struct TestRun {
     qint64 endMs = 0; // 0 while it runs
     TestEnd end = TestEnd::Running;
     TestSettings settings;
+    QString variant; // the device variant it ran in
+    // For a test stopped by its criteria: the failing row and why it failed.
+    QString failingRow;
+    QStringList failingReasons;
 };
 
 // An outage of the port, from the reconnection's journal lines: from the line saying the port's
@@ -52,6 +61,13 @@ struct VariantChange {
 struct RunFacts {
     QString log; // the log's base name, "M261216_070907.TXT"
     QString deviceId;
+    QString operatorName; // who ran it, as typed ("작업자"); may be empty
+    QString morvikVersion;
+    // Made from a move file alone: what only the running program knows (tests, settings,
+    // firmware, outages, alarms, port) is unknown, not absent.
+    bool movesOnly = false;
+    // Moves by source (manual, self test, repeat test), as the move file shows them.
+    std::map<MoveRecord::Source, quint64> movesBySource;
     qint64 startedMs = 0, endedMs = 0;
     QString port;
     QString variant;                           // as it stood last
@@ -64,13 +80,18 @@ struct RunFacts {
     std::vector<Outage> outages;
     std::map<qint32, quint64> alarms; // alarm code → lines that showed it
     std::vector<quint64> unreadableLines;
+    // The planned time of the last test, in seconds (none without a plan), and the time it ran
+    // less its pauses.
+    std::optional<qint64> plannedS;
+    qint64 elapsedS = 0;
     // As the journal showed them: the last alarm line with the status line before it (its time
     // and state), and every reconnection line, oldest first.
     QString lastAlarm;
     QStringList outageLines;
 
-    // Alarm lines of every code.
+    // Alarm lines of every code; the outages' lengths as the lines saying the port was back give them.
     quint64 alarmLines() const;
+    double outageSeconds() const;
 };
 
 // What one journal line tells about the run.

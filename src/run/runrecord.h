@@ -6,13 +6,17 @@
 #pragma once
 
 #include "func/runsnapshot.h"
+#include "run/compare.h"
 #include "run/judged.h"
 #include "run/runfacts.h"
 
 #include <QByteArray>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
 #include <QtGlobal>
+
+#include <vector>
 
 namespace report {
 
@@ -27,13 +31,21 @@ using run::TestEnd;
 using run::TestRun;
 using run::VariantChange;
 
+// "button", "alarm", ...: the record's ended_by.
 QString testEndWord(TestEnd e);
+// How the report says it ended: "정지 버튼으로 종료", "프로그램 종료", ...
 QString testEndText(TestEnd e);
+
 QString testKindWord(TestRun::Kind k);
 QString testKindText(TestRun::Kind k);
+// The test named as the report names it, with how it ended: "Self 테스트 (분할), 정지 버튼으로
+// 종료" (from its panel text "Self 테스트(분할) 동작 중...").
+QString testTitle(const TestRun &t);
 
-// The record as JSON (UTF-8, indented). Seconds have three decimals, percentages one.
-QByteArray runRecordJson(const RunFacts &facts, const Judged &judged, const Criteria &criteria);
+// The record as JSON (UTF-8, indented). Seconds have three decimals, percentages one. With an
+// earlier run compared, its rows go in "comparison".
+QByteArray runRecordJson(const RunFacts &facts, const Judged &judged, const Criteria &criteria,
+                         const std::vector<RowComparison> *comparison = nullptr);
 
 // Reads the facts back from a record (rows, criteria and verdict are left: they are worked out
 // again from the moves). False with error set when the bytes are not a run record.
@@ -52,5 +64,10 @@ QString recordPathForMoveFile(const QString &csvPath);
 
 // "2026-12-16 07:09:07" (local time) for a time in ms since the epoch; empty for 0.
 QString localTimeText(qint64 ms);
+
+// The variant as the report names it: the variant the tests ran in (the last one seen when no
+// test ran), and each change made while the tests ran, "한손형 (07:30:12에 양손형에서 한손형으로
+// 바뀜)".
+QString variantText(const RunFacts &f);
 
 } // namespace report

@@ -86,6 +86,13 @@ RunState::Look RunState::look(const RunSnapshot &s, qint64 nowMs, qint64 counter
             t.end = TestEnd::Alarm;
         else
             t.end = TestEnd::Stopped;
+        // A feature that stopped it said how, just before.
+        if (m_nextEnd) {
+            t.end = m_nextEnd->end;
+            t.failingRow = m_nextEnd->failingRow;
+            t.failingReasons = m_nextEnd->failingReasons;
+            m_nextEnd.reset();
+        }
         out.testEnded = true;
     }
     m_test = s.test;
@@ -98,9 +105,18 @@ RunState::Look RunState::look(const RunSnapshot &s, qint64 nowMs, qint64 counter
         t.label = s.phase;
         t.startMs = nowMs;
         t.settings = s.settings;
+        t.variant = s.variant;
         f.tests.push_back(t);
     }
     return out;
+}
+
+void RunState::endNextAs(TestEnd end, const QString &failingRow, const QStringList &failingReasons) {
+    TestRun t;
+    t.end = end;
+    t.failingRow = failingRow;
+    t.failingReasons = failingReasons;
+    m_nextEnd = t;
 }
 
 void RunState::setCriteria(const report::Criteria &c) {

@@ -46,6 +46,13 @@ public:
     };
     Look look(const RunSnapshot &s, qint64 nowMs, qint64 counterMs, bool closing);
 
+    // The test that ends next was ended this way (a feature that stops it says so just before),
+    // with the failing row for a stop by the criteria.
+    void endNextAs(TestEnd end, const QString &failingRow = QString(),
+                   const QStringList &failingReasons = QStringList());
+    // A test ran and none runs now.
+    bool testEnded() const { return m_test == RunSnapshot::Test::None && !m_facts.tests.empty(); }
+
     const stats::MoveTable &table() const { return m_table; }
     quint64 moves() const { return m_table.moves(); }
     const RunFacts &facts() const { return m_facts; }
@@ -83,6 +90,7 @@ private:
     qint64 m_testSinceMs = 0;
     qint64 m_pausedMs = 0;
     qint64 m_pausedSinceMs = -1;
+    std::optional<TestRun> m_nextEnd;
 };
 
 } // namespace run

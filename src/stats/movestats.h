@@ -15,7 +15,9 @@
 
 namespace stats {
 
-// Travel times of one set, in seconds. Empty (count 0) when the set is empty.
+// Travel times of one set, in seconds. Empty (count 0) when the set is empty. Of times kept to
+// the millisecond, every figure is worked out from the whole milliseconds: min, p99 and max are
+// whole milliseconds, the median of an even count may be a half.
 struct Summary {
     std::size_t count = 0;
     double min = 0.0;
@@ -54,6 +56,13 @@ qint64 toMilliseconds(double seconds);
 inline float fromMilliseconds(qint64 ms) {
     return float(double(ms) / 1000.0);
 }
+// A figure in half milliseconds: exact for every figure of a summary of whole milliseconds (its
+// median may fall on a half), the nearest half for any other time.
+qint64 toHalfMilliseconds(double seconds);
+// A travel-time figure as the table, the report and the reasons show it: seconds to three
+// decimals, to four for a median that falls on a half millisecond ("1.0035"), so that what is
+// read is what was judged.
+QString travelText(double seconds);
 
 // One distinct move of the run (its row name) and every outcome it had. The travel times of its
 // Done moves are kept as two float arrays, a move's time in the run and its travel time, each to
@@ -87,6 +96,9 @@ public:
     int rowCount() const { return int(m_rows.size()); }
     const MoveRow &row(int i) const { return m_rows[std::size_t(i)]; }
     quint64 moves() const { return m_moves; }
+    // The wall clock (ms since the epoch) at run time 0, from the first move added: what a
+    // move's time in the run is counted from.
+    qint64 originMs() const { return m_originMs; }
     // Bytes held for the travel times (the arrays' capacity), for the memory figures.
     std::size_t bytesHeld() const;
 
@@ -104,6 +116,7 @@ private:
     QHash<QString, int> m_index;
     mutable std::vector<float> m_scratch;
     quint64 m_moves = 0;
+    qint64 m_originMs = 0;
 };
 
 // One pixel column of a plot: the lowest and highest travel time of the points that fall in it.

@@ -13,10 +13,13 @@ namespace {
 // on a line of its own so that the columns stay narrow.
 const char *const kHeaders[ColumnCount] = {
     "명령",       "좌표",           "횟수",     "최소\n(초)", "중앙값\n(초)", "p99\n(초)", "최대\n(초)",
-    "평균\n(초)", "표준편차\n(초)", "타임아웃", "알람",       "변화\n(%)",    "판정"};
+    "평균\n(초)", "표준편차\n(초)", "타임아웃", "알람",       "변화\n(%)",    "판정",      "한계 예상"};
 const QString kDriftHint = QStringLiteral("마지막 10 % 이동의 중앙값이 처음 10 % 이동의 중앙값보다 몇 % "
                                           "느린가 (완료 %1회 이상인 행만)");
 const QString kDriftMissing = QStringLiteral("완료된 이동이 %1회뿐: 변화는 %2회부터 셉니다");
+const QString kForecastHint = QStringLiteral("기준의 중앙값·p99 한계에 도달할 때까지의 예상 시간: 일정 시간 "
+                                             "구간별 중앙값(p99)의 Theil–Sen 추세와 %1 % 구간 (2시간, 완료 "
+                                             "%2회 이상인 행만)");
 // A failed row's verdict stands out in the colour of a warning.
 const QColor kFailColour(0xc0, 0x10, 0x10);
 
@@ -72,6 +75,8 @@ QVariant MoveTableModel::data(const QModelIndex &index, int role) const {
             return kDriftMissing.arg(s.done).arg(kDriftMinimum);
         if (index.column() == ColVerdict && !s.reasons.isEmpty())
             return s.reasons;
+        if (index.column() == ColForecast && !s.slope.isEmpty())
+            return s.slope;
         return {};
     case Qt::ForegroundRole:
         if (index.column() == ColVerdict && s.judgement.verdict == report::Verdict::Fail)
@@ -93,6 +98,8 @@ QVariant MoveTableModel::headerData(int section, Qt::Orientation orientation, in
         return QString::fromUtf8(kHeaders[section]);
     if (orientation == Qt::Horizontal && role == Qt::ToolTipRole && section == ColDrift)
         return driftHint();
+    if (orientation == Qt::Horizontal && role == Qt::ToolTipRole && section == ColForecast)
+        return kForecastHint.arg(forecast::kLevel * 100.0).arg(forecast::kMinMoves);
     return QAbstractTableModel::headerData(section, orientation, role);
 }
 
@@ -122,7 +129,7 @@ void MoveTableModel::refresh(const report::Judged &judged) {
         const double values[] = {t.min, t.median, t.p99, t.max, t.mean, t.stddev};
         for (int c = ColMin; c <= ColStddev; ++c) {
             const double v = values[c - ColMin];
-            s.cells[c] = t.count > 0 ? seconds(v) : QString();
+            s.cells[c] = t.count == 0 ? QString() : c == ColMedian ? travelText(v) : seconds(v);
             // Rows without a completed move sort after every figure, either way round at the end.
             s.keys[c] = t.count > 0 ? v : -1.0;
         }
@@ -138,13 +145,43 @@ void MoveTableModel::refresh(const report::Judged &judged) {
         s.keys[ColVerdict] = double(s.judgement.verdict == report::Verdict::Fail   ? 2
                                     : s.judgement.verdict == report::Verdict::Pass ? 1
                                                                                    : 0);
-        s.reasons = s.judgement.reasons.join(QLatin1Char('\n'));
+        s.reasons = s.judgement.reasonTexts().join(QLatin1Char('\n'));
         if (first < 0)
             first = i;
         last = i;
     }
     if (first >= 0)
         emit dataChanged(index(first, 0), index(last, ColumnCount - 1));
+    if (refreshForecasts(judged) && !m_shown.empty())
+        emit dataChanged(index(0, ColForecast), index(int(m_shown.size()) - 1, ColForecast));
+}
+
+bool MoveTableModel::refreshForecasts(const report::Judged &judged) {
+    if (judged.forecastRound == m_forecastRound)
+        return false;
+    m_forecastRound = judged.forecastRound;
+    for (std::size_t i = 0; i < m_shown.size(); ++i) {
+        const forecast::Forecast &f = judged.rows[i].forecast;
+        Shown &s = m_shown[i];
+        s.cells[ColForecast] = forecast::forecastText(f);
+        s.slope = forecast::slopeText(f);
+        // Sooner crossings first; no trend, too little data and no limit after every crossing.
+        switch (f.state) {
+        case forecast::State::Exceeded:
+            s.keys[ColForecast] = -1.0;
+            break;
+        case forecast::State::Crossing:
+            s.keys[ColForecast] = f.crossingS;
+            break;
+        case forecast::State::NoTrend:
+            s.keys[ColForecast] = 1e300;
+            break;
+        default:
+            s.keys[ColForecast] = 2e300;
+            break;
+        }
+    }
+    return true;
 }
 
 QString MoveTableModel::driftHint() {
@@ -154,11 +191,13 @@ QString MoveTableModel::driftHint() {
 void MoveTableModel::rejudge() {
     for (Shown &s : m_shown)
         s.version = ~quint64(0);
+    m_forecastRound = 0;
 }
 
 void MoveTableModel::resetAll() {
     beginResetModel();
     m_shown.clear();
+    m_forecastRound = 0;
     endResetModel();
 }
 

@@ -31,6 +31,7 @@ enum Column {
     ColAlarms,
     ColDrift,
     ColVerdict,
+    ColForecast,
     ColumnCount
 };
 
@@ -70,9 +71,14 @@ private:
         double keys[ColumnCount] = {};
         report::RowJudgement judgement;
         QString reasons; // the tooltip of the verdict
+        QString slope;   // the tooltip of the forecast
     };
+    // Takes in the rows' forecasts where they were worked out again; true when they were.
+    bool refreshForecasts(const report::Judged &judged);
     const MoveTable *m_table = nullptr;
     std::vector<Shown> m_shown;
+    // The forecasts' round shown (Judged::forecastRound).
+    quint64 m_forecastRound = 0;
 };
 
 } // namespace stats

@@ -78,8 +78,8 @@ QString plotTitleText(const RunInfo &info, const MoveTable &table, double origin
     return kTitle + QStringLiteral(" — ") + parts.join(kSeparator);
 }
 
-QString summaryText(const MoveTable &table, std::optional<qint64> sinceMs,
-                    std::optional<report::Verdict> verdict, const QString &notice) {
+QString summaryText(const MoveTable &table, std::optional<qint64> sinceMs, const report::Criteria &criteria,
+                    report::Verdict verdict, const QString &notice) {
     quint64 done = 0;
     for (int i = 0; i < table.rowCount(); ++i)
         done += table.row(i).travel.size();
@@ -87,8 +87,8 @@ QString summaryText(const MoveTable &table, std::optional<qint64> sinceMs,
     if (sinceMs)
         text.prepend(
             kSince.arg(QDateTime::fromMSecsSinceEpoch(*sinceMs).toString(QStringLiteral("HH:mm:ss"))));
-    if (verdict)
-        text += QStringLiteral("   ") + kRunVerdict.arg(report::verdictText(*verdict));
+    if (criteria.given)
+        text += QStringLiteral("   ") + kRunVerdict.arg(report::verdictLine(criteria, verdict));
     if (!notice.isEmpty())
         text += QStringLiteral("   ") + notice;
     return text;

@@ -293,9 +293,7 @@ void StatsWindow::showNotice(const QString &text) {
 }
 
 void StatsWindow::showSummary() {
-    La_StatsSummary->setText(summaryText(table(), m_shown.viewSinceMs(),
-                                         criteria().given ? std::optional(runVerdict()) : std::nullopt,
-                                         m_notice));
+    La_StatsSummary->setText(summaryText(table(), m_shown.viewSinceMs(), criteria(), runVerdict(), m_notice));
 }
 
 void StatsWindow::openCriteriaDialog() {

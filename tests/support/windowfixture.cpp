@@ -54,6 +54,7 @@ WindowFixture::WindowFixture(const QStringList &ports, bool autoStart, platform:
     run = features.run;
     stats = features.stats;
     reporter = features.reporter;
+    planner = features.planner;
     remote = features.remote;
     w->show();
 }

@@ -11,6 +11,9 @@
 
 #include <memory>
 
+namespace plan {
+class Planner;
+}
 namespace reconnect {
 class Reconnector;
 }
@@ -58,6 +61,8 @@ struct WindowFixture {
     run::LiveRun *run = nullptr;
     stats::StatsWindow *stats = nullptr;
     report::Reporter *reporter = nullptr;
+    // The opt-in planned end ("시험 시간", "기준 초과 시 정지").
+    plan::Planner *planner = nullptr;
     // The read-only status page's controls (not serving until asked).
     remote::RemoteView *remote = nullptr;
 };

@@ -133,8 +133,11 @@ void TestOutages::alarmAndOutageLinesBecomeFacts() {
     // The last alarm with the line before it, which holds its time and state.
     QCOMPARE(f.lastAlarm, state + QLatin1Char(' ') + journal::alarmLine(55).trimmed());
     QCOMPARE(f.outageLines.size(), 2);
+    // The counters the lab's monitoring reads: alarms by code, outages and their length.
+    QCOMPARE(f.alarms.at(55), quint64(1));
     QCOMPARE(f.outages.size(), std::size_t(1));
     QCOMPARE(f.outages[0].downMs, qint64(5000));
+    QCOMPARE(f.outageSeconds(), 5.0);
 }
 
 void TestOutages::linesOfOtherKindsAreNoEvents_data() {

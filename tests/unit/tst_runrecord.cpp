@@ -12,6 +12,8 @@
 
 using namespace report;
 
+Q_DECLARE_METATYPE(report::TestEnd)
+
 class TestRunRecord : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -20,8 +22,14 @@ private Q_SLOTS:
     void alarmLinesReadBackToTheirCodeAndNothingElseDoes();
     void recordHoldsEveryRowWithItsFiguresAndVerdict();
     void recordWithoutCriteriaHasNoVerdict();
+    void recordRowsHoldTheirForecastOrWhyNot();
     void factsReadBackFromTheirRecord();
     void somethingElseIsNoRunRecord();
+    void aTestIsNamedWithHowItEnded_data();
+    void aTestIsNamedWithHowItEnded();
+    void theVariantIsTheTestsWithChangesMadeWhileTheyRan_data();
+    void theVariantIsTheTestsWithChangesMadeWhileTheyRan();
+    void aMoveFileAloneLeavesWhatItCannotKnowNull();
 };
 
 namespace {
@@ -149,7 +157,21 @@ void TestRunRecord::recordHoldsEveryRowWithItsFiguresAndVerdict() {
     QCOMPARE(origin.value(QStringLiteral("timeouts")).toDouble(), 1.0);
     QVERIFY(origin.value(QStringLiteral("drift_pct")).isNull());
     QCOMPARE(origin.value(QStringLiteral("verdict")).toString(), QStringLiteral("fail"));
-    QCOMPARE(origin.value(QStringLiteral("reasons")).toArray().size(), 2);
+    // Reasons a quality system can read: which limit, its value, the row's figure and the text.
+    const QJsonArray reasons = origin.value(QStringLiteral("reasons")).toArray();
+    QCOMPARE(reasons.size(), 2);
+    QCOMPARE(
+        reasons[0].toObject(),
+        (QJsonObject{{QStringLiteral("key"), QStringLiteral("median_max_s")},
+                     {QStringLiteral("limit"), 1.2},
+                     {QStringLiteral("value"), 1.5},
+                     {QStringLiteral("text"), QStringLiteral("중앙값 1.500초, 기준 1.2초 (0.300초 초과)")}}));
+    QCOMPARE(reasons[1][QStringLiteral("key")].toString(), QStringLiteral("timeouts_max"));
+    QCOMPARE(reasons[1][QStringLiteral("value")].toDouble(), 1.0);
+    QCOMPARE(origin.value(QStringLiteral("done")).toDouble(), 11.0);
+    // Criteria typed in, not read from a file: no file name, their text's checksum.
+    QVERIFY(r.value(QStringLiteral("criteria_file")).isNull());
+    QCOMPARE(r.value(QStringLiteral("criteria_sha256")).toString().size(), 64);
 
     const QJsonObject balance = rowNamed(r, QStringLiteral("밸런스"));
     QCOMPARE(balance.value(QStringLiteral("verdict")).toString(), QStringLiteral("pass"));
@@ -174,6 +196,48 @@ void TestRunRecord::recordWithoutCriteriaHasNoVerdict() {
     QCOMPARE(rowNamed(r, QStringLiteral("1원점")).value(QStringLiteral("verdict")).toString(),
              QStringLiteral("none"));
     QCOMPARE(r.value(QStringLiteral("rows")).toArray().size(), 2);
+}
+
+void TestRunRecord::recordRowsHoldTheirForecastOrWhyNot() {
+    // 1원점 drifts from 1.0 s by 5 %/h over four hours of a move every 10 s, written from a
+    // program that started at 06:00; its limit of 1.5 s is 10 hours from the start. 밸런스 has
+    // eleven moves; 2원점 no limit.
+    const qint64 origin = ms(QStringLiteral("2026-12-16 06:00:00 "));
+    stats::MoveTable t;
+    for (int i = 0; i <= 1440; ++i) {
+        MoveRecord r = move(manual::MoveKind::Origin1, MoveRecord::Outcome::Done,
+                            1.0 + 0.05 * i * 10.0 / 3600.0 + (i % 2 ? 0.01 : -0.01), i * 10.0);
+        r.writtenMs = origin + qint64(i) * 10000;
+        t.add(r);
+        if (i % 130 == 0)
+            t.add(move(manual::MoveKind::Balance, MoveRecord::Outcome::Done, 0.5, i * 10.0));
+        if (i == 0)
+            t.add(move(manual::MoveKind::Origin2, MoveRecord::Outcome::Done, 0.5, 0));
+    }
+    QCOMPARE(t.originMs(), origin);
+    Criteria c;
+    QString error;
+    QVERIFY(parseCriteria(R"({"moves": {"1원점": {"median_max_s": 1.5}, "밸런스": {"p99_max_s": 1}}})", &c,
+                          &error));
+    const QJsonObject record = recordOf(sampleFacts(), t, c);
+
+    const QJsonObject f =
+        rowNamed(record, QStringLiteral("1원점")).value(QStringLiteral("forecast")).toObject();
+    QCOMPARE(f.value(QStringLiteral("key")).toString(), QStringLiteral("median_max_s"));
+    const double crossing = f.value(QStringLiteral("crossing_s")).toDouble();
+    QVERIFY2(std::abs(crossing - 6 * 3600.0) < 600, qPrintable(QString::number(crossing)));
+    QVERIFY(f.value(QStringLiteral("low_s")).toDouble() <= crossing);
+    QVERIFY(crossing <= f.value(QStringLiteral("high_s")).toDouble());
+    const QDateTime at = QDateTime::fromString(f.value(QStringLiteral("at")).toString(), Qt::ISODate);
+    QVERIFY(std::abs(at.toMSecsSinceEpoch() - ms(QStringLiteral("2026-12-16 16:00:00 "))) < 600 * 1000);
+
+    const QJsonObject balance = rowNamed(record, QStringLiteral("밸런스"));
+    QVERIFY(balance.value(QStringLiteral("forecast")).isNull());
+    QCOMPARE(balance.value(QStringLiteral("forecast_reason")).toString(),
+             QStringLiteral("데이터 부족 (12회, 100회 필요)"));
+    const QJsonObject origin2 = rowNamed(record, QStringLiteral("2원점"));
+    QVERIFY(origin2.value(QStringLiteral("forecast")).isNull());
+    QCOMPARE(origin2.value(QStringLiteral("forecast_reason")).toString(), QStringLiteral("기준 없음"));
 }
 
 void TestRunRecord::factsReadBackFromTheirRecord() {
@@ -222,6 +286,97 @@ void TestRunRecord::somethingElseIsNoRunRecord() {
         QVERIFY(!readRunFacts(bytes, &f, &error));
         QVERIFY(!error.isEmpty());
     }
+}
+
+void TestRunRecord::aTestIsNamedWithHowItEnded_data() {
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<TestEnd>("end");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("word");
+    QTest::newRow("split self test, its button")
+        << "Self 테스트(분할) 동작 중..." << TestEnd::Stopped << "Self 테스트 (분할), 정지 버튼으로 종료"
+        << "button";
+    QTest::newRow("full self test, an alarm")
+        << "Self 테스트(최대) 동작 중..." << TestEnd::Alarm << "Self 테스트 (최대), 알람으로 종료"
+        << "alarm";
+    QTest::newRow("repeat test, the port")
+        << "원점 반복 동작 중..." << TestEnd::PortLost << "원점 반복, 통신 끊김으로 종료"
+        << "port";
+    QTest::newRow("the program closed")
+        << "우타격 반복 동작 중..." << TestEnd::Closed << "우타격 반복, 프로그램 종료"
+        << "closed";
+    QTest::newRow("no label: its kind") << "" << TestEnd::Running << "Self 테스트, 진행 중"
+                                        << "running";
+}
+
+void TestRunRecord::aTestIsNamedWithHowItEnded() {
+    QFETCH(QString, label);
+    QFETCH(TestEnd, end);
+    QFETCH(QString, title);
+    QFETCH(QString, word);
+    TestRun t;
+    t.label = label;
+    t.end = end;
+    QCOMPARE(testTitle(t), title);
+    QCOMPARE(testEndWord(end), word);
+    // The record's word reads back to the same end, and so do the words of earlier records.
+    RunFacts f;
+    f.tests.push_back(t);
+    RunFacts back;
+    QString error;
+    stats::MoveTable table;
+    QVERIFY(readRunFacts(runRecordJson(f, judgeTable(table, Criteria()), Criteria()), &back, &error));
+    QCOMPARE(back.tests[0].end, end);
+    QVERIFY(
+        readRunFacts(R"({"log": "x", "rows": [], "tests": [{"ended_by": "stop"}, {"ended_by": "close"}]})",
+                     &back, &error));
+    QCOMPARE(back.tests[0].end, TestEnd::Stopped);
+    QCOMPARE(back.tests[1].end, TestEnd::Closed);
+}
+
+void TestRunRecord::theVariantIsTheTestsWithChangesMadeWhileTheyRan_data() {
+    QTest::addColumn<QString>("to");     // the variant changed to at 08:00
+    QTest::addColumn<qint64>("testEnd"); // the test ran from 07:30 to this time
+    QTest::addColumn<QString>("text");
+    const qint64 before = ms(QStringLiteral("2026-12-16 07:45:00 "));
+    const qint64 after = ms(QStringLiteral("2026-12-16 08:15:00 "));
+    QTest::newRow("changed after the test: not told") << "한손형" << before << "양손형";
+    QTest::newRow("changed during it, to a word with a final consonant: 으로")
+        << "한손형" << after << "양손형 (2026-12-16 08:00:00에 양손형에서 한손형으로 바뀜)";
+    QTest::newRow("to a word without one: 로")
+        << "모드" << after << "양손형 (2026-12-16 08:00:00에 양손형에서 모드로 바뀜)";
+    QTest::newRow("to a word ending in ㄹ: 로")
+        << "레일" << after << "양손형 (2026-12-16 08:00:00에 양손형에서 레일로 바뀜)";
+}
+
+void TestRunRecord::theVariantIsTheTestsWithChangesMadeWhileTheyRan() {
+    QFETCH(QString, to);
+    QFETCH(qint64, testEnd);
+    QFETCH(QString, text);
+    RunFacts f;
+    f.variant = to; // as it stood last
+    TestRun t;
+    t.variant = QStringLiteral("양손형");
+    t.startMs = ms(QStringLiteral("2026-12-16 07:30:00 "));
+    t.endMs = testEnd;
+    f.tests.push_back(t);
+    f.variantChanges.push_back(VariantChange{ms(QStringLiteral("2026-12-16 08:00:00 ")), to, t.variant});
+    QCOMPARE(variantText(f), text);
+}
+
+void TestRunRecord::aMoveFileAloneLeavesWhatItCannotKnowNull() {
+    stats::MoveTable t;
+    fill(t);
+    RunFacts f;
+    f.movesOnly = true;
+    f.movesBySource[MoveRecord::Source::Self] = 143;
+    const QJsonObject r = recordOf(f, t, Criteria());
+    for (const char *unknown :
+         {"port", "firmware", "total_run_s", "cycles", "settings", "tests", "outages", "alarms"})
+        QVERIFY2(r.value(QLatin1String(unknown)).isNull(), unknown);
+    QCOMPARE(r.value(QStringLiteral("moves_only")).toBool(), true);
+    QCOMPARE(r.value(QStringLiteral("moves_by_source"))[QStringLiteral("self")].toInt(), 143);
+    QCOMPARE(r.value(QStringLiteral("moves_by_source"))[QStringLiteral("manual")].toInt(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestRunRecord)

@@ -47,6 +47,7 @@ private Q_SLOTS:
     void savedPictureIsTitledWithTheRunAndTheDevice();
     void livePlotTitleNamesTheDeviceTypedForTheReport();
     void statsCommandRefusesAFileItCannotUse();
+    void theForecastColumnProjectsARowToItsLimit();
 };
 
 namespace {
@@ -434,6 +435,41 @@ void TestStatsFile::statsCommandRefusesAFileItCannotUse() {
         err.split(QLatin1Char('\n')).filter(QRegularExpression(QStringLiteral("^morvik: ")));
     QCOMPARE(ours.size(), 1);
     QVERIFY2(ours[0].contains(bad), qPrintable(err));
+}
+
+void TestStatsFile::theForecastColumnProjectsARowToItsLimit() {
+    // Four hours of one move every 10 s, drifting from 1.0 s by 5 %/h: its median limit of 1.5 s
+    // is reached ten hours after the first move, 2026-12-17 00:00, six hours after the last.
+    QTemporaryDir dir;
+    std::vector<MoveRecord> moves;
+    for (int i = 0; i <= 1440; ++i) {
+        const double t = 10.0 * i;
+        moves.push_back(motion(7, 7, 10.0 + t, 1.0 + 0.05 * t / 3600.0 + (i % 2 ? 0.004 : -0.004)));
+    }
+    moves.push_back(motion(8, 7, 20.0, 1.0));
+    stats::StatsWindow w;
+    report::Criteria c;
+    QString error;
+    QVERIFY(report::parseCriteria(R"({"default": {"median_max_s": 1.5}})", &c, &error));
+    w.setCriteria(c);
+    QVERIFY2(w.openFile(writeMoveFile(dir.filePath(QStringLiteral("drift.csv")), moves), &error),
+             qPrintable(error));
+    w.refresh();
+    const QAbstractItemModel *m = w.model();
+    QCOMPARE(m->headerData(stats::ColForecast, Qt::Horizontal, Qt::DisplayRole).toString(),
+             QStringLiteral("한계 예상"));
+    QStringList texts, tips;
+    for (int r = 0; r < m->rowCount(); ++r) {
+        texts << m->index(r, stats::ColForecast).data().toString();
+        tips << m->index(r, stats::ColForecast).data(Qt::ToolTipRole).toString();
+    }
+    const QRegularExpression crossing(QStringLiteral(
+        "^한계 도달 예상: 약 6\\.\\d시간 후 \\(\\d\\.\\d–\\d\\.\\d시간, 2026-12-17 00시경\\)$"));
+    QVERIFY2(texts.filter(crossing).size() == 1, qPrintable(texts.join(QLatin1Char('|'))));
+    QVERIFY2(tips.filter(QRegularExpression(QStringLiteral("^중앙값 추세 \\+(4\\.9|5\\.0|5\\.1)\\d %/시간 ")))
+                     .size() == 1,
+             qPrintable(tips.join(QLatin1Char('|'))));
+    QVERIFY(texts.contains(QStringLiteral("데이터 부족 (0.0시간, 2시간 필요)")));
 }
 
 QTEST_MAIN(TestStatsFile)

@@ -1,0 +1,75 @@
+// The rules of a planned end of a test ("시험 시간"): the durations the operator chooses or
+// types, the command line's duration, the time a test has run less its pauses, the texts of the
+// time left and of a test that ended as planned, the phase of a run as a word, and the row that
+// stops a test by its criteria ("기준 초과 시 정지"). Pure logic: values in, values and texts out.
+#pragma once
+
+#include "run/criteria.h"
+#include "stats/movestats.h"
+
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+#include <optional>
+
+namespace plan {
+
+// The choices of "시험 시간" in hours after "없음" (no planned end).
+constexpr int kChoiceHours[] = {1, 8, 24, 48, 72, 168};
+// "없음", then "1 시간" … "168 시간": the list as the window shows it.
+QStringList choiceTexts();
+// The planned seconds of a choice's text or of hours typed into it ("12", "1.5", "12 시간");
+// 0 for "없음" or an empty text; nothing for a text that is neither.
+std::optional<qint64> secondsOfChoice(const QString &text);
+
+// `--duration`: a positive number and a unit, "45s", "90m", "72h", "7d" (decimals allowed);
+// nothing for any other text.
+std::optional<qint64> parseDuration(const QString &text);
+
+// A length as the texts give it: whole hours as "72시간", else whole minutes as "90분", else
+// seconds "45초".
+QString durationText(qint64 seconds);
+// "남은 시간 12:34:56" (hours past 99 as they are: "남은 시간 167:59:59").
+QString remainingText(qint64 seconds);
+// The test panel once a test ended as planned: "시험 완료 (72시간)".
+QString doneText(qint64 plannedSeconds);
+// The test panel once a row failed its criteria: "기준 초과로 정지 (모션 12-5 R)".
+QString criteriaStopText(const QString &row);
+// The report's line for a test that ended as planned: "계획된 시험 시간 72시간 완료".
+QString plannedDoneLine(qint64 plannedSeconds);
+
+// The time a test has run on the window's clock, less the time it was paused.
+class TestClock {
+public:
+    void start(qint64 nowMs);
+    void pause(qint64 nowMs);
+    void resume(qint64 nowMs);
+    qint64 elapsedMs(qint64 nowMs) const;
+    bool paused() const { return m_pausedSince >= 0; }
+
+private:
+    qint64 m_startMs = 0;
+    qint64 m_pausedMs = 0;
+    qint64 m_pausedSince = -1;
+};
+
+// The phase of a run as a word, so that a viewer can tell a rest from a stall: "run", "rest",
+// "paused" (the port is away), "ended" (the last test ended), or empty before any test.
+enum class Phase : quint8 { None, Run, Rest, Paused, Ended };
+QString phaseWord(Phase p);
+
+// Moves a failing row needs before it stops a test, where the criteria name no such count.
+constexpr quint64 kStopMovesMin = 20;
+
+struct FailingRow {
+    QString name;
+    QStringList reasons;
+};
+// The first row of the table, in its order, that fails its criteria with at least the completed
+// moves its criteria's moves_min asks (movesMin where they ask none); nothing without criteria or
+// without such a row.
+std::optional<FailingRow> firstFailingRow(const stats::MoveTable &table, const report::Criteria &criteria,
+                                          quint64 movesMin = kStopMovesMin);
+
+} // namespace plan
