@@ -511,8 +511,8 @@ void writeHeading(Pages &pages, const ReportInput &in) {
     pages.field(kPort, known(f.port));
     pages.field(kVariant, known(variantText(f)));
     pages.field(kFirmware, firmwareText(f));
-    pages.field(f.movesOnly ? kFirstMove : kStarted, localTimeText(f.startedMs));
-    pages.field(f.movesOnly ? kLastMove : kEnded, localTimeText(f.endedMs));
+    pages.field(f.movesOnly ? kFirstMove : kStarted, timeText(f, f.startedMs));
+    pages.field(f.movesOnly ? kLastMove : kEnded, timeText(f, f.endedMs));
     pages.field(kRunTime, known(hms(f.totalRunSeconds)));
     pages.field(kCycles, known(QString::number(f.cycles)));
     if (!f.movesBySource.empty())
@@ -541,7 +541,7 @@ void writeEvents(Pages &pages, const RunFacts &f) {
         pages.paragraph(kNoTests, kBodyPt);
     for (const TestRun &t : f.tests) {
         pages.paragraph(
-            QStringLiteral("%1  %2 ~ %3").arg(testTitle(t), localTimeText(t.startMs), localTimeText(t.endMs)),
+            QStringLiteral("%1  %2 ~ %3").arg(testTitle(t), timeText(f, t.startMs), timeText(f, t.endMs)),
             kBodyPt);
         pages.paragraph(settingsText(t.settings), kSmallPt, false, kMargin + 14, kWidth - 14);
         pages.skip(2);
@@ -553,7 +553,7 @@ void writeEvents(Pages &pages, const RunFacts &f) {
         pages.paragraph(kNoOutages, kBodyPt);
     for (const Outage &o : f.outages)
         pages.paragraph(QStringLiteral("%1  %2 ~ %3  %4")
-                            .arg(o.port, localTimeText(o.lostMs), localTimeText(o.backMs),
+                            .arg(o.port, timeText(f, o.lostMs), timeText(f, o.backMs),
                                  o.downMs >= 0 ? reconnect::downtimeText(o.downMs) : kStillDown),
                         kBodyPt);
     pages.heading(kAlarms);

@@ -54,6 +54,10 @@ bool readMoves(const QString &path, stats::MoveTable &table, RunFacts *facts,
     }
     if (facts) {
         facts->unreadableLines = summary.unreadableLines;
+        // Times as the file gives them: with its offset, or wall-clock times when a line had none
+        // and no record beside it tells the instants.
+        facts->utcOffsetSeconds = summary.utcOffsetSeconds;
+        facts->wallClock = summary.wallClock && facts->movesOnly;
         if (facts->startedMs == 0)
             facts->startedMs = first;
         if (facts->endedMs == 0)
