@@ -114,6 +114,8 @@ bool Reporter::write() {
     in.judged = &judged;
     in.criteria = &criteria;
     in.table = &table;
+    // The moves' run times count from the program's start, when the facts began.
+    in.clockOriginMs = double(facts.startedMs);
     const ReportPaths where = paths();
     QString error;
     const bool ok = writeReportFiles(where, in, &error);

@@ -86,6 +86,10 @@ struct RunFacts {
     bool movesOnly = false;
     // Moves by source (manual, self test, repeat test), as the move file shows them.
     std::map<MoveRecord::Source, quint64> movesBySource;
+    // How the times read: in this UTC offset (a move file that writes it), as wall-clock times of
+    // an unknown zone kept as if UTC (an older move file alone), or else in this machine's zone.
+    std::optional<qint32> utcOffsetSeconds;
+    bool wallClock = false;
     qint64 startedMs = 0, endedMs = 0;
     QString port;
     QString variant;                           // as it stood last
@@ -150,8 +154,9 @@ ReportPaths reportPathsForLog(const QString &logPath);
 // The record that may lie beside a move file (same folder and base name, ".json").
 QString recordPathForMoveFile(const QString &csvPath);
 
-// "2026-12-16 07:09:07" (local time) for a time in ms since the epoch; empty for 0.
-QString localTimeText(qint64 ms);
+// "2026-12-16 07:09:07" for a time of the run in ms since the epoch, read as the run's times
+// read (its offset, its wall clock, or this machine's zone); empty for 0.
+QString timeText(const RunFacts &f, qint64 ms);
 
 // The variant as the report names it: the variant the tests ran in (the last one seen when no
 // test ran), and each change made while the tests ran, "한손형 (07:30:12에 양손형에서 한손형으로

@@ -26,6 +26,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTimeZone>
 #include <QVBoxLayout>
 #include <QtCharts/QChart>
 
@@ -87,7 +88,7 @@ struct LoadedRun {
 };
 
 bool loadRun(const QString &path, LoadedRun &run) {
-    return readMoveFile(
+    const bool ok = readMoveFile(
         path,
         [&run](const MoveRecord &r) {
             if (!run.haveOrigin) {
@@ -97,6 +98,13 @@ bool loadRun(const QString &path, LoadedRun &run) {
             run.table.add(r);
         },
         &run.summary);
+    // An older file's times are wall-clock times, read as if UTC: shown as they were written.
+    if (run.summary.wallClock && !run.summary.utcOffsetSeconds) {
+        const QDateTime wall = QDateTime::fromMSecsSinceEpoch(qint64(run.originMs), QTimeZone::utc());
+        run.originMs +=
+            double(QDateTime(wall.date(), wall.time()).toMSecsSinceEpoch() - wall.toMSecsSinceEpoch());
+    }
+    return ok;
 }
 } // namespace
 
