@@ -65,6 +65,9 @@ public:
         connect(m_port, &QSerialPort::errorOccurred, this,
                 [this](QSerialPort::SerialPortError e) { onError(e); });
     }
+    // Deleted on its own thread as that thread ends, after the window's thread last called it:
+    // taking the mutex orders the two for a thread checker too.
+    ~SerialReader() override { std::lock_guard<std::mutex> lock(shared.mutex); }
 
 public Q_SLOTS:
     void open() {
@@ -226,6 +229,7 @@ void QtSerialPort::Close() {
         return;
     m_open = false;
     QMetaObject::invokeMethod(m_reader, "close", Qt::BlockingQueuedConnection);
+    std::lock_guard<std::mutex> lock(m_reader->shared.mutex);
 }
 
 bool QtSerialPort::WriteText(const QByteArray &bytes) {

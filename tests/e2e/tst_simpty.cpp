@@ -102,7 +102,6 @@ void TestSimPty::vanishedDeviceClosesThePortAndComesBackBehindItsLink() {
     QCOMPARE(lost.count(), 1);
 }
 
-
 void TestSimPty::bytesAreTakenAndStampedWhileThisThreadIsBusy() {
     platform::PtyMaster master;
     QString error;
@@ -158,7 +157,8 @@ void TestSimPty::bytesBeforeALossArriveBeforeTheLoss() {
     connect(&port, &platform::SerialPort::Lost, this, [&] { events << QStringLiteral("lost"); });
     // The bytes are taken by the reader thread (the terminal's input queue is empty), and only
     // then the device goes, before this thread has turned its event loop once.
-    const int probe = ::open(QFile::encodeName(master.slavePath()).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    const int probe =
+        ::open(QFile::encodeName(master.slavePath()).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
     QVERIFY(probe >= 0);
     QCOMPARE(master.write(QByteArray("SFE")), qint64(3));
     int queued = 3;
