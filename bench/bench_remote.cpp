@@ -8,6 +8,7 @@
 #include "benchutil.h"
 
 #include "remote/remoteview.h"
+#include "remote/scrape.h"
 #include "sim/demo.h"
 
 #include <QApplication>
@@ -81,6 +82,7 @@ int main(int argc, char **argv) {
         {"  /api/status", [&] { return server.statusBytes(); }},
         {"  /api/rows", [&] { return server.rowsBytes(); }},
         {"  /api/journal (the travel-time list)", [&] { return server.journalBytes(1, 0); }},
+        {"  /metrics", [&] { return server.metricsBytes(); }},
         {"  /api/plot.svg (drawn again)",
          [&] {
              server.invalidatePlot();
@@ -94,6 +96,48 @@ int main(int argc, char **argv) {
             bytes = r.build().size();
         bench::figure(r.name, bench::secondsSince(t0) / n * 1e6, "us",
                       QStringLiteral("%1 bytes, %2 moves").arg(bytes).arg(w->_Loop_Cnt));
+    }
+
+    // A long run's scrape: 200 rows of 1,000 moves each. A later scrape counts only the moves that
+    // came since the one before and works out again only the rows they changed: about ten in the
+    // 15 s between a lab's scrapes, and, at worst, one in every row.
+    bench::heading("Lab scrape (/metrics) of a bench with 200 rows, built on the window's thread");
+    stats::MoveTable table;
+    int added = 0;
+    const auto addMoves = [&table, &added](int n) {
+        for (int k = 0; k < n; ++k, ++added) {
+            MoveRecord r;
+            const int row = added % 200;
+            r.name = QStringLiteral("모션 %1-%2 R").arg(row / 5 + 1).arg(row % 5 + 1);
+            r.travelSeconds = 0.8 + 0.001 * ((added * 7) % 300);
+            table.add(r);
+        }
+    };
+    addMoves(200 * 1000);
+    remote::TravelCounts counts;
+    remote::RunFacts facts;
+    facts.alarmCodes[55] = 3;
+    report::Criteria criteria;
+    criteria.given = true;
+    criteria.defaults.medianMaxS = 1.5;
+    const auto scrape = [&] {
+        return remote::scrapeBytes(RunSnapshot(), facts, remote::ScrapeInfo(), table, counts, criteria)
+            .size();
+    };
+    auto t0 = bench::Clock::now();
+    qsizetype bytes = scrape();
+    bench::figure("  first scrape (200,000 moves counted)", bench::secondsSince(t0) * 1e3, "ms",
+                  QStringLiteral("%1 bytes").arg(bytes));
+    const int scrapes = quick ? 20 : 200;
+    for (int fresh : {10, 200}) {
+        t0 = bench::Clock::now();
+        for (int i = 0; i < scrapes; ++i) {
+            addMoves(fresh);
+            bytes = scrape();
+        }
+        const QByteArray name = QStringLiteral("  each later scrape, %1 new moves").arg(fresh).toUtf8();
+        bench::figure(name.constData(), bench::secondsSince(t0) / scrapes * 1e3, "ms",
+                      QStringLiteral("%1 bytes; target: at most 2 ms").arg(bytes));
     }
     return 0;
 }

@@ -115,7 +115,8 @@ PagePoller::PagePoller(quint16 port, const QByteArray &token, int periodMs) : m(
                                            "GET /api/rows HTTP/1.1\r\n" + auth,
                                            "GET /api/journal?list=status&since=0 HTTP/1.1\r\n" + auth,
                                            "GET /api/journal?list=time&since=0 HTTP/1.1\r\n" + auth,
-                                           "GET /api/plot.svg HTTP/1.1\r\n" + auth};
+                                           "GET /api/plot.svg HTTP/1.1\r\n" + auth,
+                                           "GET /metrics HTTP/1.1\r\n" + auth};
             QObject::connect(d->socket, &QTcpSocket::readyRead, &d->context, [d] {
                 d->received += d->socket->readAll();
                 // Counts whole answers by their heads and lengths.

@@ -46,7 +46,11 @@ void checkRequest(const remote::Request &r, const QByteArray &input) {
     // The readers take anything the request holds.
     (void)remote::queryValue(r.query, "token");
     (void)remote::queryValue(r.query, "since");
-    (void)remote::cookieValue(r.cookie, remote::kTokenCookie);
+    (void)remote::cookieValue(r.cookie, remote::tokenCookieName(8080));
+    (void)remote::hostIsThisPc(r.host, QStringLiteral("127.0.0.1"), 8080);
+    const QByteArray without = remote::targetWithout(r.path, r.query, "token");
+    check(without.startsWith(r.path) && remote::queryValue(without.mid(r.path.size() + 1), "token").isEmpty(),
+          "the token is still in the target without it", input);
     const QByteArray bearer = remote::bearerToken(r.authorization);
     check(bearer.size() < r.authorization.size() || bearer.isEmpty(), "bearer longer than its header", input);
     if (remote::routeFor(r.path) != remote::Route::NotFound)

@@ -24,7 +24,8 @@ const QString kNoPlan = QStringLiteral("-");
 const QString kElapsed = QStringLiteral("%1 / %2");
 const QString kHoursMinutes = QStringLiteral("%1시간 %2분");
 const QString kMinutesOnly = QStringLiteral("%1분");
-const char *const kTitles[] = {"시작", "장치 번호", "계획 / 경과", "종료", "이동", "판정", "보고서"};
+const char *const kTitles[] = {"시작", "장치 번호", "작업자", "계획 / 경과",
+                               "종료", "이동",      "판정",   "보고서"};
 
 std::optional<double> number(const QJsonValue &v) {
     return v.isDouble() ? std::optional<double>(v.toDouble()) : std::nullopt;
@@ -63,6 +64,7 @@ RunEntry readEntry(const QString &path, const QByteArray &bytes) {
     e.readable = true;
     e.startedMs = facts.startedMs;
     e.deviceId = facts.deviceId;
+    e.operatorName = facts.operatorName;
     e.log = facts.log;
     e.plannedS = facts.plannedS;
     e.elapsedS = facts.elapsedS;
@@ -142,6 +144,7 @@ QStringList cells(const RunEntry &e) {
                 ? QDateTime::fromMSecsSinceEpoch(e.startedMs).toString(QStringLiteral("yyyy-MM-dd HH:mm"))
                 : QString(),
             e.deviceId,
+            e.operatorName,
             kElapsed.arg(planned, lengthText(e.elapsedS)),
             e.endedBy,
             QString::number(e.moves),

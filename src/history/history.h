@@ -1,5 +1,5 @@
 // A device's history: every run record in a folder, one entry each (start, device number,
-// planned and elapsed time, how it ended, moves, verdict, the report beside it), newest first,
+// operator, planned and elapsed time, how it ended, moves, verdict, the report beside it), newest first,
 // with the records that cannot be read listed as such; and the trend table of one device's runs,
 // each row's median and p99 per run against the run's date, with the limits, as CSV.
 // Pure logic: bytes and paths in, values and texts out.
@@ -29,6 +29,7 @@ struct RunEntry {
     QString error; // why it cannot be read
     qint64 startedMs = 0;
     QString deviceId;
+    QString operatorName;
     QString log;
     std::optional<qint64> plannedS;
     qint64 elapsedS = 0;
@@ -49,8 +50,8 @@ std::vector<RunEntry> scanFolder(const QString &dir);
 std::vector<RunEntry> ofDevice(const std::vector<RunEntry> &entries, const QString &deviceId);
 
 // The list's columns and one entry's cells: "2026-12-16 07:09" (local time), the device number,
-// "72시간 / 72시간" planned and elapsed (or "- / 3시간 12분" without a plan), how it ended, moves,
-// verdict, the report; an unreadable entry shows its file name and why.
+// the operator, "72시간 / 72시간" planned and elapsed (or "- / 3시간 12분" without a plan), how it ended,
+// moves, verdict, the report; an unreadable entry shows its file name and why.
 QStringList columnTitles();
 QStringList cells(const RunEntry &e);
 // The same as one line for a terminal, cells separated by two blanks.

@@ -24,6 +24,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QRegularExpression>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -84,6 +85,21 @@ public:
                                  "is given; [::1]:PORT for IPv6). The link with its access token is printed "
                                  "once and shown in the window."),
                   QStringLiteral("[ADDRESS:]PORT")),
+          m_tokenFile(QStringLiteral("serve-token-file"),
+                      QStringLiteral("With --serve: keep the page's access token in FILE (made, readable by "
+                                     "its owner only, with a new token when missing), so that it stays the "
+                                     "same from one start to the next (for Prometheus' bearer token)."),
+                      QStringLiteral("FILE")),
+          m_cert(QStringLiteral("serve-cert"),
+                 QStringLiteral("With --serve and --serve-key: serve the page over HTTPS with this "
+                                "certificate (PEM)."),
+                 QStringLiteral("FILE")),
+          m_key(QStringLiteral("serve-key"),
+                QStringLiteral("The private key (PEM, unencrypted) of --serve-cert."),
+                QStringLiteral("FILE")),
+          m_selfTest(QStringLiteral("self-test"),
+                     QStringLiteral("Start the self test (the first start button, with the settings shown) "
+                                    "once the controller has answered at start-up.")),
           m_criteria(QStringLiteral("criteria"),
                      QStringLiteral("Judge the travel-time statistics by this criteria file (JSON)."),
                      QStringLiteral("FILE")),
@@ -98,7 +114,12 @@ public:
         m_parser.addOption(m_simulate);
         m_parser.addOption(m_reconnect);
         m_parser.addOption(m_serve);
+        m_parser.addOption(m_tokenFile);
+        m_parser.addOption(m_cert);
+        m_parser.addOption(m_key);
+        m_parser.addOption(m_selfTest);
         m_parser.addOption(m_deviceId);
+        m_parser.addOption(m_operator);
         m_parser.addOption(m_report);
         m_parser.addOption(m_criteria);
         m_parser.addOption(m_compare);
@@ -159,6 +180,24 @@ public:
                 return 2;
             }
         }
+        if (!m_parser.isSet(m_serve) &&
+            (m_parser.isSet(m_tokenFile) || m_parser.isSet(m_cert) || m_parser.isSet(m_key))) {
+            usageError(QStringLiteral("--serve-token-file, --serve-cert and --serve-key go with --serve."));
+            return 2;
+        }
+        if (m_parser.isSet(m_cert) != m_parser.isSet(m_key)) {
+            usageError(QStringLiteral("--serve-cert and --serve-key go together."));
+            return 2;
+        }
+        // A token file that cannot be used is refused before any window opens; the lab's
+        // Prometheus would otherwise be turned away without anyone seeing why.
+        if (m_parser.isSet(m_tokenFile)) {
+            QString error;
+            if (!remote::tokenFromFile(m_parser.value(m_tokenFile), &m_token, &error)) {
+                fail(error);
+                return 2;
+            }
+        }
         if (const QString file = statsFile(); !file.isEmpty() && !QFileInfo::exists(file)) {
             fail(QStringLiteral("no such file: %1").arg(file));
             return 2;
@@ -199,8 +238,24 @@ public:
     quint16 servePort() const {
         return m_servePort;
     }
+    // The token of --serve-token-file, read by finish(); empty without the option.
+    QByteArray serveToken() const {
+        return m_token;
+    }
+    QString serveCert() const {
+        return m_parser.value(m_cert);
+    }
+    QString serveKey() const {
+        return m_parser.value(m_key);
+    }
+    bool selfTest() const {
+        return m_parser.isSet(m_selfTest);
+    }
     QString deviceId() const {
         return m_parser.value(m_deviceId);
+    }
+    QString operatorName() const {
+        return m_parser.value(m_operator);
     }
     // The criteria of --criteria, read by finish(); not given without the option.
     const report::Criteria &criteria() const {
@@ -212,7 +267,7 @@ public:
     }
     report::ReportCommand reportCommand() const {
         return report::ReportCommand{m_parser.value(m_report), m_parser.value(m_criteria),
-                                     m_parser.value(m_compare), m_parser.value(m_output)};
+                                     m_parser.value(m_compare), m_parser.value(m_output), operatorName()};
     }
     QString statsFile() const {
         return m_parser.value(m_stats);
@@ -240,11 +295,20 @@ private:
     QCommandLineOption m_serve;
     QString m_serveAddress;
     quint16 m_servePort = 0;
+    QCommandLineOption m_tokenFile;
+    QByteArray m_token;
+    QCommandLineOption m_cert;
+    QCommandLineOption m_key;
+    QCommandLineOption m_selfTest;
     QCommandLineOption m_deviceId{
         QStringLiteral("device-id"),
         QStringLiteral("The device number (\"장치 번호\") that the report and the run "
                        "record name the unit by."),
         QStringLiteral("ID")};
+    QCommandLineOption m_operator{
+        QStringLiteral("operator"),
+        QStringLiteral("Who runs the test (\"작업자\"), named in the report and the run record."),
+        QStringLiteral("NAME")};
     QCommandLineOption m_criteria;
     report::Criteria m_criteriaRead;
     QCommandLineOption m_report{
@@ -315,6 +379,20 @@ int runStatsOnly(const QString &path, const report::Criteria &criteria) {
     }
     window.show();
     return QApplication::exec();
+}
+
+// --self-test: the self test's first start button, pressed as the operator would once the
+// start-up search has connected and the button is there to press (looked at four times a second).
+void startSelfTestWhenConnected(TFmMain &window) {
+    auto *poll = new QTimer(&window);
+    QObject::connect(poll, &QTimer::timeout, &window, [&window, poll] {
+        if (!window.snapshot().connected || !window.Bt_SelfStr1->isEnabled())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        window.Bt_SelfStr1Click(window.Bt_SelfStr1);
+    });
+    poll->start(250);
 }
 
 } // namespace
@@ -404,6 +482,14 @@ int main(int argc, char *argv[]) {
         followWindowVariant(window, demo->device());
     remote::RemoteView *remoteView = remote::attach(window);
     if (cl.servePort() != 0) {
+        remoteView->server().setKeptToken(cl.serveToken());
+        if (!cl.serveCert().isEmpty()) {
+            QString error;
+            if (!remoteView->server().setTls(cl.serveCert(), cl.serveKey(), &error)) {
+                fail(error);
+                return 2;
+            }
+        }
         if (!remoteView->serve(cl.serveAddress(), cl.servePort())) {
             fail(QStringLiteral("cannot serve the status page on %1:%2")
                      .arg(cl.serveAddress())
@@ -412,13 +498,22 @@ int main(int argc, char *argv[]) {
         }
         // The link with its token goes to the terminal once, and nowhere else but the window.
         print(QStringLiteral("status page: %1\n").arg(remoteView->server().link()));
+        // The token crosses the network readable by anyone on the way.
+        if (!remoteView->server().secure() && !remoteView->server().address().isLoopback())
+            fail(QStringLiteral("warning: the status page is served over plain HTTP on %1; anyone on the "
+                                "network can read its token (--serve-cert and --serve-key serve HTTPS)")
+                     .arg(cl.serveAddress()));
     }
     report::ReporterOptions reportOptions;
     reportOptions.deviceId = cl.deviceId();
     reportOptions.criteria = [statistics] { return statistics->criteria(); };
     report::Reporter *reporter = report::attach(&window, statistics, reportOptions);
-    // The device number typed for the report also names the statistics' saved plots.
+    // The device number typed for the report also names the statistics' saved plots, and the
+    // bench in the page and the lab's metrics.
     statistics->followDeviceId([reporter] { return reporter->deviceIdBox()->text(); });
+    remoteView->server().setDeviceIdSource([reporter] { return reporter->deviceIdBox()->text(); });
+    if (cl.selfTest())
+        startSelfTestWhenConnected(window);
     plan::Planner *planner = plan::attach(window, statistics, reporter);
     history::attach(statistics, [] { return _LOG_DIR; });
     if (cl.durationSeconds() > 0)

@@ -137,12 +137,12 @@ std::optional<FailingRow> firstFailingRow(stats::MoveTable &table, const report:
         return std::nullopt;
     for (int i = 0; i < table.rowCount(); ++i) {
         const stats::MoveRow &row = table.row(i);
-        if (row.travel.size() < movesMin)
+        const report::Limits limits = criteria.limitsFor(row.name);
+        if (row.travel.size() < (limits.movesMin ? quint64(*limits.movesMin) : movesMin))
             continue;
-        const report::RowJudgement j =
-            report::judgeRow(criteria.limitsFor(row.name), table.figures(i), row.timeouts, row.alarms);
+        const report::RowJudgement j = report::judgeRow(limits, table.figures(i), row.timeouts, row.alarms);
         if (j.verdict == report::Verdict::Fail)
-            return FailingRow{row.name, j.reasons};
+            return FailingRow{row.name, j.reasonTexts()};
     }
     return std::nullopt;
 }

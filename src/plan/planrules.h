@@ -66,8 +66,9 @@ struct FailingRow {
     QString name;
     QStringList reasons;
 };
-// The first row of the table, in its order, that fails its criteria with at least movesMin
-// completed moves; nothing without criteria or without such a row.
+// The first row of the table, in its order, that fails its criteria with at least the completed
+// moves its criteria's moves_min asks (movesMin where they ask none); nothing without criteria or
+// without such a row.
 std::optional<FailingRow> firstFailingRow(stats::MoveTable &table, const report::Criteria &criteria,
                                           quint64 movesMin = kStopMovesMin);
 

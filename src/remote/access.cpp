@@ -1,12 +1,71 @@
 #include "remote/access.h"
 
+#include <QFile>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <algorithm>
 
 namespace remote {
 
-const char *const kTokenCookie = "morvik_token";
+QByteArray tokenCookieName(quint16 port) {
+    return "morvik_token_" + QByteArray::number(port);
+}
+
+bool tokenFromFile(const QString &path, QByteArray *token, QString *error) {
+    QFile file(path);
+    if (!file.exists()) {
+        const QByteArray made = makeToken();
+        // Made with the owner's rights only, in one step, so that no one else can open it between.
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                       QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+            file.write(made + '\n') != made.size() + 1 || !file.flush()) {
+            *error = QStringLiteral("cannot write the token file %1: %2").arg(path, file.errorString());
+            return false;
+        }
+        *token = made;
+        return true;
+    }
+#if !defined(Q_OS_WIN)
+    // Windows keeps access in the file's ACL, which these bits do not show.
+    const QFileDevice::Permissions others =
+        QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther;
+    if (file.permissions() & others) {
+        *error =
+            QStringLiteral("the token file %1 may be read by others; make it the owner's only (chmod 600)")
+                .arg(path);
+        return false;
+    }
+#endif
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("cannot read the token file %1: %2").arg(path, file.errorString());
+        return false;
+    }
+    const QByteArray read = file.read(1024).trimmed();
+    static const QRegularExpression kToken(QStringLiteral("^[A-Za-z0-9._~-]{16,256}$"));
+    if (!kToken.match(QString::fromLatin1(read)).hasMatch()) {
+        *error =
+            QStringLiteral("the token file %1 holds no token (16 to 256 of A-Z a-z 0-9 . _ ~ -)").arg(path);
+        return false;
+    }
+    *token = read;
+    return true;
+}
+
+bool hostIsThisPc(const QByteArray &host, const QString &boundAddress, quint16 port) {
+    if (host.isEmpty())
+        return true;
+    // An IPv6 address is written in brackets in a Host header.
+    const QByteArray address = boundAddress.contains(QLatin1Char(':')) ? '[' + boundAddress.toLatin1() + ']'
+                                                                       : boundAddress.toLatin1();
+    const QByteArray suffix = ':' + QByteArray::number(port);
+    for (const QByteArray &name : {address, QByteArray("localhost")}) {
+        if (host.compare(name + suffix, Qt::CaseInsensitive) == 0 ||
+            host.compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
 
 QByteArray makeToken() {
     std::array<quint32, 4> words{};
@@ -26,9 +85,9 @@ bool tokenEquals(const QByteArray &given, const QByteArray &secret) {
     return diff == 0 && !secret.isEmpty();
 }
 
-bool Blocklist::blocked(const QString &address, qint64 nowMs) const {
+qint64 Blocklist::blockedForMs(const QString &address, qint64 nowMs) const {
     const auto it = m_entries.constFind(address);
-    return it != m_entries.cend() && nowMs < it->blockedUntil;
+    return it != m_entries.cend() && nowMs < it->blockedUntil ? it->blockedUntil - nowMs : 0;
 }
 
 bool Blocklist::wrong(const QString &address, qint64 nowMs) {
@@ -78,9 +137,11 @@ Route routeFor(const QByteArray &path) {
         {"/api/rows", Route::Rows},
         {"/api/journal", Route::Journal},
         {"/api/plot.svg", Route::Plot},
+        {"/metrics", Route::Metrics},
         {"/files/moves.csv", Route::MovesFile},
         {"/files/log.txt", Route::LogFile},
         {"/files/report.pdf", Route::ReportFile},
+        {"/files/report.json", Route::RecordFile},
     };
     for (const auto &r : kRoutes)
         if (path == r.path)

@@ -18,8 +18,21 @@ QByteArray makeToken();
 // not depend on how long given is.
 bool tokenEquals(const QByteArray &given, const QByteArray &secret);
 
-// The name of the cookie that carries the token after the first visit.
-extern const char *const kTokenCookie;
+// The name of the cookie that carries the token after the first visit: it names the port, so
+// that two benches served from one PC keep their cookies apart in one browser.
+QByteArray tokenCookieName(quint16 port);
+
+// A token a machine can keep (--serve-token-file): read from path, or made and written there
+// (readable by its owner only) when the file does not exist. False with error set, naming the
+// file, when it cannot be read or written, when others than its owner may read it, or when it
+// holds no token (16 to 256 of the characters A-Z a-z 0-9 . _ ~ -, blanks around them allowed).
+bool tokenFromFile(const QString &path, QByteArray *token, QString *error);
+
+// Whether a request for a page bound to a loopback address names this PC in its Host header:
+// the address itself or "localhost", with this port or none (a browser always names a port other
+// than 80, so a Host without one comes from a tool, not from a page). An empty Host is let
+// through; anything else is a page elsewhere that had its name pointed here (DNS rebinding).
+bool hostIsThisPc(const QByteArray &host, const QString &boundAddress, quint16 port);
 
 // Wrong tokens from one address: this many within the window block it for kBlockMs.
 class Blocklist {
@@ -30,7 +43,9 @@ public:
     // Addresses remembered at most; past it, those that are not blocked are forgotten first.
     static constexpr int kRemembered = 4096;
 
-    bool blocked(const QString &address, qint64 nowMs) const;
+    bool blocked(const QString &address, qint64 nowMs) const { return blockedForMs(address, nowMs) > 0; }
+    // How long the address stays blocked, 0 when it is not.
+    qint64 blockedForMs(const QString &address, qint64 nowMs) const;
     // Notes one wrong token; true when the address is blocked from now on.
     bool wrong(const QString &address, qint64 nowMs);
     int remembered() const { return int(m_entries.size()); }
@@ -46,7 +61,19 @@ private:
 };
 
 // The fixed routes; anything else is NotFound. The path is compared exactly as sent.
-enum class Route { NotFound, Page, Status, Rows, Journal, Plot, MovesFile, LogFile, ReportFile };
+enum class Route {
+    NotFound,
+    Page,
+    Status,
+    Rows,
+    Journal,
+    Plot,
+    Metrics,
+    MovesFile,
+    LogFile,
+    ReportFile,
+    RecordFile
+};
 Route routeFor(const QByteArray &path);
 
 // "--serve [ADDRESS:]PORT": the address ("127.0.0.1" when none is given; an IPv6 address in

@@ -140,7 +140,7 @@ RequestParser::State RequestParser::parse() {
     r.query = q < 0 ? QByteArray() : r.target.mid(q + 1);
     r.keepAlive = version == "HTTP/1.1";
 
-    bool haveLength = false, haveAuthorization = false;
+    bool haveLength = false, haveAuthorization = false, haveHost = false;
     for (qsizetype i = 1; i < lines.size(); ++i) {
         const QByteArray &line = lines.at(i);
         const qsizetype colon = line.indexOf(':');
@@ -170,6 +170,11 @@ RequestParser::State RequestParser::parse() {
                 return fail(400);
             haveAuthorization = true;
             r.authorization = value;
+        } else if (lower == "host") {
+            if (haveHost)
+                return fail(400);
+            haveHost = true;
+            r.host = value;
         } else if (lower == "connection") {
             if (hasListToken(value, "close"))
                 r.keepAlive = false;
@@ -213,10 +218,24 @@ QByteArray bearerToken(const QByteArray &header) {
     return h.mid(kScheme + 1).trimmed();
 }
 
+QByteArray targetWithout(const QByteArray &path, const QByteArray &query, const QByteArray &key) {
+    QList<QByteArray> kept;
+    for (const QByteArray &pair : query.split('&')) {
+        const qsizetype eq = pair.indexOf('=');
+        if (!pair.isEmpty() && QByteArray::fromPercentEncoding(eq < 0 ? pair : pair.left(eq)) != key)
+            kept.append(pair);
+    }
+    return kept.isEmpty() ? path : path + '?' + kept.join('&');
+}
+
 QByteArray reasonPhrase(int status) {
     switch (status) {
     case 200:
         return "OK";
+    case 303:
+        return "See Other";
+    case 421:
+        return "Misdirected Request";
     case 400:
         return "Bad Request";
     case 401:
@@ -247,7 +266,10 @@ QByteArray responseHead(int status, const QByteArray &contentType, qint64 conten
     QByteArray out = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status) + "\r\n";
     if (!contentType.isEmpty())
         out += "Content-Type: " + contentType + "\r\n";
-    out += "Content-Length: " + QByteArray::number(contentLength) + "\r\n";
+    if (contentLength >= 0)
+        out += "Content-Length: " + QByteArray::number(contentLength) + "\r\n";
+    else
+        close = true;
     out += "Cache-Control: no-store\r\n"
            "X-Content-Type-Options: nosniff\r\n"
            "Referrer-Policy: no-referrer\r\n"

@@ -21,6 +21,7 @@ struct Request {
     QByteArray query;         // after '?', not decoded
     QByteArray cookie;        // the Cookie header ("" when none)
     QByteArray authorization; // the Authorization header ("" when none)
+    QByteArray host;          // the Host header ("" when none)
     bool keepAlive = true;    // the connection may carry another request after this one
 };
 
@@ -59,6 +60,10 @@ QByteArray cookieValue(const QByteArray &header, const QByteArray &name);
 // The credentials of an "Authorization: Bearer …" header; empty for another scheme.
 QByteArray bearerToken(const QByteArray &header);
 
+// The target with the key's pairs left out of its query ("/a?x=1&token=t" without "token" is
+// "/a?x=1"; no '?' when nothing is left).
+QByteArray targetWithout(const QByteArray &path, const QByteArray &query, const QByteArray &key);
+
 // The reason phrase of the statuses the server gives.
 QByteArray reasonPhrase(int status);
 
@@ -66,7 +71,8 @@ using HeaderList = QList<QPair<QByteArray, QByteArray>>;
 
 // A complete response: status line, the headers every answer carries (length, no caching, no
 // sniffing, no referrer, a policy that lets the page load nothing from elsewhere), the given
-// ones, and the body unless it answers HEAD. close adds "Connection: close".
+// ones, and the body unless it answers HEAD. close adds "Connection: close". A head with a
+// negative length has none: its body ends where the connection closes (and close is implied).
 QByteArray responseHead(int status, const QByteArray &contentType, qint64 contentLength,
                         const HeaderList &extra, bool close);
 QByteArray response(int status, const QByteArray &contentType, const QByteArray &body, bool head,

@@ -67,6 +67,14 @@ QByteArray statusJson(const RunSnapshot &s, const RunFacts &f) {
     o[QStringLiteral("phase_s")] = s.phaseSeconds;
     o[QStringLiteral("elapsed_s")] =
         f.elapsedSeconds < 0 ? QJsonValue(QJsonValue::Null) : QJsonValue(double(f.elapsedSeconds));
+    o[QStringLiteral("device_id")] = textOrNull(f.deviceId);
+    o[QStringLiteral("operator")] = textOrNull(f.operatorName);
+    const bool planned = f.plannedSeconds >= 0;
+    o[QStringLiteral("planned_s")] = planned ? QJsonValue(f.plannedSeconds) : QJsonValue(QJsonValue::Null);
+    o[QStringLiteral("remaining_s")] =
+        planned && f.elapsedSeconds >= 0
+            ? QJsonValue(std::max(0.0, f.plannedSeconds - double(f.elapsedSeconds)))
+            : QJsonValue(QJsonValue::Null);
     o[QStringLiteral("total_run_s")] = double(s.totalRunSeconds);
     o[QStringLiteral("cycles")] = s.cycles;
     o[QStringLiteral("moves")] = double(f.moves);
@@ -85,6 +93,7 @@ QByteArray statusJson(const RunSnapshot &s, const RunFacts &f) {
     files[QStringLiteral("moves_csv")] = f.haveMoves;
     files[QStringLiteral("log")] = f.haveLog;
     files[QStringLiteral("report")] = f.haveReport;
+    files[QStringLiteral("report_json")] = f.haveReportJson;
     o[QStringLiteral("files")] = files;
     return compact(o);
 }
@@ -98,8 +107,8 @@ std::vector<RowVerdict> judgeRows(stats::MoveTable &table, const report::Criteri
             const stats::MoveRow &r = table.row(i);
             judged.push_back(
                 report::judgeRow(criteria.limitsFor(r.name), table.figures(i), r.timeouts, r.alarms));
-            out.push_back(
-                {QString::fromLatin1(report::verdictWord(judged.back().verdict)), judged.back().reasons});
+            out.push_back({QString::fromLatin1(report::verdictWord(judged.back().verdict)),
+                           judged.back().reasonTexts()});
         }
     }
     *runWord = QString::fromLatin1(report::verdictWord(report::runVerdict(criteria, judged)));
@@ -146,6 +155,9 @@ void RecentLines::add(const QString &line) {
 
 std::vector<std::pair<quint64, QString>> RecentLines::after(quint64 since, std::size_t max) const {
     std::vector<std::pair<quint64, QString>> out;
+    // Nothing is newer than the last line; since + 1 below would wrap at the largest value.
+    if (since >= m_last)
+        return out;
     const quint64 first = m_last - m_lines.size() + 1; // number of m_lines.front()
     quint64 from = std::max(first, since + 1);
     if (m_last >= from && m_last - from + 1 > max)
@@ -273,10 +285,19 @@ void noteJournalLine(RunFacts &f, int list, const QString &line, const QString &
     static const QString back = fixedStart(reconnect::backLine(QString(), QString(), 0));
     if (line.startsWith(alarmStart) && line.endsWith(QLatin1Char(')'))) {
         ++f.alarms;
+        // The code is the number the line opens with; 0 when it has none.
+        qsizetype end = alarmStart.size();
+        while (end < line.size() && line.at(end).isDigit())
+            ++end;
+        ++f.alarmCodes[QStringView(line).mid(alarmStart.size(), end - alarmStart.size()).toInt()];
         f.lastAlarm =
             previousStatus.isEmpty() ? line.trimmed() : previousStatus + QLatin1Char(' ') + line.trimmed();
     } else if (line.contains(lost) || line.contains(back)) {
         f.outages.append(line);
+        if (line.contains(lost))
+            ++f.outageCount;
+        else if (const auto b = reconnect::parseBackLine(line, line.indexOf(back)))
+            f.outageSeconds += double(b->downMs) / 1000.0;
     }
 }
 

@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <deque>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -18,13 +19,20 @@ namespace remote {
 
 // What the page shows besides the window's snapshot, gathered from the journal and the moves.
 struct RunFacts {
-    qint64 elapsedSeconds = -1; // since the running test began; -1 when none runs
-    quint64 moves = 0;          // every finished move
-    quint64 alarms = 0;         // alarm lines in the status list
-    QString lastAlarm;          // the last alarm line with the line before it (its time and state)
-    QStringList outages;        // the reconnection lines, oldest first
-    QString verdict = QStringLiteral("none");                    // "pass", "fail" or "none"
-    bool haveMoves = false, haveLog = false, haveReport = false; // which files exist
+    qint64 elapsedSeconds = -1;           // since the running test began; -1 when none runs
+    quint64 moves = 0;                    // every finished move
+    quint64 alarms = 0;                   // alarm lines in the status list
+    std::map<qint32, quint64> alarmCodes; // the alarm lines by their code
+    QString lastAlarm;                    // the last alarm line with the line before it (its time and state)
+    QStringList outages;                  // the reconnection lines, oldest first
+    quint64 outageCount = 0;              // the port's device went away (lost lines)
+    double outageSeconds = 0;             // the outages' lengths as the lines saying it was back give them
+    bool testEnded = false;               // a test ran and none runs now
+    QString deviceId;                     // the device number typed for the report; empty when none
+    QString operatorName;                 // who runs the test; empty while no part of the program knows
+    double plannedSeconds = -1;           // the running test's planned length; -1 when none is planned
+    QString verdict = QStringLiteral("none"); // "pass", "fail" or "none"
+    bool haveMoves = false, haveLog = false, haveReport = false, haveReportJson = false; // which files exist
 };
 
 QByteArray statusJson(const RunSnapshot &s, const RunFacts &f);

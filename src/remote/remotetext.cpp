@@ -34,4 +34,10 @@ QString failLine(const QString &stamp, const QString &where, const QString &why)
            QStringLiteral(")");
 }
 
+QString unauthorizedPage() {
+    return QStringLiteral(
+        "<!doctype html><html lang=\"ko\"><head><meta charset=\"utf-8\"><title>Morvik</title>"
+        "</head><body><p>이 주소는 Morvik 창에 표시된 링크로 여세요</p></body></html>\n");
+}
+
 } // namespace remote

@@ -15,4 +15,7 @@ QString startLine(const QString &stamp, const QString &url);
 QString stopLine(const QString &stamp);
 QString failLine(const QString &stamp, const QString &where, const QString &why);
 
+// The small page of an answer without a valid token (HTML, UTF-8).
+QString unauthorizedPage();
+
 } // namespace remote

@@ -1,6 +1,8 @@
 #include "remote/statusserver.h"
 
 #include "main/fmmain.h"
+#include "remote/metrics.h"
+#include "remote/remotetext.h"
 #include "report/runrecord.h"
 #include "stats/csvline.h"
 
@@ -8,161 +10,30 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QNetworkInterface>
+#include <QSslCertificate>
+#include <QSslKey>
 #include <QTcpSocket>
 #include <QTimer>
+#if QT_CONFIG(ssl)
+#include <QSslServer>
+#endif
 
 #include <algorithm>
 
 namespace remote {
 
 namespace {
-// A connection reads at most this much at a time, and a file is written on while less than this
-// waits to go out, so that neither a client that sends without end nor one that never reads
-// makes the program hold more.
-constexpr qint64 kChunk = 64 * 1024;
 constexpr int kPlotWidth = 900, kPlotHeight = 320;
 
 const QByteArray kJson = "application/json; charset=utf-8";
+const QByteArray kHtml = "text/html; charset=utf-8";
 } // namespace
 
-// One client's connection: its socket, the request being read, the file being sent and the idle
-// deadline. Owned by the server; closes and deletes itself.
-class Connection final : public QObject {
-public:
-    Connection(StatusServer &server, QTcpSocket *socket, quint64 order)
-        : m_server(server), m_socket(socket), m_order(order) {
-        m_socket->setParent(this);
-        m_socket->setReadBufferSize(kChunk);
-        m_idle.setSingleShot(true);
-        QObject::connect(&m_idle, &QTimer::timeout, this, [this] { drop(); });
-        QObject::connect(m_socket, &QTcpSocket::readyRead, this, [this] { read(); });
-        QObject::connect(m_socket, &QTcpSocket::bytesWritten, this, [this] { written(); });
-        QObject::connect(m_socket, &QTcpSocket::disconnected, this, [this] { drop(); });
-        m_idle.start(m_server.limits().idleMs);
-    }
-
-    QTcpSocket &socket() { return *m_socket; }
-    const Request &request() const { return m_parser.request(); }
-    // Waiting for a request (not answering one): such a connection may be closed for a newcomer.
-    bool waiting() const { return !m_file && !m_closing; }
-    quint64 order() const { return m_order; }
-
-    void send(const QByteArray &bytes, bool close) {
-        m_socket->write(bytes);
-        if (close || !m_parser.request().keepAlive)
-            closeAfterWrite();
-    }
-
-    // Sends the head, then the file's first size bytes, a chunk at a time as the client takes them.
-    void stream(std::unique_ptr<QFile> file, qint64 size, const QByteArray &head) {
-        m_socket->write(head);
-        m_file = std::move(file);
-        m_remaining = size;
-        m_idle.start(m_server.limits().idleMs);
-        pump();
-    }
-
-    void drop() {
-        if (m_dropped)
-            return;
-        m_dropped = true;
-        m_idle.stop();
-        m_socket->disconnect(this);
-        m_socket->abort();
-        m_server.closed(this);
-        deleteLater();
-    }
-
-    // Reads what has come, a chunk at a time, and answers every whole request in it. A chunk is
-    // read only while no request waits to be answered, so the parser holds at most its limit and
-    // one chunk; the socket holds at most one more, and the client waits for the rest.
-    void read() {
-        for (int i = 0; i < 256 && ready() && m_parser.state() == RequestParser::State::Incomplete &&
-                        m_socket->bytesAvailable() > 0;
-             ++i) {
-            m_parser.feed(m_socket->read(kChunk));
-            process();
-        }
-        if (ready() && m_socket->bytesAvailable() > 0)
-            QTimer::singleShot(0, this, [this] { read(); });
-    }
-
-private:
-    // Neither closing, nor sending a file, nor holding answers that the client has not taken.
-    bool ready() const { return !m_closing && !m_file && !m_dropped && m_socket->bytesToWrite() <= kChunk; }
-
-    // Answers every complete request that has come, in order, until one needs a file sent or the
-    // answers wait for the client to take them.
-    void process() {
-        while (ready()) {
-            if (m_parser.state() == RequestParser::State::Failed) {
-                send(response(m_parser.status(), QByteArray(), QByteArray(), false, {}, true), true);
-                return;
-            }
-            if (m_parser.state() != RequestParser::State::Complete)
-                return;
-            m_server.answer(*this);
-            if (!m_dropped && !m_closing && !m_file)
-                m_idle.start(m_server.limits().idleMs);
-            if (!m_file && !m_closing && !m_dropped)
-                m_parser.next();
-        }
-    }
-
-    void written() {
-        if (m_dropped)
-            return;
-        m_idle.start(m_server.limits().idleMs);
-        if (m_file) {
-            pump();
-            return;
-        }
-        process();
-        read();
-    }
-
-    void pump() {
-        while (m_remaining > 0 && m_socket->bytesToWrite() < kChunk) {
-            const QByteArray chunk = m_file->read(qMin(kChunk, m_remaining));
-            if (chunk.isEmpty()) { // the file shrank under us: the length sent cannot be kept
-                drop();
-                return;
-            }
-            m_socket->write(chunk);
-            m_remaining -= chunk.size();
-        }
-        if (m_remaining > 0)
-            return;
-        m_file.reset();
-        if (!m_parser.request().keepAlive) {
-            closeAfterWrite();
-            return;
-        }
-        m_parser.next();
-        process();
-        read();
-    }
-
-    void closeAfterWrite() {
-        m_closing = true;
-        m_socket->disconnectFromHost();
-        if (m_socket->state() == QAbstractSocket::UnconnectedState)
-            drop();
-    }
-
-    StatusServer &m_server;
-    QTcpSocket *m_socket;
-    quint64 m_order;
-    RequestParser m_parser;
-    QTimer m_idle;
-    std::unique_ptr<QFile> m_file;
-    qint64 m_remaining = 0;
-    bool m_closing = false;
-    bool m_dropped = false;
-};
-
 StatusServer::StatusServer(TFmMain &window, QObject *parent) : QObject(parent), m_w(window) {
-    QObject::connect(&m_tcp, &QTcpServer::newConnection, this, [this] { accept(); });
+#if defined(Q_OS_WIN)
+    // The log is written in the ANSI code page there; the page reads UTF-8.
+    m_logDecoder = [] { return std::make_unique<QStringDecoder>(QStringDecoder::System); };
+#endif
     QObject::connect(&m_w, &TFmMain::journalLine, this,
                      [this](int list, const QString &line) { journal(list, line); });
     QObject::connect(&m_w, &TFmMain::moveFinished, this, [this](const MoveRecord &r) { moved(r); });
@@ -175,20 +46,75 @@ StatusServer::~StatusServer() {
     stop();
 }
 
-bool StatusServer::start(const QHostAddress &address, quint16 port, QString *error) {
-    stop();
-    if (!m_tcp.listen(address, port)) {
-        *error = m_tcp.errorString();
+bool StatusServer::setTls(const QString &certificatePath, const QString &keyPath, QString *error) {
+#if QT_CONFIG(ssl)
+    const auto read = [error](const QString &path, QByteArray *bytes) {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly)) {
+            *error = QStringLiteral("cannot read %1: %2").arg(path, f.errorString());
+            return false;
+        }
+        *bytes = f.readAll();
+        return true;
+    };
+    QByteArray certificateBytes, keyBytes;
+    if (!read(certificatePath, &certificateBytes) || !read(keyPath, &keyBytes))
+        return false;
+    const QList<QSslCertificate> chain = QSslCertificate::fromData(certificateBytes, QSsl::Pem);
+    if (chain.isEmpty()) {
+        *error = QStringLiteral("no PEM certificate in %1").arg(certificatePath);
         return false;
     }
-    m_token = makeToken();
+    QSslKey key(keyBytes, QSsl::Rsa, QSsl::Pem);
+    if (key.isNull())
+        key = QSslKey(keyBytes, QSsl::Ec, QSsl::Pem);
+    if (key.isNull()) {
+        *error = QStringLiteral("no unencrypted PEM key (RSA or EC) in %1").arg(keyPath);
+        return false;
+    }
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setLocalCertificateChain(chain);
+    tls.setPrivateKey(key);
+    tls.setPeerVerifyMode(QSslSocket::VerifyNone);
+    m_tls = tls;
+    return true;
+#else
+    Q_UNUSED(certificatePath);
+    Q_UNUSED(keyPath);
+    *error = QStringLiteral("this build of Qt has no TLS");
+    return false;
+#endif
+}
+
+bool StatusServer::start(const QHostAddress &address, quint16 port, QString *error) {
+    stop();
+#if QT_CONFIG(ssl)
+    if (secure()) {
+        auto tls = std::make_unique<QSslServer>();
+        tls->setSslConfiguration(m_tls);
+        tls->setHandshakeTimeout(m_limits.idleMs);
+        // A connection is handed over once its handshake is done.
+        QObject::connect(tls.get(), &QTcpServer::pendingConnectionAvailable, this, [this] { accept(); });
+        m_tcp = std::move(tls);
+    }
+#endif
+    if (!m_tcp)
+        m_tcp = std::make_unique<QTcpServer>();
+    QObject::connect(m_tcp.get(), &QTcpServer::newConnection, this, [this] { accept(); });
+    if (!m_tcp->listen(address, port)) {
+        *error = m_tcp->errorString();
+        m_tcp.reset();
+        return false;
+    }
+    m_token = m_keptToken.isEmpty() ? makeToken() : m_keptToken;
     emit listeningChanged(true);
     return true;
 }
 
 void StatusServer::stop() {
-    const bool was = m_tcp.isListening();
-    m_tcp.close();
+    const bool was = listening();
+    if (m_tcp)
+        m_tcp->close();
     // Dropping a connection takes it out of the list.
     while (!m_connections.empty())
         m_connections.back()->drop();
@@ -213,7 +139,9 @@ QString StatusServer::url() const {
     const QString h = host.protocol() == QAbstractSocket::IPv6Protocol
                           ? QStringLiteral("[%1]").arg(host.toString())
                           : host.toString();
-    return QStringLiteral("http://%1:%2/").arg(h).arg(port());
+    return QStringLiteral("%1://%2:%3/")
+        .arg(secure() ? QStringLiteral("https") : QStringLiteral("http"), h)
+        .arg(port());
 }
 
 QString StatusServer::link() const {
@@ -225,7 +153,7 @@ qint64 StatusServer::nowMs() const {
 }
 
 void StatusServer::accept() {
-    while (QTcpSocket *s = m_tcp.nextPendingConnection()) {
+    while (QTcpSocket *s = m_tcp->nextPendingConnection()) {
         if (int(m_connections.size()) >= m_limits.maxConnections) {
             // Full: the connection that has waited longest without a whole request gives way, so
             // that clients that open connections and say nothing cannot shut out a viewer. When
@@ -241,7 +169,9 @@ void StatusServer::accept() {
             }
             oldest->drop();
         }
-        m_connections.push_back(new Connection(*this, s, ++m_accepted));
+        m_connections.push_back(new Connection(
+            s, ++m_accepted, m_limits, [this](Connection &c) { answer(c); },
+            [this](Connection *c) { closed(c); }));
         m_connections.back()->setParent(this);
     }
 }
@@ -266,6 +196,7 @@ void StatusServer::moved(const MoveRecord &r) {
 void StatusServer::noteTest(const RunSnapshot &s) {
     const int kind = int(s.test);
     if (kind != m_testKind) {
+        m_testEnded = kind == 0;
         m_testKind = kind;
         m_testSinceMs = nowMs();
     }
@@ -280,10 +211,14 @@ RunFacts StatusServer::facts() {
     f.moves = m_table.moves();
     if (m_testKind != 0)
         f.elapsedSeconds = (nowMs() - m_testSinceMs) / 1000;
+    f.testEnded = m_testEnded;
+    if (m_deviceId)
+        f.deviceId = m_deviceId();
     judged(&f.verdict);
     f.haveMoves = QFileInfo::exists(movesPath());
     f.haveLog = QFileInfo::exists(logPath());
     f.haveReport = QFileInfo::exists(reportPath());
+    f.haveReportJson = QFileInfo::exists(recordPath());
     return f;
 }
 
@@ -306,6 +241,15 @@ QByteArray StatusServer::plotBytes() {
     return m_plot;
 }
 
+QByteArray StatusServer::metricsBytes() {
+    const RunSnapshot s = m_w.snapshot();
+    noteTest(s);
+    ScrapeInfo info;
+    info.version = QStringLiteral(MORVIK_VERSION);
+    return scrapeBytes(s, facts(), info, m_table, m_travelCounts,
+                       m_criteria ? m_criteria() : report::Criteria());
+}
+
 QByteArray StatusServer::journalBytes(int list, quint64 since) const {
     return journalJson(list == 0 ? QStringLiteral("status") : QStringLiteral("time"), m_lines[list], since,
                        kPageLines);
@@ -323,6 +267,10 @@ QString StatusServer::reportPath() const {
     return report::reportPathsForLog(logPath()).pdf;
 }
 
+QString StatusServer::recordPath() const {
+    return report::reportPathsForLog(logPath()).json;
+}
+
 void StatusServer::answer(Connection &c) {
     const Request &r = c.request();
     const bool head = r.method == "HEAD";
@@ -330,55 +278,84 @@ void StatusServer::answer(Connection &c) {
     const qint64 now = nowMs();
     const auto reply = [&](int status, const QByteArray &type, const QByteArray &body, HeaderList extra = {},
                            bool close = false) {
+        close = close || !r.keepAlive;
         c.send(response(status, type, body, head, extra, close), close);
     };
 
-    if (m_blocklist.blocked(peer, now)) {
-        reply(429, QByteArray(), QByteArray(), {}, true);
+    // Bound to this PC only, a request must name this PC: a page elsewhere that points its own
+    // name at 127.0.0.1 (DNS rebinding) gets nothing, not even the token's questions.
+    if (address().isLoopback() && !hostIsThisPc(r.host, address().toString(), port())) {
+        reply(421, QByteArray(), QByteArray(), {}, true);
         return;
     }
-    QByteArray given = queryValue(r.query, "token");
-    const bool fromQuery = !given.isEmpty();
-    if (given.isEmpty())
-        given = bearerToken(r.authorization);
-    if (given.isEmpty())
-        given = cookieValue(r.cookie, kTokenCookie);
-    if (given.isEmpty()) {
-        reply(401, QByteArray(), QByteArray(), {{"WWW-Authenticate", "Bearer"}});
-        return;
+
+    // Every credential presented is tried; a valid one is served whatever else came with it, even
+    // from a blocked address. A guess is counted only when nothing presented is valid.
+    const QByteArray cookieName = tokenCookieName(port());
+    const QByteArray fromQuery = queryValue(r.query, "token");
+    const QByteArray presented[] = {fromQuery, bearerToken(r.authorization),
+                                    cookieValue(r.cookie, cookieName)};
+    bool valid = false, any = false;
+    for (const QByteArray &given : presented) {
+        any = any || !given.isEmpty();
+        valid = tokenEquals(given, m_token) || valid;
     }
-    if (!tokenEquals(given, m_token)) {
+    if (!valid) {
+        qint64 blockedMs = m_blocklist.blockedForMs(peer, now);
+        if (blockedMs == 0 && any && m_blocklist.wrong(peer, now))
+            blockedMs = m_blocklist.blockedForMs(peer, now);
+        if (blockedMs > 0) {
+            reply(429, QByteArray(), QByteArray(),
+                  {{"Retry-After", QByteArray::number((blockedMs + 999) / 1000)}}, true);
+            return;
+        }
         // A wrong token ends the connection, so that guesses cost a new connection each.
-        const bool nowBlocked = m_blocklist.wrong(peer, now);
-        reply(nowBlocked ? 429 : 401, QByteArray(), QByteArray(), {}, true);
+        reply(401, kHtml, unauthorizedPage().toUtf8(), {{"WWW-Authenticate", "Bearer"}}, any);
         return;
     }
     HeaderList extra;
-    if (fromQuery)
-        extra.append(qMakePair(QByteArray("Set-Cookie"), QByteArray(kTokenCookie) + '=' + m_token +
-                                                             "; HttpOnly; SameSite=Strict; Path=/"));
-    if (r.method != "GET" && !head) {
+    const bool readOnly = r.method == "GET" || head;
+    if (tokenEquals(fromQuery, m_token)) {
+        extra.append(qMakePair(QByteArray("Set-Cookie"), cookieName + '=' + m_token +
+                                                             "; HttpOnly; SameSite=Strict; Path=/" +
+                                                             (secure() ? "; Secure" : "")));
+        // The token leaves the address bar, the history and bookmarks: the same address without it.
+        if (readOnly) {
+            extra.append(qMakePair(QByteArray("Location"), targetWithout(r.path, r.query, "token")));
+            reply(303, QByteArray(), QByteArray(), extra);
+            return;
+        }
+    }
+    if (!readOnly) {
         extra.append(qMakePair(QByteArray("Allow"), QByteArray("GET, HEAD")));
         reply(405, QByteArray(), QByteArray(), extra);
         return;
     }
 
-    const auto file = [&](const QString &path, const QByteArray &type) {
+    // A file of the run; one whose encoding is given is turned into UTF-8 on its way out.
+    const auto file = [&](const QString &path, const QByteArray &type,
+                          const std::function<std::unique_ptr<QStringDecoder>()> &decoder = {}) {
         auto f = std::make_unique<QFile>(path);
         if (!f->open(QIODevice::ReadOnly)) {
             reply(404, QByteArray(), QByteArray(), extra);
             return;
         }
-        const qint64 size = f->size();
+        const qint64 size = decoder ? -1 : f->size();
         HeaderList h = extra;
         h.append(
             qMakePair(QByteArray("Content-Disposition"),
                       "inline; filename=\"" + QFileInfo(path).fileName().toUtf8().replace('"', "") + '"'));
         const QByteArray headBytes = responseHead(200, type, size, h, !r.keepAlive);
-        if (head)
-            c.send(headBytes, false);
-        else
+        if (head) {
+            c.send(headBytes, size < 0);
+        } else if (decoder) {
+            // One decoder for the whole file, so that a character split between chunks is whole.
+            std::shared_ptr<QStringDecoder> d = decoder();
+            c.stream(std::move(f), headBytes,
+                     [d](const QByteArray &chunk) { return QString(d->decode(chunk)).toUtf8(); });
+        } else {
             c.stream(std::move(f), size, headBytes);
+        }
     };
 
     switch (routeFor(r.path)) {
@@ -411,14 +388,20 @@ void StatusServer::answer(Connection &c) {
     case Route::Plot:
         reply(200, "image/svg+xml", plotBytes(), extra);
         return;
+    case Route::Metrics:
+        reply(200, metrics::kContentType, metricsBytes(), extra);
+        return;
     case Route::MovesFile:
         file(movesPath(), "text/csv; charset=utf-8");
         return;
     case Route::LogFile:
-        file(logPath(), "text/plain; charset=utf-8");
+        file(logPath(), "text/plain; charset=utf-8", m_logDecoder);
         return;
     case Route::ReportFile:
         file(reportPath(), "application/pdf");
+        return;
+    case Route::RecordFile:
+        file(recordPath(), kJson);
         return;
     case Route::NotFound:
         break;

@@ -1,7 +1,9 @@
 #include "report/criteria.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -26,6 +28,8 @@ const QString kNotAnObject = QStringLiteral("{ }로 묶은 객체여야 합니�
 const QString kNotANumber = QStringLiteral("\"%1\" 값이 숫자가 아닙니다: %2");
 const QString kNegative = QStringLiteral("\"%1\" 값이 음수입니다: %2");
 const QString kNotWhole = QStringLiteral("\"%1\" 값은 0 이상의 정수여야 합니다: %2");
+const QString kNotCount = QStringLiteral("\"%1\" 값은 1 이상의 정수여야 합니다: %2");
+const QString kTwice = QStringLiteral("같은 항목이 두 번 있습니다: \"%1\"");
 
 const QString kPass = QStringLiteral("합격");
 const QString kFail = QStringLiteral("불합격");
@@ -36,8 +40,14 @@ const QString kAlarms = QStringLiteral("알람");
 const QString kDrift = QStringLiteral("변화");
 const QString kOverSeconds = QStringLiteral("%1 %2초, 기준 %3초 (%4초 초과)");
 const QString kNoTravel = QStringLiteral("%1 기준 %2초: 완료된 이동이 없습니다");
+const QString kNoDone = QStringLiteral("완료된 이동이 없어 판정하지 않았습니다");
+const QString kTooFew = QStringLiteral("완료 %1회, 기준 %2회 이상");
 const QString kOverCount = QStringLiteral("%1 %2회, 기준 %3회 (%4회 초과)");
 const QString kOverDrift = QStringLiteral("%1 %2%, 기준 ±%3% (%4%p 초과)");
+const QString kNoCriteria = QStringLiteral("판정 기준이 없습니다");
+const QString kNoVerdict = QStringLiteral("판정 없음 (%1)");
+const QString kNoLimits = QStringLiteral("한도 없음");
+const QString kNothingJudged = QStringLiteral("판정할 이동이 없습니다");
 
 const QLatin1String kDefault("default");
 const QLatin1String kMoves("moves");
@@ -46,14 +56,23 @@ const QLatin1String kMoves("moves");
 struct Key {
     QLatin1String name;
     std::optional<double> Limits::*field;
-    bool whole; // a count
+    bool whole;       // a count
+    double lowest;    // the least value allowed
+    const char *text; // the limit in Korean with its unit, %1 its value
 };
+const QLatin1String kMovesMin("moves_min");
+const QLatin1String kMedianMax("median_max_s");
+const QLatin1String kP99Max("p99_max_s");
+const QLatin1String kTimeoutsMax("timeouts_max");
+const QLatin1String kAlarmsMax("alarms_max");
+const QLatin1String kDriftMax("drift_max_pct");
 const Key kKeys[] = {
-    {QLatin1String("median_max_s"), &Limits::medianMaxS, false},
-    {QLatin1String("p99_max_s"), &Limits::p99MaxS, false},
-    {QLatin1String("timeouts_max"), &Limits::timeoutsMax, true},
-    {QLatin1String("alarms_max"), &Limits::alarmsMax, true},
-    {QLatin1String("drift_max_pct"), &Limits::driftMaxPct, false},
+    {kMovesMin, &Limits::movesMin, true, 1, "완료 최소 %1회"},
+    {kMedianMax, &Limits::medianMaxS, false, 0, "중앙값 최대 %1초"},
+    {kP99Max, &Limits::p99MaxS, false, 0, "p99 최대 %1초"},
+    {kTimeoutsMax, &Limits::timeoutsMax, true, 0, "타임아웃 최대 %1회"},
+    {kAlarmsMax, &Limits::alarmsMax, true, 0, "알람 최대 %1회"},
+    {kDriftMax, &Limits::driftMaxPct, false, 0, "변화 최대 ±%1%"},
 };
 
 // A JSON value as it stands in the file, for a message that quotes it.
@@ -86,8 +105,8 @@ bool readLimits(const QJsonValue &value, const QString &where, Limits *out, QStr
         const double d = v.toDouble();
         if (d < 0)
             return refuse(error, where, kNegative.arg(it.key(), jsonText(v)));
-        if (key->whole && d != std::floor(d))
-            return refuse(error, where, kNotWhole.arg(it.key(), jsonText(v)));
+        if (key->whole && (d != std::floor(d) || d < key->lowest))
+            return refuse(error, where, (key->lowest > 0 ? kNotCount : kNotWhole).arg(it.key(), jsonText(v)));
         out->*(key->field) = d;
     }
     return true;
@@ -109,12 +128,103 @@ double shown(double v, int decimals) {
     return QString::number(v, 'f', decimals).toDouble();
 }
 
+// A limit in seconds as half milliseconds, the unit travel figures are exact in; a limit written
+// with at most four decimals is exact there too, its binary fraction's error taken off.
+double limitHalves(double limit) {
+    const double h = limit * 2000.0;
+    const double whole = std::round(h);
+    return std::abs(h - whole) < 1e-6 * std::max(1.0, whole) ? whole : h;
+}
+
+// Reads the JSON text once more to find a key given twice in one object, which Qt's reader
+// passes over (the last one wins). The text is known to be good JSON. Returns the key and the
+// name of the object that holds it, as the messages name places.
+struct Duplicate {
+    QString key;
+    QString where;
+};
+std::optional<Duplicate> findDuplicateKey(const QByteArray &json) {
+    struct Level {
+        bool object;
+        QString name;       // the object's place in the messages
+        QStringList seen;   // its keys so far
+        QString pendingKey; // the key whose value comes next
+        bool expectKey = true;
+    };
+    std::vector<Level> stack;
+    const char *p = json.constData();
+    const char *const end = p + json.size();
+    auto readString = [&]() {
+        QByteArray bytes;
+        ++p; // the opening quote
+        while (p != end && *p != '"') {
+            if (*p == '\\' && p + 1 != end) {
+                bytes.append(p, 2);
+                p += 2;
+            } else {
+                bytes.append(*p++);
+            }
+        }
+        if (p != end)
+            ++p;
+        // Escapes decoded as JSON does, so that "a" and "\u0061" are one key.
+        const QJsonDocument d = QJsonDocument::fromJson("[\"" + bytes + "\"]");
+        return d.array().at(0).toString();
+    };
+    auto childName = [&](const Level &parent) {
+        if (!parent.object)
+            return parent.name;
+        if (stack.size() == 1)
+            return parent.pendingKey;
+        if (parent.name == kMoves)
+            return kWhereMove.arg(parent.pendingKey);
+        return parent.name + QLatin1Char('.') + parent.pendingKey;
+    };
+    while (p != end) {
+        const char c = *p;
+        if (c == '{' || c == '[') {
+            const QString name = stack.empty() ? kWhereTop : childName(stack.back());
+            stack.push_back(Level{c == '{', name, {}, {}, true});
+            ++p;
+        } else if (c == '}' || c == ']') {
+            stack.pop_back();
+            ++p;
+        } else if (c == '"') {
+            const QString text = readString();
+            if (!stack.empty() && stack.back().object && stack.back().expectKey) {
+                Level &l = stack.back();
+                if (l.seen.contains(text))
+                    return Duplicate{text, l.name};
+                l.seen << text;
+                l.pendingKey = text;
+                l.expectKey = false;
+            }
+        } else if (c == ',') {
+            if (!stack.empty())
+                stack.back().expectKey = true;
+            ++p;
+        } else {
+            ++p;
+        }
+    }
+    return std::nullopt;
+}
+
 // A limit as it was written ("1.5", not "1.500").
 QString limitText(double v) {
     return QString::number(v, 'g', 12);
 }
 
 } // namespace
+
+QString limitsText(const Limits &l) {
+    QStringList parts;
+    for (const Key &k : kKeys) {
+        if (const std::optional<double> &v = l.*(k.field))
+            parts << QString::fromUtf8(k.text).arg(limitText(*v));
+    }
+    return parts.isEmpty() ? kNoLimits : parts.join(QStringLiteral(", "));
+}
 
 Limits Criteria::limitsFor(const QString &row) const {
     Limits l = defaults;
@@ -144,8 +254,11 @@ bool parseCriteria(const QByteArray &json, Criteria *out, QString *error) {
     }
     if (!doc.isObject())
         return refuse(error, kWhereTop, kNotAnObject.arg(QString::fromUtf8(json.trimmed().left(40))));
+    if (const auto twice = findDuplicateKey(json))
+        return refuse(error, twice->where, kTwice.arg(twice->key));
     Criteria c;
     c.given = true;
+    c.sha256 = QString::fromLatin1(QCryptographicHash::hash(json, QCryptographicHash::Sha256).toHex());
     const QJsonObject top = doc.object();
     for (auto it = top.begin(); it != top.end(); ++it) {
         if (it.key() == kDefault) {
@@ -187,8 +300,11 @@ bool loadCriteriaFile(const QString &path, Criteria *out, QString *error) {
             *error = kCannotRead.arg(QDir::toNativeSeparators(path));
         return false;
     }
-    if (parseCriteria(f.readAll(), out, error))
+    if (parseCriteria(f.readAll(), out, error)) {
+        if (out)
+            out->file = QFileInfo(path).fileName();
         return true;
+    }
     if (error)
         *error = QDir::toNativeSeparators(path) + QStringLiteral(": ") + *error;
     return false;
@@ -228,66 +344,101 @@ QString verdictText(Verdict v) {
     return QString();
 }
 
+QStringList RowJudgement::reasonTexts() const {
+    QStringList texts;
+    for (const Reason &r : reasons)
+        texts << r.text;
+    return texts;
+}
+
 RowJudgement judgeRow(const Limits &limits, const stats::RowFigures &figures, quint64 timeouts,
                       quint64 alarms) {
     RowJudgement j;
     bool applied = false;
-    auto fail = [&j](const QString &reason) {
+    auto fail = [&j](const QLatin1String &key, double limit, std::optional<double> value,
+                     const QString &text) {
         j.verdict = Verdict::Fail;
-        j.reasons << reason;
+        j.reasons.push_back(Reason{key, limit, value, text});
     };
     const stats::Summary &t = figures.travel;
+    if (limits.movesMin) {
+        applied = true;
+        if (double(t.count) < *limits.movesMin)
+            fail(kMovesMin, *limits.movesMin, double(t.count),
+                 kTooFew.arg(t.count).arg(limitText(*limits.movesMin)));
+    }
     const struct {
         const QString &name;
+        QLatin1String key;
         const std::optional<double> &limit;
         double value;
-    } travel[] = {{kMedian, limits.medianMaxS, t.median}, {kP99, limits.p99MaxS, t.p99}};
+    } travel[] = {{kMedian, kMedianMax, limits.medianMaxS, t.median}, {kP99, kP99Max, limits.p99MaxS, t.p99}};
     for (const auto &x : travel) {
         if (!x.limit)
             continue;
         applied = true;
         if (t.count == 0) {
-            fail(kNoTravel.arg(x.name, limitText(*x.limit)));
+            fail(x.key, *x.limit, std::nullopt, kNoTravel.arg(x.name, limitText(*x.limit)));
             continue;
         }
-        const double v = shown(x.value, 3);
-        if (v > *x.limit)
-            fail(kOverSeconds.arg(x.name, QString::number(v, 'f', 3), limitText(*x.limit),
-                                  QString::number(v - *x.limit, 'f', 3)));
+        // Exact: the figure's half milliseconds against the limit's.
+        const qint64 halves = stats::toHalfMilliseconds(x.value);
+        const double over = double(halves) - limitHalves(*x.limit);
+        if (over > 0)
+            fail(x.key, *x.limit, double(halves) / 2000.0,
+                 kOverSeconds.arg(x.name, stats::travelText(double(halves) / 2000.0), limitText(*x.limit),
+                                  stats::travelText(over / 2000.0)));
     }
     const struct {
         const QString &name;
+        QLatin1String key;
         const std::optional<double> &limit;
         quint64 value;
-    } counts[] = {{kTimeouts, limits.timeoutsMax, timeouts}, {kAlarms, limits.alarmsMax, alarms}};
+    } counts[] = {{kTimeouts, kTimeoutsMax, limits.timeoutsMax, timeouts},
+                  {kAlarms, kAlarmsMax, limits.alarmsMax, alarms}};
     for (const auto &x : counts) {
         if (!x.limit)
             continue;
         applied = true;
         if (double(x.value) > *x.limit)
-            fail(kOverCount.arg(x.name, QString::number(x.value), limitText(*x.limit),
+            fail(x.key, *x.limit, double(x.value),
+                 kOverCount.arg(x.name, QString::number(x.value), limitText(*x.limit),
                                 QString::number(x.value - quint64(*x.limit))));
     }
     if (limits.driftMaxPct && figures.drift) {
         applied = true;
         const double d = shown(*figures.drift, 1);
         if (std::abs(d) > *limits.driftMaxPct)
-            fail(kOverDrift.arg(kDrift, QString::number(d, 'f', 1), limitText(*limits.driftMaxPct),
+            fail(kDriftMax, *limits.driftMaxPct, d,
+                 kOverDrift.arg(kDrift, QString::number(d, 'f', 1), limitText(*limits.driftMaxPct),
                                 QString::number(std::abs(d) - *limits.driftMaxPct, 'f', 1)));
     }
-    if (applied && j.verdict == Verdict::None)
-        j.verdict = Verdict::Pass;
+    if (applied && j.verdict == Verdict::None) {
+        // Limits kept by a row that completed nothing show nothing about its travel.
+        if (t.count == 0)
+            j.reasons.push_back(Reason{QStringLiteral("done"), std::nullopt, 0.0, kNoDone});
+        else
+            j.verdict = Verdict::Pass;
+    }
     return j;
 }
 
 Verdict runVerdict(const Criteria &c, const std::vector<RowJudgement> &rows) {
     if (!c.given)
         return Verdict::None;
+    bool judged = false;
     for (const RowJudgement &r : rows) {
         if (r.verdict == Verdict::Fail)
             return Verdict::Fail;
+        judged = judged || r.verdict == Verdict::Pass;
     }
-    return Verdict::Pass;
+    return judged ? Verdict::Pass : Verdict::None;
+}
+
+QString verdictLine(const Criteria &c, Verdict v) {
+    if (v != Verdict::None)
+        return verdictText(v);
+    return kNoVerdict.arg(c.given ? kNothingJudged : kNoCriteria);
 }
 
 } // namespace report

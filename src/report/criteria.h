@@ -1,10 +1,11 @@
 // Criteria for a run's travel times and the verdict they give: a JSON file that a QA engineer
 // writes once and shares between benches,
 //   {"default": {"median_max_s": 1.5, "p99_max_s": 2.0, "timeouts_max": 0, "alarms_max": 0,
-//                "drift_max_pct": 10},
+//                "drift_max_pct": 10, "moves_min": 100},
 //    "moves": {"모션 12-5 R": {"median_max_s": 1.2}}}
-// every key optional. A statistics row takes the default limits, then those of its own entry
-// (by its name as the statistics window shows it). Pure logic: bytes in, values and texts out.
+// every key optional, none given twice in one object. A statistics row takes the default limits, then those
+// of its own entry (by its name as the statistics window shows it). Pure logic: bytes in, values and texts
+// out.
 #pragma once
 
 #include "stats/movestats.h"
@@ -26,11 +27,14 @@ struct Limits {
     std::optional<double> driftMaxPct; // the drift either way, percent
     std::optional<double> timeoutsMax; // time-outs, a whole number
     std::optional<double> alarmsMax;   // moves that ended in an alarm, a whole number
+    std::optional<double> movesMin;    // completed moves at least, a whole number from 1
 
-    bool empty() const { return !medianMaxS && !p99MaxS && !driftMaxPct && !timeoutsMax && !alarmsMax; }
+    bool empty() const {
+        return !medianMaxS && !p99MaxS && !driftMaxPct && !timeoutsMax && !alarmsMax && !movesMin;
+    }
     bool operator==(const Limits &o) const {
         return medianMaxS == o.medianMaxS && p99MaxS == o.p99MaxS && driftMaxPct == o.driftMaxPct &&
-               timeoutsMax == o.timeoutsMax && alarmsMax == o.alarmsMax;
+               timeoutsMax == o.timeoutsMax && alarmsMax == o.alarmsMax && movesMin == o.movesMin;
     }
 };
 
@@ -39,6 +43,10 @@ struct Criteria {
     std::map<QString, Limits> moves;
     // Whether criteria were given at all: a run is judged only then, even by an empty file.
     bool given = false;
+    // Where they came from, for the report: the file's name (empty when typed in the window) and
+    // the SHA-256 of the bytes read, as lower-case hex.
+    QString file;
+    QString sha256;
 
     // The default limits with the row's own entry laid over them, key by key.
     Limits limitsFor(const QString &row) const;
@@ -47,9 +55,14 @@ struct Criteria {
     }
 };
 
+// A row's limits in Korean with their units, "완료 최소 100회, 중앙값 최대 1.5초, ...", in key
+// order; "한도 없음" for none.
+QString limitsText(const Limits &l);
+
 // Reads a criteria file. On a fault *out is left as it was and *error holds one Korean line that
-// names what is wrong (not JSON, an unknown key, a limit that is not a number, negative, or a
-// count that is not whole, an entry of the wrong type). A read file is given.
+// names what is wrong (not JSON, a key given twice in one object, an unknown key, a limit that is
+// not a number, negative, or a count that is not whole, an entry of the wrong type). A read file
+// is given, and carries the SHA-256 of json.
 bool parseCriteria(const QByteArray &json, Criteria *out, QString *error);
 // The criteria as a file that parseCriteria reads back to the same criteria (UTF-8, indented).
 QByteArray criteriaJson(const Criteria &c);
@@ -64,20 +77,40 @@ const char *verdictWord(Verdict v);
 // "합격", "불합격", or empty for no verdict: as the window and the report show it.
 QString verdictText(Verdict v);
 
-struct RowJudgement {
-    Verdict verdict = Verdict::None;
-    // One line a broken limit: which limit, the row's figure, the limit and by how much.
-    QStringList reasons;
+// Why a row failed, or why it has no verdict: the limit's key ("median_max_s"; "done" for a row
+// left unjudged for want of a completed move), the limit and the row's figure (empty where there
+// is none) and one Korean line that says it all ("중앙값 1.610초, 기준 1.5초 (0.110초 초과)").
+struct Reason {
+    QString key;
+    std::optional<double> limit;
+    std::optional<double> value;
+    QString text;
+    bool operator==(const Reason &o) const {
+        return key == o.key && limit == o.limit && value == o.value && text == o.text;
+    }
 };
 
-// Judges one row against its limits, on its figures as the table shows them (seconds to three
-// decimals, drift to one): what the operator reads is what was judged. No limit: no verdict.
-// A travel-time limit fails a row with no completed move, since nothing shows it was kept; the
+struct RowJudgement {
+    Verdict verdict = Verdict::None;
+    // One a broken limit, in key order; or the one reason a row has no verdict.
+    std::vector<Reason> reasons;
+    QStringList reasonTexts() const;
+};
+
+// Judges one row against its limits. Travel times are judged on their exact values, which are
+// whole milliseconds, or half of one for the median of an even count. No limit: no verdict.
+// A row with no completed move is never passed: a travel-time limit (or moves_min) fails it,
+// since nothing shows it was kept; other limits leave it without a verdict, with the reason. The
 // drift limit applies only where the row has a drift (enough moves).
 RowJudgement judgeRow(const Limits &limits, const stats::RowFigures &figures, quint64 timeouts,
                       quint64 alarms);
 
-// The run's verdict: none without criteria, else 불합격 when a row failed and 합격 otherwise.
+// The run's verdict: none without criteria or when no row was judged, else 불합격 when a row
+// failed and 합격 otherwise.
 Verdict runVerdict(const Criteria &c, const std::vector<RowJudgement> &rows);
+
+// The run's verdict as the report and the window say it: "합격", "불합격", or "판정 없음" with why
+// (no criteria, or no row they judge: "판정 없음 (판정할 이동이 없습니다)").
+QString verdictLine(const Criteria &c, Verdict v);
 
 } // namespace report

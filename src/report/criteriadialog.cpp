@@ -18,11 +18,14 @@ const QString kSave = QStringLiteral("저장...");
 const QString kOk = QStringLiteral("확인");
 const QString kCancel = QStringLiteral("취소");
 const QString kFilter = QStringLiteral("판정 기준 (*.json)");
-const QString kHelp = QStringLiteral("행마다 중앙값·p99(초), 타임아웃·알람(회), 변화(%)의 한도입니다. "
-                                     "\"default\"는 모든 행에, \"moves\"는 이름이 같은 행에 덧씌워집니다. "
-                                     "비워 두면 판정하지 않습니다.");
+const QString kHelp =
+    QStringLiteral("행마다 완료 횟수의 최소(회), 중앙값·p99(초), 타임아웃·알람(회), 변화(%)의 "
+                   "한도입니다. "
+                   "\"default\"는 모든 행에, \"moves\"는 이름이 같은 행에 덧씌워집니다. "
+                   "비워 두면 판정하지 않습니다.");
 const QString kExample = QStringLiteral("{\n  \"default\": {\"median_max_s\": 1.5, \"p99_max_s\": 2.0, "
-                                        "\"timeouts_max\": 0, \"alarms_max\": 0, \"drift_max_pct\": 10},\n"
+                                        "\"timeouts_max\": 0, \"alarms_max\": 0, \"drift_max_pct\": 10, "
+                                        "\"moves_min\": 100},\n"
                                         "  \"moves\": {\"모션 12-5 R\": {\"median_max_s\": 1.2}}\n}");
 } // namespace
 
@@ -38,8 +41,11 @@ CriteriaDialog::CriteriaDialog(const Criteria &current, const QString &folder, Q
     m_text->setObjectName(QStringLiteral("Ed_Criteria"));
     m_text->setPlaceholderText(kExample);
     m_text->setTabChangesFocus(true);
-    if (current.given)
+    if (current.given) {
         m_text->setPlainText(QString::fromUtf8(criteriaJson(current)));
+        m_loaded = current;
+        m_loadedText = m_text->toPlainText();
+    }
     m_error = new QLabel(this);
     m_error->setObjectName(QStringLiteral("La_CriteriaError"));
     m_error->setWordWrap(true);
@@ -113,9 +119,11 @@ bool CriteriaDialog::loadFile(const QString &path) {
     QString error;
     const bool ok = loadCriteriaFile(path, &c, &error);
     QFile f(path);
-    if (ok)
+    if (ok) {
         m_text->setPlainText(QString::fromUtf8(criteriaJson(c)));
-    else if (f.open(QIODevice::ReadOnly) && f.size() < (1 << 20))
+        m_loaded = c;
+        m_loadedText = m_text->toPlainText();
+    } else if (f.open(QIODevice::ReadOnly) && f.size() < (1 << 20))
         m_text->setPlainText(QString::fromUtf8(f.readAll()));
     showError(error);
     return ok;
@@ -135,7 +143,7 @@ void CriteriaDialog::accept() {
     Criteria c;
     if (!check(&c))
         return;
-    m_result = c;
+    m_result = c.given && m_text->toPlainText() == m_loadedText ? m_loaded : c;
     QDialog::accept();
 }
 

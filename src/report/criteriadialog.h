@@ -41,6 +41,10 @@ private:
     QLabel *m_error = nullptr;
     QString m_folder;
     Criteria m_result;
+    // The criteria last loaded from a file and their text as shown: accepted unchanged, they keep
+    // the file's name and checksum.
+    Criteria m_loaded;
+    QString m_loadedText;
 };
 
 } // namespace report

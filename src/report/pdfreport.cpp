@@ -4,6 +4,7 @@
 #include "plan/planrules.h"
 #include "reconnect/reconnecttext.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -14,6 +15,7 @@
 #include <QPainterPath>
 #include <QPdfWriter>
 #include <QSaveFile>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -36,11 +38,10 @@ const QString kSettings = QStringLiteral("테스트 설정");
 const QString kTimeOut = QStringLiteral("타임아웃 %1초");
 const QString kRunPeriod = QStringLiteral("동작 시간 %1분");
 const QString kRestPeriod = QStringLiteral("쉬는 시간 %1분");
-const QString kRandom = QStringLiteral("램덤");
+const QString kRandom = QStringLiteral("랜덤");
 const QString kSkipOrigin1 = QStringLiteral("1원점 건너 뛰기");
 const QString kIgnoreAlarm = QStringLiteral("알람 무시");
 const QString kVerdict = QStringLiteral("판정");
-const QString kNoVerdict = QStringLiteral("판정 없음 (판정 기준이 없습니다)");
 const QString kTests = QStringLiteral("테스트");
 const QString kNoTests = QStringLiteral("자동 테스트가 없었습니다.");
 const QString kOutages = QStringLiteral("통신 끊김");
@@ -54,35 +55,55 @@ const QString kComparison = QStringLiteral("비교: 기준 %1, 이번 %2");
 const QString kCriteria = QStringLiteral("판정 기준");
 const QString kNoCriteria = QStringLiteral("판정 기준이 주어지지 않았습니다.");
 const QString kDefaultLimits = QStringLiteral("기본");
+const QString kCriteriaFile = QStringLiteral("기준 파일");
+const QString kCriteriaSource = QStringLiteral("%1 (SHA-256 %2)");
+const QString kCriteriaTyped = QStringLiteral("창에서 입력한 기준");
 const QString kFailingRows = QStringLiteral("불합격 행");
 const QString kUnreadable = QStringLiteral("읽지 못한 줄: %1");
 const QString kPlots = QStringLiteral("이동 시간 그림");
 const QString kPlotNote =
     QStringLiteral("점: 이동 시간 (세로 막대는 한 칸에 든 가장 짧은 것부터 가장 긴 것까지), "
-                   "실선: 중앙값");
+                   "실선: 중앙값, 가로 점선: 판정 기준");
 const QString kPlotNoteOther = QStringLiteral("진한 점과 실선: 이번 %1, 옅은 점과 점선: 기준 %2");
 const QString kAxisY = QStringLiteral("이동 시간 (초)");
 const QString kAxisSeconds = QStringLiteral("실행 시간 (초)");
 const QString kAxisMinutes = QStringLiteral("실행 시간 (분)");
 const QString kAxisHours = QStringLiteral("실행 시간 (시간)");
 const QString kNoMoves = QStringLiteral("완료된 이동 없음");
-const QString kPage = QStringLiteral("%1 쪽");
+const QString kLimitMedian = QStringLiteral("중앙값 기준 %1초");
+const QString kLimitP99 = QStringLiteral("p99 기준 %1초");
+const QString kPage = QStringLiteral("%1 / %2 쪽");
+const QString kFooterDevice = QStringLiteral("장치 번호 %1");
+const QString kFooterGap = QStringLiteral("  ·  ");
+const QString kSigners[] = {QStringLiteral("작업자"), QStringLiteral("검토"), QStringLiteral("승인")};
+const QString kSignDate = QStringLiteral("날짜");
 const QString kWriteFailed = QStringLiteral("보고서를 쓸 수 없습니다: %1");
-const QString kVariantChange = QStringLiteral("%1에 %2에서 %3(으)로 바뀜");
+const QString kUnknown = QStringLiteral("알 수 없음");
+const QString kNotRead = QStringLiteral("읽지 않음");
+const QString kMovesOnly =
+    QStringLiteral("이동 기록 파일만으로 만든 보고서: 시험 설정, 펌웨어, 통신 끊김 기록은 없습니다");
+const QString kOperator = QStringLiteral("작업자");
+const QString kVersion = QStringLiteral("Morvik 버전");
+const QString kFirstMove = QStringLiteral("첫 이동");
+const QString kLastMove = QStringLiteral("마지막 이동");
+const QString kSources = QStringLiteral("이동 출처");
+const QString kSourceCount = QStringLiteral("%1 %2회");
 const char *const kTableHeads[] = {"명령", "횟수",     "최소",     "중앙값", "p99",      "최대",
                                    "평균", "표준편차", "타임아웃", "알람",   "변화 (%)", "판정"};
 const double kTableWidths[] = {104, 38, 36, 36, 36, 36, 36, 38, 36, 30, 36, 33};
 const char *const kCompareHeads[] = {"명령",     "기준 중앙값", "이번 중앙값", "변화",
                                      "기준 p99", "이번 p99",    "변화"};
-const char *const kLimitNames[] = {"median_max_s", "p99_max_s", "drift_max_pct", "timeouts_max",
-                                   "alarms_max"};
 
 // A4 in points, and the margins of every page.
 constexpr double kPageW = 595.28, kPageH = 841.89, kMargin = 42.0;
 constexpr double kWidth = kPageW - 2 * kMargin;
 constexpr double kBodyPt = 9.0, kSmallPt = 7.5, kHeadPt = 12.0, kTitlePt = 17.0;
+// The signature block's height at the foot of the first page.
+constexpr double kSignatureH = 74.0;
 // The plots: two a row, three rows a page; pixel columns of each plot's thinned points.
 constexpr int kPlotsAcross = 2, kPlotsDown = 4, kPlotColumns = 180;
+// A plotted point's side, in points.
+constexpr double kPointPt = 2.4;
 
 QString seconds(double s) {
     return QString::number(s, 'f', 3);
@@ -93,6 +114,23 @@ QString hms(quint64 s) {
         .arg(s / 3600)
         .arg((s / 60) % 60, 2, 10, QLatin1Char('0'))
         .arg(s % 60, 2, 10, QLatin1Char('0'));
+}
+
+QString sourceText(MoveRecord::Source s) {
+    switch (s) {
+    case MoveRecord::Source::Manual:
+        return QStringLiteral("수동");
+    case MoveRecord::Source::Self:
+        return testKindText(TestRun::Kind::Self);
+    case MoveRecord::Source::Repeat:
+        return testKindText(TestRun::Kind::Repeat);
+    }
+    return QString();
+}
+
+// A limit as the criteria file wrote it.
+QString limitValueText(double v) {
+    return QString::number(v, 'g', 12);
 }
 
 QString optionalPct(const std::optional<double> &v) {
@@ -137,31 +175,27 @@ QString settingsText(const TestSettings &s) {
     return parts.join(QStringLiteral(", "));
 }
 
-QString limitsText(const Limits &l) {
-    const std::optional<double> values[] = {l.medianMaxS, l.p99MaxS, l.driftMaxPct, l.timeoutsMax,
-                                            l.alarmsMax};
-    QStringList parts;
-    for (std::size_t i = 0; i < std::size(values); ++i) {
-        if (values[i])
-            parts << QStringLiteral("%1 %2").arg(QLatin1String(kLimitNames[i])).arg(*values[i]);
-    }
-    return parts.join(QStringLiteral(", "));
-}
-
 // Lays text out down the pages: a cursor that starts a new page when what comes next does not
-// fit, and numbers the pages at the foot.
+// fit, and marks every page at its foot with the log, the device and "n / N 쪽". The first page
+// ends with the signature block. Text too long for a page goes on to the next, line by line:
+// nothing is drawn below the foot.
 class Pages {
 public:
-    Pages(QPdfWriter &writer, const QString &family) : m_writer(writer), m_family(family) {
+    Pages(QPdfWriter &writer, const QString &family, const QString &footer, int pageCount)
+        : m_writer(writer), m_family(family), m_footer(footer), m_pageCount(pageCount) {
         m_painter.begin(&m_writer);
         m_painter.setRenderHint(QPainter::Antialiasing, true);
         m_y = kMargin;
     }
     bool ok() const { return m_painter.isActive(); }
-    void finish() {
-        footer();
-        m_painter.end();
+    // False when the PDF could not be written out whole.
+    bool finish() {
+        endPage();
+        return m_painter.end();
     }
+    int pages() const { return m_page; }
+    // The pass that only counts pages: plots are laid out but not drawn.
+    bool dry() const { return m_pageCount == 0; }
 
     QPainter &painter() { return m_painter; }
     QFont font(double pt, bool bold = false) const {
@@ -171,27 +205,33 @@ public:
         return f;
     }
     double y() const { return m_y; }
+    // The lowest y that the page's content may reach.
+    double bottom() const { return kPageH - kMargin - (m_page == 0 ? kSignatureH : 0); }
     void skip(double h) { m_y += h; }
     void ensure(double h) {
-        if (m_y + h > kPageH - kMargin)
+        if (m_y + h > bottom())
             newPage();
     }
     void newPage() {
-        footer();
+        endPage();
         m_writer.newPage();
         m_y = kMargin;
     }
 
-    // Text wrapped in the page width (or from x, in width w), the cursor moved below it.
+    // Text wrapped in the page width (or from x, in width w), the cursor moved below it; a text
+    // longer than the rest of the page goes on on the next.
     void paragraph(const QString &text, double pt, bool bold = false, double x = kMargin, double w = kWidth) {
         const QFont f = font(pt, bold);
-        const QRectF room(x, 0, w, 10000);
-        const QRectF r = QFontMetricsF(f, &m_writer).boundingRect(room, Qt::TextWordWrap, text);
-        ensure(r.height());
         m_painter.setFont(f);
         m_painter.setPen(Qt::black);
-        m_painter.drawText(QRectF(x, m_y, w, r.height() + 1), Qt::TextWordWrap, text);
-        m_y += r.height();
+        for (const QString &line : wrap(text, f, w)) {
+            const double h = lineHeight(f);
+            ensure(h);
+            m_painter.setFont(f);
+            m_painter.setPen(Qt::black);
+            m_painter.drawText(QRectF(x, m_y, w, h + 1), Qt::AlignLeft | Qt::AlignTop, line);
+            m_y += h;
+        }
     }
     void heading(const QString &text) {
         ensure(kHeadPt * 4);
@@ -199,20 +239,27 @@ public:
         paragraph(text, kHeadPt, true);
         skip(3);
     }
-    // A label and its value on one line (the value wrapped beside the label).
+    // A label and its value (the value wrapped beside the label, on as many pages as it takes).
     void field(const QString &label, const QString &value) {
         const double labelW = 90;
         const QFont f = font(kBodyPt);
-        const double h = QFontMetricsF(f, &m_writer)
-                             .boundingRect(QRectF(0, 0, kWidth - labelW, 10000), Qt::TextWordWrap, value)
-                             .height();
-        ensure(h);
-        m_painter.setFont(font(kBodyPt, true));
-        m_painter.setPen(Qt::black);
-        m_painter.drawText(QRectF(kMargin, m_y, labelW, h + 1), Qt::AlignLeft, label);
-        m_painter.setFont(f);
-        m_painter.drawText(QRectF(kMargin + labelW, m_y, kWidth - labelW, h + 1), Qt::TextWordWrap, value);
-        m_y += h + 1.5;
+        const double h = lineHeight(f);
+        bool first = true;
+        for (const QString &line : wrap(value, f, kWidth - labelW)) {
+            ensure(h);
+            if (first) {
+                m_painter.setFont(font(kBodyPt, true));
+                m_painter.setPen(Qt::black);
+                m_painter.drawText(QRectF(kMargin, m_y, labelW, h + 1), Qt::AlignLeft | Qt::AlignTop, label);
+                first = false;
+            }
+            m_painter.setFont(f);
+            m_painter.setPen(Qt::black);
+            m_painter.drawText(QRectF(kMargin + labelW, m_y, kWidth - labelW, h + 1),
+                               Qt::AlignLeft | Qt::AlignTop, line);
+            m_y += h;
+        }
+        m_y += 1.5;
     }
 
     // A table row: cells in columns of the given widths, the first left, the rest right; a
@@ -221,7 +268,7 @@ public:
     void tableRow(const QStringList &cells, const double (&widths)[N], bool head, bool shade) {
         const QFont f = font(kSmallPt, head);
         const double h = QFontMetricsF(f, &m_writer).height() + 3;
-        if (m_y + h > kPageH - kMargin) {
+        if (m_y + h > bottom()) {
             newPage();
             if (!head && !m_head.isEmpty())
                 tableRow(m_head, widths, true, false);
@@ -250,20 +297,71 @@ public:
     void endTable() { m_head.clear(); }
 
 private:
-    void footer() {
+    double lineHeight(const QFont &f) const { return QFontMetricsF(f, &m_writer).lineSpacing(); }
+
+    // The lines of text broken at word ends to fit width (a word longer than a line is broken
+    // where it must be), its own line breaks kept.
+    QStringList wrap(const QString &text, const QFont &f, double width) const {
+        QStringList out;
+        for (const QString &para : text.split(QLatin1Char('\n'))) {
+            QTextLayout layout(para, f, &m_writer);
+            QTextOption option;
+            option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+            layout.setTextOption(option);
+            const qsizetype before = out.size();
+            layout.beginLayout();
+            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                line.setLineWidth(width);
+                out << para.mid(line.textStart(), line.textLength()).trimmed();
+            }
+            layout.endLayout();
+            if (out.size() == before)
+                out << QString();
+        }
+        return out;
+    }
+
+    // The signature block at the foot of the first page: who ran, checked and approved the test,
+    // each with a line to sign on and one for the date.
+    void signatureBlock() {
+        const double top = kPageH - kMargin - kSignatureH + 10;
+        const double w = kWidth / 3;
+        m_painter.setPen(QPen(Qt::black, 0.6));
+        for (int i = 0; i < 3; ++i) {
+            const QRectF box(kMargin + i * w, top, w - 8, kSignatureH - 14);
+            m_painter.drawRect(box);
+            m_painter.setFont(font(kBodyPt, true));
+            m_painter.drawText(box.adjusted(5, 3, -5, 0), Qt::AlignLeft | Qt::AlignTop, kSigners[i]);
+            m_painter.setFont(font(kSmallPt));
+            const double dateY = box.bottom() - 8;
+            m_painter.drawText(QRectF(box.left() + 5, dateY - 10, 30, 10), Qt::AlignLeft | Qt::AlignBottom,
+                               kSignDate);
+            m_painter.drawLine(QPointF(box.left() + 32, dateY), QPointF(box.right() - 6, dateY));
+            m_painter.drawLine(QPointF(box.left() + 5, dateY - 18), QPointF(box.right() - 6, dateY - 18));
+        }
+    }
+
+    void endPage() {
+        if (m_page == 0)
+            signatureBlock();
         ++m_page;
         m_painter.setFont(font(kSmallPt));
         m_painter.setPen(Qt::black);
+        // One line, as a reader copies it: the log, the device, "n / N 쪽".
+        const QString page =
+            kPage.arg(m_page).arg(m_pageCount > 0 ? QString::number(m_pageCount) : QStringLiteral("?"));
         m_painter.drawText(QRectF(kMargin, kPageH - kMargin + 8, kWidth, 14), Qt::AlignRight,
-                           kPage.arg(m_page));
+                           m_footer + kFooterGap + page);
     }
 
     QPdfWriter &m_writer;
     QPainter m_painter;
     QString m_family;
+    QString m_footer;
+    int m_pageCount = 0;
     QStringList m_head;
     double m_y = 0;
-    int m_page = 0;
+    int m_page = 0; // pages finished
 };
 
 struct Series {
@@ -272,8 +370,10 @@ struct Series {
 };
 
 // One row's plot in the box r: its points thinned to a column each, the running median over them.
+// The row's limits (median and p99 travel time, when criteria give them) are dashed level lines,
+// labelled at their right end.
 void drawPlot(Pages &pages, const QRectF &box, const QString &name, const std::vector<Series> &series,
-              double xMax, double xUnit, const QString &xTitle) {
+              double xMax, double xUnit, const QString &xTitle, const Limits &limits) {
     QPainter &p = pages.painter();
     const QFont small = pages.font(6.5);
     const QFontMetricsF fm(small, p.device());
@@ -286,6 +386,14 @@ void drawPlot(Pages &pages, const QRectF &box, const QString &name, const std::v
     for (const Series &s : series) {
         if (!s.row->travel.empty())
             yMax = std::max(yMax, *std::max_element(s.row->travel.begin(), s.row->travel.end()));
+    }
+    const struct {
+        const std::optional<double> &limit;
+        const QString &label;
+    } levels[] = {{limits.medianMaxS, kLimitMedian}, {limits.p99MaxS, kLimitP99}};
+    for (const auto &l : levels) {
+        if (l.limit)
+            yMax = std::max(yMax, float(*l.limit));
     }
     const double yStep = niceStep(yMax > 0 ? double(yMax) * 1.1 : 1.0, 4);
     const double yTop = yMax > 0 ? std::ceil(double(yMax) * 1.1 / yStep) * yStep : 1.0;
@@ -316,6 +424,8 @@ void drawPlot(Pages &pages, const QRectF &box, const QString &name, const std::v
     p.drawRect(area);
     p.drawText(QRectF(area.left(), area.bottom() + 11, area.width(), 10), Qt::AlignHCenter, xTitle);
 
+    if (pages.dry())
+        return;
     bool any = false;
     std::vector<stats::PlotColumn> columns;
     std::vector<stats::MedianPoint> median;
@@ -328,13 +438,16 @@ void drawPlot(Pages &pages, const QRectF &box, const QString &name, const std::v
             continue;
         any = true;
         stats::decimate(row.at.data(), row.travel.data(), n, 0, xRight, kPlotColumns, columns);
+        // A point is a square of kPointPt (about ten dots of a 300 dpi printer); a column's range a
+        // bar as wide.
         QVector<QLineF> bars;
         bars.reserve(qsizetype(columns.size()));
         for (const stats::PlotColumn &c : columns) {
-            const double top = py(c.yMax), bottom = std::max(py(c.yMin), top + 0.8);
+            const double top = py(c.yMax) - kPointPt / 2,
+                         bottom = std::max(py(c.yMin) + kPointPt / 2, top + kPointPt);
             bars.append(QLineF(px(c.x), bottom, px(c.x), top));
         }
-        QPen dots(it->reference ? QColor(190, 190, 190) : QColor(120, 120, 120), 1.3);
+        QPen dots(it->reference ? QColor(190, 190, 190) : QColor(120, 120, 120), kPointPt);
         dots.setCapStyle(Qt::FlatCap);
         p.setPen(dots);
         p.drawLines(bars);
@@ -349,6 +462,17 @@ void drawPlot(Pages &pages, const QRectF &box, const QString &name, const std::v
         p.setPen(pen);
         p.drawPolyline(line);
     }
+    for (const auto &l : levels) {
+        if (!l.limit)
+            continue;
+        QPen pen(Qt::black, 0.8, Qt::DashLine);
+        p.setPen(pen);
+        const double y = py(*l.limit);
+        p.drawLine(QPointF(area.left(), y), QPointF(area.right(), y));
+        p.setFont(small);
+        p.drawText(QRectF(area.left(), y - 9, area.width() - 2, 8), Qt::AlignRight | Qt::AlignBottom,
+                   l.label.arg(limitValueText(*l.limit)));
+    }
     if (!any) {
         p.setFont(pages.font(kSmallPt));
         p.setPen(Qt::black);
@@ -356,24 +480,46 @@ void drawPlot(Pages &pages, const QRectF &box, const QString &name, const std::v
     }
 }
 
+QString firmwareText(const RunFacts &f) {
+    if (f.movesOnly)
+        return kUnknown;
+    if (f.spVersion.isEmpty() && f.bpVersion.isEmpty())
+        return kNotRead;
+    const auto part = [](const QString &v) { return v.isEmpty() ? kNotRead : v; };
+    return QStringLiteral("SP %1   BP %2").arg(part(f.spVersion), part(f.bpVersion));
+}
+
+QString sourcesText(const RunFacts &f) {
+    QStringList parts;
+    for (const auto &[source, count] : f.movesBySource)
+        parts << kSourceCount.arg(sourceText(source)).arg(count);
+    return parts.join(QStringLiteral(", "));
+}
+
 void writeHeading(Pages &pages, const ReportInput &in) {
     const RunFacts &f = *in.facts;
     pages.paragraph(kTitle, kTitlePt, true);
+    if (f.movesOnly) {
+        pages.skip(2);
+        pages.paragraph(kMovesOnly, kBodyPt, true);
+    }
     pages.skip(8);
+    // What a move file alone cannot tell.
+    const auto known = [&f](const QString &text) { return f.movesOnly ? kUnknown : text; };
     pages.field(kLog, f.log);
-    if (!f.deviceId.isEmpty())
-        pages.field(kDeviceId, f.deviceId);
-    pages.field(kPort, f.port);
-    QString variant = f.variant;
-    for (const VariantChange &c : f.variantChanges)
-        variant += QStringLiteral(", ") + kVariantChange.arg(localTimeText(c.atMs), c.from, c.variant);
-    pages.field(kVariant, variant);
-    pages.field(kFirmware, QStringLiteral("SP %1   BP %2").arg(f.spVersion, f.bpVersion));
-    pages.field(kStarted, localTimeText(f.startedMs));
-    pages.field(kEnded, localTimeText(f.endedMs));
-    pages.field(kRunTime, hms(f.totalRunSeconds));
-    pages.field(kCycles, QString::number(f.cycles));
-    pages.field(kSettings, settingsText(f.settings));
+    pages.field(kDeviceId, f.deviceId);
+    pages.field(kOperator, f.operatorName);
+    pages.field(kPort, known(f.port));
+    pages.field(kVariant, known(variantText(f)));
+    pages.field(kFirmware, firmwareText(f));
+    pages.field(f.movesOnly ? kFirstMove : kStarted, localTimeText(f.startedMs));
+    pages.field(f.movesOnly ? kLastMove : kEnded, localTimeText(f.endedMs));
+    pages.field(kRunTime, known(hms(f.totalRunSeconds)));
+    pages.field(kCycles, known(QString::number(f.cycles)));
+    if (!f.movesBySource.empty())
+        pages.field(kSources, sourcesText(f));
+    pages.field(kSettings, known(settingsText(f.settings)));
+    pages.field(kVersion, f.morvikVersion);
     if (!f.unreadableLines.empty()) {
         QStringList numbers;
         for (quint64 n : f.unreadableLines)
@@ -382,8 +528,7 @@ void writeHeading(Pages &pages, const ReportInput &in) {
     }
     pages.skip(6);
     const Verdict v = in.judged->verdict;
-    pages.paragraph(kVerdict + QStringLiteral(": ") + (v == Verdict::None ? kNoVerdict : verdictText(v)), 15,
-                    true);
+    pages.paragraph(kVerdict + QStringLiteral(": ") + verdictLine(*in.criteria, v), 15, true);
     if (v == Verdict::Fail)
         pages.paragraph(kFailingRows + QStringLiteral(": ") + in.judged->failing().join(QStringLiteral(", ")),
                         kBodyPt);
@@ -391,13 +536,15 @@ void writeHeading(Pages &pages, const ReportInput &in) {
 
 void writeEvents(Pages &pages, const RunFacts &f) {
     pages.heading(kTests);
-    if (f.tests.empty())
+    if (f.movesOnly)
+        pages.paragraph(kUnknown, kBodyPt);
+    else if (f.tests.empty())
         pages.paragraph(kNoTests, kBodyPt);
     for (const TestRun &t : f.tests) {
-        pages.paragraph(QStringLiteral("%1 (%2)  %3 ~ %4  %5")
-                            .arg(testKindText(t.kind), t.label, localTimeText(t.startMs),
-                                 localTimeText(t.endMs), testEndText(t.end)),
-                        kBodyPt);
+        pages.paragraph(
+            QStringLiteral("%1  %2 ~ %3").arg(testTitle(t), localTimeText(t.startMs), localTimeText(t.endMs)),
+            kBodyPt);
+        pages.paragraph(settingsText(t.settings), kSmallPt, false, kMargin + 14, kWidth - 14);
         if (t.end == TestEnd::Duration && f.plannedS)
             pages.paragraph(plan::plannedDoneLine(*f.plannedS), kSmallPt, false, kMargin + 14, kWidth - 14);
         if (t.end == TestEnd::Criteria)
@@ -407,7 +554,9 @@ void writeEvents(Pages &pages, const RunFacts &f) {
         pages.skip(2);
     }
     pages.heading(kOutages);
-    if (f.outages.empty())
+    if (f.movesOnly)
+        pages.paragraph(kUnknown, kBodyPt);
+    else if (f.outages.empty())
         pages.paragraph(kNoOutages, kBodyPt);
     for (const Outage &o : f.outages)
         pages.paragraph(QStringLiteral("%1  %2 ~ %3  %4")
@@ -415,7 +564,9 @@ void writeEvents(Pages &pages, const RunFacts &f) {
                                  o.downMs >= 0 ? reconnect::downtimeText(o.downMs) : kStillDown),
                         kBodyPt);
     pages.heading(kAlarms);
-    if (f.alarms.empty())
+    if (f.movesOnly)
+        pages.paragraph(kUnknown, kBodyPt);
+    else if (f.alarms.empty())
         pages.paragraph(kNoAlarms, kBodyPt);
     for (const auto &[code, count] : f.alarms)
         pages.paragraph(QStringLiteral("%1 = %2   %3")
@@ -434,8 +585,9 @@ void writeTable(Pages &pages, const ReportInput &in) {
     for (const RowResult &r : in.judged->rows) {
         const stats::Summary &t = r.figures.travel;
         auto fig = [&](double v) { return t.count ? seconds(v) : QString(); };
-        pages.tableRow(QStringList{r.name, QString::number(r.count), fig(t.min), fig(t.median), fig(t.p99),
-                                   fig(t.max), fig(t.mean), fig(t.stddev), QString::number(r.timeouts),
+        pages.tableRow(QStringList{r.name, QString::number(r.count), fig(t.min),
+                                   t.count ? stats::travelText(t.median) : QString(), fig(t.p99), fig(t.max),
+                                   fig(t.mean), fig(t.stddev), QString::number(r.timeouts),
                                    QString::number(r.alarms), optionalPct(r.figures.drift),
                                    verdictText(r.judgement.verdict)},
                        kTableWidths, false, shade);
@@ -451,7 +603,9 @@ void writeTable(Pages &pages, const ReportInput &in) {
     static const double widths[] = {135, 65, 65, 55, 65, 65, 65};
     pages.tableRow(chead, widths, true, false);
     shade = false;
-    auto median = [](const std::optional<CompareSide> &s) { return s ? seconds(s->median) : QString(); };
+    auto median = [](const std::optional<CompareSide> &s) {
+        return s ? stats::travelText(s->median) : QString();
+    };
     auto p99 = [](const std::optional<CompareSide> &s) { return s ? seconds(s->p99) : QString(); };
     for (const RowComparison &c : in.compared) {
         pages.tableRow(QStringList{c.name, median(c.reference), median(c.current),
@@ -470,17 +624,20 @@ void writeCriteria(Pages &pages, const ReportInput &in) {
         pages.paragraph(kNoCriteria, kBodyPt);
         return;
     }
+    if (!c.file.isEmpty() || !c.sha256.isEmpty())
+        pages.field(kCriteriaFile,
+                    kCriteriaSource.arg(c.file.isEmpty() ? kCriteriaTyped : c.file, c.sha256.left(12)));
     pages.field(kDefaultLimits, limitsText(c.defaults));
     for (const auto &[name, limits] : c.moves)
         pages.field(name, limitsText(limits));
     const Verdict v = in.judged->verdict;
     pages.skip(4);
-    pages.paragraph(kVerdict + QStringLiteral(": ") + (v == Verdict::None ? kNoVerdict : verdictText(v)),
-                    kHeadPt, true);
+    pages.paragraph(kVerdict + QStringLiteral(": ") + verdictLine(c, v), kHeadPt, true);
+    // Every row with a reason: why it failed, or why it has no verdict.
     for (const RowResult &r : in.judged->rows) {
-        if (r.judgement.verdict != Verdict::Fail)
+        if (r.judgement.reasons.empty())
             continue;
-        pages.paragraph(r.name + QStringLiteral(": ") + r.judgement.reasons.join(QStringLiteral(", ")),
+        pages.paragraph(r.name + QStringLiteral(": ") + r.judgement.reasonTexts().join(QStringLiteral(", ")),
                         kBodyPt);
     }
 }
@@ -515,25 +672,25 @@ void writePlots(Pages &pages, const ReportInput &in) {
     }
     if (plots.empty())
         return;
-    pages.newPage();
+    const double gap = 14;
+    const double w = (kWidth - gap * (kPlotsAcross - 1)) / kPlotsAcross;
+    const double h = (kPageH - 2 * kMargin - 70 - gap * (kPlotsDown - 1)) / kPlotsDown;
+    // The plots follow on the same page where their heading and a row of them fit.
+    pages.ensure(kHeadPt * 2 + 40 + h);
+    pages.skip(kHeadPt * 0.8);
     pages.paragraph(kPlots, kHeadPt, true);
     pages.paragraph(kPlotNote, kSmallPt);
     if (in.reference)
         pages.paragraph(kPlotNoteOther.arg(in.facts->log, in.referenceName), kSmallPt);
     pages.paragraph(kAxisY, kSmallPt);
     pages.skip(4);
-    const double gap = 14;
-    const double w = (kWidth - gap * (kPlotsAcross - 1)) / kPlotsAcross;
-    double h = (kPageH - 2 * kMargin - 70 - gap * (kPlotsDown - 1)) / kPlotsDown;
     for (std::size_t i = 0; i < plots.size(); ++i) {
         const int col = int(i % kPlotsAcross);
-        if (col == 0) {
+        if (col == 0)
             pages.ensure(h);
-            if (i > 0 && pages.y() > kMargin)
-                pages.skip(0);
-        }
+        const Limits limits = in.criteria->given ? in.criteria->limitsFor(names[i]) : Limits{};
         drawPlot(pages, QRectF(kMargin + col * (w + gap), pages.y(), w, h), names[i], plots[i], xMax, xUnit,
-                 xTitle);
+                 xTitle, limits);
         if (col == kPlotsAcross - 1 || i + 1 == plots.size())
             pages.skip(h + gap);
     }
@@ -550,43 +707,61 @@ QString reportFontFamily() {
     return QFont().family();
 }
 
-bool writePdf(const QString &path, const ReportInput &in, QString *error) {
-    QPdfWriter writer(path);
+namespace {
+// Paints the report into device; false when the painting or its writing failed. pageCount is
+// the number of pages the foot names (0: not known yet); *pages gets the number painted.
+bool paintPdf(QIODevice *device, const ReportInput &in, int pageCount, int *pagesPainted) {
+    QPdfWriter writer(device);
     writer.setResolution(72);
     writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
     writer.setTitle(kTitle + QStringLiteral(" ") + in.facts->log);
-    writer.setCreator(QStringLiteral("Morvik"));
-    Pages pages(writer, reportFontFamily());
-    if (!pages.ok()) {
-        *error = kWriteFailed.arg(QDir::toNativeSeparators(path));
+    writer.setCreator(QStringLiteral("Morvik ") + in.facts->morvikVersion);
+    QString footer = in.facts->log;
+    if (!in.facts->deviceId.isEmpty())
+        footer += kFooterGap + kFooterDevice.arg(in.facts->deviceId);
+    Pages pages(writer, reportFontFamily(), footer, pageCount);
+    if (!pages.ok())
         return false;
-    }
     writeHeading(pages, in);
     writeEvents(pages, *in.facts);
     writeTable(pages, in);
     writeCriteria(pages, in);
     writePlots(pages, in);
-    pages.finish();
+    const bool ok = pages.finish();
+    *pagesPainted = pages.pages();
+    return ok;
+}
+
+bool failed(QString *error, const QString &path) {
+    *error = kWriteFailed.arg(QDir::toNativeSeparators(path));
+    return false;
+}
+} // namespace
+
+bool writePdf(const QString &path, const ReportInput &in, QString *error) {
+    // Written to a temporary name and renamed into place only when whole: a reader never sees
+    // half of it, and a failed write (a full disk) leaves the old file as it was.
+    // Laid out once to count the pages that every page's foot names, then painted for good.
+    QBuffer counting;
+    counting.open(QIODevice::WriteOnly);
+    int pageCount = 0, painted = 0;
+    paintPdf(&counting, in, 0, &pageCount);
+    counting.close();
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || !paintPdf(&file, in, pageCount, &painted) || !file.commit())
+        return failed(error, path);
     return true;
 }
 
 bool writeReportFiles(const ReportPaths &paths, const ReportInput &in, QString *error) {
+    // The PDF first, then the record, each whole or not at all.
+    if (!writePdf(paths.pdf, in, error))
+        return false;
     QSaveFile json(paths.json);
-    const QByteArray bytes = runRecordJson(*in.facts, *in.judged, *in.criteria);
-    if (!json.open(QIODevice::WriteOnly) || json.write(bytes) != bytes.size() || !json.commit()) {
-        *error = kWriteFailed.arg(QDir::toNativeSeparators(paths.json));
-        return false;
-    }
-    // The PDF is written beside and moved into place, so that a reader never sees half of it.
-    const QString partial = paths.pdf + QStringLiteral(".part");
-    if (!writePdf(partial, in, error))
-        return false;
-    QFile::remove(paths.pdf);
-    if (!QFile::rename(partial, paths.pdf)) {
-        QFile::remove(partial);
-        *error = kWriteFailed.arg(QDir::toNativeSeparators(paths.pdf));
-        return false;
-    }
+    const QByteArray bytes =
+        runRecordJson(*in.facts, *in.judged, *in.criteria, in.reference ? &in.compared : nullptr);
+    if (!json.open(QIODevice::WriteOnly) || json.write(bytes) != bytes.size() || !json.commit())
+        return failed(error, paths.json);
     return true;
 }
 

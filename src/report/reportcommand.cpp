@@ -12,6 +12,12 @@ namespace report {
 namespace {
 const QString kCannotRead = QStringLiteral("%1: 읽을 수 없습니다 (%2)");
 const QString kNoMoves = QStringLiteral("%1: 이동이 하나도 없습니다");
+const QString kNoReadableMoves =
+    QStringLiteral("%1: 읽을 수 있는 이동이 하나도 없습니다 (읽지 못한 줄 %2개)");
+const QString kOutputIsInput = QStringLiteral("%1: 입력 파일이라 덮어쓰지 않습니다 (%2)");
+const QString kRoleMoves = QStringLiteral("이동 기록 파일");
+const QString kRoleCriteria = QStringLiteral("판정 기준 파일");
+const QString kRoleCompare = QStringLiteral("비교할 이동 기록 파일");
 
 QString shown(const QString &path) {
     return QDir::toNativeSeparators(path);
@@ -29,14 +35,21 @@ bool readMoves(const QString &path, stats::MoveTable &table, RunFacts *facts,
             if (first == 0)
                 first = r.writtenMs;
             last = r.writtenMs;
+            if (facts)
+                ++facts->movesBySource[r.source];
         },
         &summary);
     if (!ok) {
-        complaint(shown(path) + QStringLiteral(": ") + summary.error);
+        // The reader's message names the file.
+        complaint(summary.error);
         return false;
     }
-    if (summary.records == 0 && summary.unreadableLines.empty()) {
-        complaint(kNoMoves.arg(shown(path)));
+    // A file of which no line reads (a spreadsheet's re-save without milliseconds, a cut header)
+    // holds no evidence: it is refused as an empty one is, never judged.
+    if (summary.records == 0) {
+        complaint(summary.unreadableLines.empty()
+                      ? kNoMoves.arg(shown(path))
+                      : kNoReadableMoves.arg(shown(path)).arg(summary.unreadableLines.size()));
         return false;
     }
     if (facts) {
@@ -69,6 +82,26 @@ QString recordPathForPdf(const QString &pdfPath) {
 }
 
 int runReportCommand(const ReportCommand &cmd, const std::function<void(const QString &)> &complaint) {
+    // An output that is one of the inputs would be lost to its own report: refused before
+    // anything is read or written.
+    const QString outputs[] = {cmd.output, recordPathForPdf(cmd.output)};
+    const struct {
+        const QString &path;
+        const QString &role;
+    } inputs[] = {
+        {cmd.moveFile, kRoleMoves}, {cmd.criteriaFile, kRoleCriteria}, {cmd.compareFile, kRoleCompare}};
+    for (const QString &out : outputs) {
+        const QString target = QFileInfo(out).canonicalFilePath();
+        if (target.isEmpty())
+            continue;
+        for (const auto &in : inputs) {
+            if (!in.path.isEmpty() && QFileInfo(in.path).canonicalFilePath() == target) {
+                complaint(kOutputIsInput.arg(shown(out), in.role));
+                return kExitUnusable;
+            }
+        }
+    }
+
     Criteria criteria;
     if (!cmd.criteriaFile.isEmpty()) {
         QString error;
@@ -88,7 +121,11 @@ int runReportCommand(const ReportCommand &cmd, const std::function<void(const QS
         !readRunFacts(recordBytes, &facts, &recordError)) {
         facts = RunFacts();
         facts.log = QFileInfo(cmd.moveFile).fileName();
+        facts.movesOnly = true;
     }
+    if (!cmd.operatorName.isEmpty())
+        facts.operatorName = cmd.operatorName;
+    facts.morvikVersion = QStringLiteral(MORVIK_VERSION);
     stats::MoveTable table;
     if (!readMoves(cmd.moveFile, table, &facts, complaint))
         return kExitUnusable;

@@ -1,4 +1,5 @@
-// `morvik --report FILE.csv [--criteria C.json] [--compare OTHER.csv] -o OUT.pdf`: the report and
+// `morvik --report FILE.csv [--criteria C.json] [--compare OTHER.csv] [--operator NAME] -o OUT.pdf`:
+// the report and
 // run record of a move file, written with no window, for a factory script to judge a run by the
 // exit status. Needs a QGuiApplication (fonts), which may run on the offscreen platform.
 #pragma once
@@ -14,6 +15,7 @@ struct ReportCommand {
     QString criteriaFile; // empty: no criteria, no verdict
     QString compareFile;  // empty: no comparison
     QString output;       // the PDF; the record goes beside it with ".json"
+    QString operatorName; // who ran the test ("작업자"), when given
 };
 
 // The exit statuses.

@@ -105,6 +105,7 @@ void Reporter::writeDue() {
 bool Reporter::write() {
     RunFacts facts = m_collector->facts();
     facts.deviceId = m_deviceId->text().trimmed();
+    facts.morvikVersion = QStringLiteral(MORVIK_VERSION);
     const Criteria criteria = m_options.criteria();
     stats::MoveTable &table = m_stats->table();
     const Judged judged = judgeTable(table, criteria);

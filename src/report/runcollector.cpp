@@ -85,6 +85,7 @@ void RunCollector::look() {
         t.label = s.phase;
         t.startMs = now;
         t.settings = s.settings;
+        t.variant = s.variant;
         m_facts.tests.push_back(t);
     }
     m_testRuns = runs;

@@ -35,6 +35,15 @@ QJsonValue secondsValue(double s) {
     return rounded(s, 3);
 }
 
+// A median as the table shows it: to the half millisecond where it falls on one.
+QJsonValue travelValue(double s) {
+    return stats::travelText(s).toDouble();
+}
+
+QJsonValue optionalValue(const std::optional<double> &v) {
+    return v ? QJsonValue(*v) : QJsonValue(QJsonValue::Null);
+}
+
 // ISO 8601 with the local offset, so that a machine reading the record knows the instant.
 QJsonValue timeValue(qint64 ms) {
     if (ms == 0)
@@ -67,8 +76,49 @@ QJsonValue optionalNumber(const std::optional<double> &v, int decimals) {
     return v ? QJsonValue(rounded(*v, decimals)) : QJsonValue(QJsonValue::Null);
 }
 
-constexpr TestEnd kEnds[] = {TestEnd::Running, TestEnd::Stopped,  TestEnd::Alarm,   TestEnd::PortLost,
-                             TestEnd::Closed,  TestEnd::Duration, TestEnd::Criteria};
+// Each way a test ends: its word in the record and its text in the report. Earlier records wrote
+// "stop" and "close"; they read as the same ends.
+struct EndRow {
+    TestEnd end;
+    const char *word;
+    const char *text;
+    const char *oldWord;
+};
+constexpr EndRow kEnds[] = {
+    {TestEnd::Running, "running", "진행 중", nullptr},
+    {TestEnd::Stopped, "button", "정지 버튼으로 종료", "stop"},
+    {TestEnd::Alarm, "alarm", "알람으로 종료", nullptr},
+    {TestEnd::PortLost, "port", "통신 끊김으로 종료", nullptr},
+    {TestEnd::Closed, "closed", "프로그램 종료", "close"},
+    {TestEnd::Duration, "duration", "시험 시간 완료", nullptr},
+    {TestEnd::Criteria, "criteria", "기준 초과", nullptr},
+};
+
+const EndRow &endRow(TestEnd e) {
+    for (const EndRow &r : kEnds) {
+        if (r.end == e)
+            return r;
+    }
+    return kEnds[0];
+}
+
+const QString kRunningSuffix = QStringLiteral(" 동작 중...");
+const QString kTitleEnd = QStringLiteral("%1, %2");
+const QString kVariantChange = QStringLiteral("%1에 %2에서 %3 바뀜");
+const QString kSourceWords[] = {QStringLiteral("manual"), QStringLiteral("self"), QStringLiteral("repeat")};
+constexpr MoveRecord::Source kSources[] = {MoveRecord::Source::Manual, MoveRecord::Source::Self,
+                                           MoveRecord::Source::Repeat};
+
+// A noun with the particle 로 or 으로, as its last syllable asks: 한손형으로, 모드로, 레일로.
+QString withRo(const QString &noun) {
+    const char16_t last = noun.isEmpty() ? 0 : noun.back().unicode();
+    bool batchim = false;
+    if (last >= 0xAC00 && last <= 0xD7A3) {
+        const int final = (last - 0xAC00) % 28;
+        batchim = final != 0 && final != 8; // 8: ㄹ takes 로
+    }
+    return noun + (batchim ? QStringLiteral("으로") : QStringLiteral("로"));
+}
 
 } // namespace
 
@@ -81,43 +131,11 @@ QJsonObject settingsObject(const TestSettings &s) {
 }
 
 QString testEndWord(TestEnd e) {
-    switch (e) {
-    case TestEnd::Running:
-        return QStringLiteral("running");
-    case TestEnd::Stopped:
-        return QStringLiteral("stop");
-    case TestEnd::Alarm:
-        return QStringLiteral("alarm");
-    case TestEnd::PortLost:
-        return QStringLiteral("port");
-    case TestEnd::Closed:
-        return QStringLiteral("close");
-    case TestEnd::Duration:
-        return QStringLiteral("duration");
-    case TestEnd::Criteria:
-        return QStringLiteral("criteria");
-    }
-    return QString();
+    return QLatin1String(endRow(e).word);
 }
 
 QString testEndText(TestEnd e) {
-    switch (e) {
-    case TestEnd::Running:
-        return QStringLiteral("진행 중");
-    case TestEnd::Stopped:
-        return QStringLiteral("정지");
-    case TestEnd::Alarm:
-        return QStringLiteral("알람");
-    case TestEnd::PortLost:
-        return QStringLiteral("통신 끊김");
-    case TestEnd::Closed:
-        return QStringLiteral("프로그램 종료");
-    case TestEnd::Duration:
-        return QStringLiteral("시험 시간 완료");
-    case TestEnd::Criteria:
-        return QStringLiteral("기준 초과");
-    }
-    return QString();
+    return QString::fromUtf8(endRow(e).text);
 }
 
 QString testKindWord(TestRun::Kind k) {
@@ -126,6 +144,19 @@ QString testKindWord(TestRun::Kind k) {
 
 QString testKindText(TestRun::Kind k) {
     return k == TestRun::Kind::Self ? QStringLiteral("Self 테스트") : QStringLiteral("반복 테스트");
+}
+
+QString testTitle(const TestRun &t) {
+    QString name = t.label;
+    if (name.endsWith(kRunningSuffix))
+        name.chop(kRunningSuffix.size());
+    // "Self 테스트(분할)" as a title reads "Self 테스트 (분할)".
+    const qsizetype paren = name.indexOf(QLatin1Char('('));
+    if (paren > 0 && name.at(paren - 1) != QLatin1Char(' '))
+        name.insert(paren, QLatin1Char(' '));
+    if (name.trimmed().isEmpty())
+        name = testKindText(t.kind);
+    return kTitleEnd.arg(name.trimmed(), testEndText(t.end));
 }
 
 void noteJournalLine(RunFacts &facts, const QString &line) {
@@ -150,6 +181,16 @@ void noteJournalLine(RunFacts &facts, const QString &line) {
         }
         facts.outages.push_back(Outage{back->port, at ? at - back->downMs : 0, at, back->downMs});
     }
+}
+
+QJsonArray reasonsJson(const RowJudgement &j) {
+    QJsonArray out;
+    for (const Reason &r : j.reasons)
+        out.append(QJsonObject{{QStringLiteral("key"), r.key},
+                               {QStringLiteral("limit"), optionalValue(r.limit)},
+                               {QStringLiteral("value"), optionalValue(r.value)},
+                               {QStringLiteral("text"), r.text}});
+    return out;
 }
 
 QStringList Judged::failing() const {
@@ -186,10 +227,20 @@ Judged judgeTable(stats::MoveTable &table, const Criteria &criteria) {
     return j;
 }
 
-QByteArray runRecordJson(const RunFacts &facts, const Judged &judged, const Criteria &criteria) {
+QByteArray runRecordJson(const RunFacts &facts, const Judged &judged, const Criteria &criteria,
+                         const std::vector<RowComparison> *comparison) {
     QJsonObject o;
     o.insert(QStringLiteral("log"), facts.log);
     o.insert(QStringLiteral("device_id"), facts.deviceId);
+    o.insert(QStringLiteral("operator"), facts.operatorName);
+    o.insert(QStringLiteral("morvik_version"), facts.morvikVersion);
+    o.insert(QStringLiteral("moves_only"), facts.movesOnly);
+    QJsonObject sources;
+    for (std::size_t i = 0; i < std::size(kSources); ++i) {
+        const auto it = facts.movesBySource.find(kSources[i]);
+        sources.insert(kSourceWords[i], double(it == facts.movesBySource.end() ? 0 : it->second));
+    }
+    o.insert(QStringLiteral("moves_by_source"), sources);
     o.insert(QStringLiteral("started"), timeValue(facts.startedMs));
     o.insert(QStringLiteral("ended"), timeValue(facts.endedMs));
     o.insert(QStringLiteral("port"), facts.port);
@@ -216,6 +267,7 @@ QByteArray runRecordJson(const RunFacts &facts, const Judged &judged, const Crit
                          {QStringLiteral("start"), timeValue(t.startMs)},
                          {QStringLiteral("end"), timeValue(t.endMs)},
                          {QStringLiteral("ended_by"), testEndWord(t.end)},
+                         {QStringLiteral("variant"), t.variant},
                          {QStringLiteral("settings"), settingsObject(t.settings)}};
         if (t.end == TestEnd::Criteria) {
             test.insert(QStringLiteral("failing_row"), t.failingRow);
@@ -250,7 +302,7 @@ QByteArray runRecordJson(const RunFacts &facts, const Judged &judged, const Crit
                         {QStringLiteral("count"), double(r.count)},
                         {QStringLiteral("done"), double(t.count)},
                         {QStringLiteral("min_s"), figure(t.min)},
-                        {QStringLiteral("median_s"), figure(t.median)},
+                        {QStringLiteral("median_s"), any ? travelValue(t.median) : QJsonValue()},
                         {QStringLiteral("p99_s"), figure(t.p99)},
                         {QStringLiteral("max_s"), figure(t.max)},
                         {QStringLiteral("mean_s"), figure(t.mean)},
@@ -259,7 +311,7 @@ QByteArray runRecordJson(const RunFacts &facts, const Judged &judged, const Crit
                         {QStringLiteral("alarms"), double(r.alarms)},
                         {QStringLiteral("drift_pct"), optionalNumber(r.figures.drift, 1)},
                         {QStringLiteral("verdict"), QLatin1String(verdictWord(r.judgement.verdict))},
-                        {QStringLiteral("reasons"), QJsonArray::fromStringList(r.judgement.reasons)}};
+                        {QStringLiteral("reasons"), reasonsJson(r.judgement)}};
         forecast::insertForecastFields(row, r.forecast);
         rows.append(row);
     }
@@ -267,11 +319,38 @@ QByteArray runRecordJson(const RunFacts &facts, const Judged &judged, const Crit
     o.insert(QStringLiteral("criteria"),
              criteria.given ? QJsonValue(QJsonDocument::fromJson(criteriaJson(criteria)).object())
                             : QJsonValue(QJsonValue::Null));
+    o.insert(QStringLiteral("criteria_file"), criteria.given && !criteria.file.isEmpty()
+                                                  ? QJsonValue(criteria.file)
+                                                  : QJsonValue(QJsonValue::Null));
+    o.insert(QStringLiteral("criteria_sha256"),
+             criteria.given ? QJsonValue(criteria.sha256) : QJsonValue(QJsonValue::Null));
     o.insert(QStringLiteral("verdict"), QLatin1String(verdictWord(judged.verdict)));
     QJsonArray unreadable;
     for (quint64 n : facts.unreadableLines)
         unreadable.append(double(n));
     o.insert(QStringLiteral("unreadable_lines"), unreadable);
+    if (comparison) {
+        QJsonArray rows;
+        const auto side = [](const std::optional<CompareSide> &c, bool median) {
+            return c ? (median ? travelValue(c->median) : secondsValue(c->p99)) : QJsonValue();
+        };
+        for (const RowComparison &c : *comparison)
+            rows.append(
+                QJsonObject{{QStringLiteral("name"), c.name},
+                            {QStringLiteral("median_s"), side(c.current, true)},
+                            {QStringLiteral("ref_median_s"), side(c.reference, true)},
+                            {QStringLiteral("median_change_pct"), optionalNumber(c.medianChangePct, 1)},
+                            {QStringLiteral("p99_s"), side(c.current, false)},
+                            {QStringLiteral("ref_p99_s"), side(c.reference, false)},
+                            {QStringLiteral("p99_change_pct"), optionalNumber(c.p99ChangePct, 1)}});
+        o.insert(QStringLiteral("comparison"), rows);
+    }
+    // What a move file alone cannot tell is null in its record, not a zero or an empty list.
+    if (facts.movesOnly) {
+        for (const char *unknown : {"port", "variant", "variant_changes", "firmware", "total_run_s", "cycles",
+                                    "settings", "tests", "outages", "alarms"})
+            o.insert(QLatin1String(unknown), QJsonValue::Null);
+    }
     return QJsonDocument(o).toJson(QJsonDocument::Indented);
 }
 
@@ -289,6 +368,7 @@ bool readRunFacts(const QJsonDocument &doc, RunFacts *out, QString *error) {
     RunFacts f;
     f.log = o.value(QStringLiteral("log")).toString();
     f.deviceId = o.value(QStringLiteral("device_id")).toString();
+    f.operatorName = o.value(QStringLiteral("operator")).toString();
     f.startedMs = timeMs(o.value(QStringLiteral("started")));
     f.endedMs = timeMs(o.value(QStringLiteral("ended")));
     f.port = o.value(QStringLiteral("port")).toString();
@@ -314,10 +394,12 @@ bool readRunFacts(const QJsonDocument &doc, RunFacts *out, QString *error) {
         t.label = v[QStringLiteral("label")].toString();
         t.startMs = timeMs(v[QStringLiteral("start")]);
         t.endMs = timeMs(v[QStringLiteral("end")]);
-        for (TestEnd e : kEnds) {
-            if (testEndWord(e) == v[QStringLiteral("ended_by")].toString())
-                t.end = e;
+        const QString ended = v[QStringLiteral("ended_by")].toString();
+        for (const EndRow &e : kEnds) {
+            if (ended == QLatin1String(e.word) || (e.oldWord && ended == QLatin1String(e.oldWord)))
+                t.end = e.end;
         }
+        t.variant = v[QStringLiteral("variant")].toString();
         t.settings = settingsOf(v[QStringLiteral("settings")].toObject());
         t.failingRow = v[QStringLiteral("failing_row")].toString();
         for (const QJsonValue &r : v[QStringLiteral("failing_reasons")].toArray())
@@ -349,6 +431,29 @@ ReportPaths reportPathsForLog(const QString &logPath) {
 
 QString recordPathForMoveFile(const QString &csvPath) {
     return besideWithSuffix(csvPath, ".json");
+}
+
+QString variantText(const RunFacts &f) {
+    if (f.tests.empty())
+        return f.variant;
+    // The variants the tests ran in, in order, each once.
+    QStringList ran;
+    for (const TestRun &t : f.tests) {
+        if (!t.variant.isEmpty() && !ran.contains(t.variant))
+            ran << t.variant;
+    }
+    QString text = ran.isEmpty() ? f.variant : ran.join(QStringLiteral(", "));
+    const qint64 from = f.tests.front().startMs;
+    const qint64 to = f.tests.back().endMs ? f.tests.back().endMs : f.endedMs;
+    QStringList changes;
+    for (const VariantChange &c : f.variantChanges) {
+        // A change seen as the first test began was made before it.
+        if (c.atMs > from && (to == 0 || c.atMs <= to))
+            changes << kVariantChange.arg(localTimeText(c.atMs), c.from, withRo(c.variant));
+    }
+    if (!changes.isEmpty())
+        text += QStringLiteral(" (") + changes.join(QStringLiteral(", ")) + QLatin1Char(')');
+    return text;
 }
 
 QString localTimeText(qint64 ms) {

@@ -7,10 +7,12 @@
 
 #include "forecast/forecast.h"
 #include "func/runsnapshot.h"
+#include "report/compare.h"
 #include "report/criteria.h"
 #include "stats/movestats.h"
 
 #include <QByteArray>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QString>
@@ -26,7 +28,8 @@ using ::TestSettings;
 // The settings as the run record and the status page write them.
 QJsonObject settingsObject(const TestSettings &s);
 
-// Why a test ended.
+// Why a test ended. A new cause is one more value and one more row of the table in runrecord.cpp
+// (its word in the record, its text in the report).
 enum class TestEnd : quint8 {
     Running, // it had not ended when the record was written
     Stopped, // the operator's stop button (or a stop with no other cause seen)
@@ -36,7 +39,9 @@ enum class TestEnd : quint8 {
     Duration, // its planned time was reached
     Criteria, // a row failed its criteria with "기준 초과 시 정지" ticked
 };
+// "button", "alarm", ...: the record's ended_by.
 QString testEndWord(TestEnd e);
+// How the report says it ended: "정지 버튼으로 종료", "프로그램 종료", ...
 QString testEndText(TestEnd e);
 
 struct TestRun {
@@ -47,12 +52,16 @@ struct TestRun {
     qint64 endMs = 0; // 0 while it runs
     TestEnd end = TestEnd::Running;
     TestSettings settings;
+    QString variant; // the device variant it ran in
     // For a test stopped by its criteria: the failing row and why it failed.
     QString failingRow;
     QStringList failingReasons;
 };
 QString testKindWord(TestRun::Kind k);
 QString testKindText(TestRun::Kind k);
+// The test named as the report names it, with how it ended: "Self 테스트 (분할), 정지 버튼으로
+// 종료" (from its panel text "Self 테스트(분할) 동작 중...").
+QString testTitle(const TestRun &t);
 
 // An outage of the port, from the reconnection's journal lines; backMs 0 when it never came back.
 struct Outage {
@@ -71,6 +80,13 @@ struct VariantChange {
 struct RunFacts {
     QString log; // the log's base name, "M261216_070907.TXT"
     QString deviceId;
+    QString operatorName; // who ran it, as typed ("작업자"); may be empty
+    QString morvikVersion;
+    // Made from a move file alone: what only the running program knows (tests, settings,
+    // firmware, outages, alarms, port) is unknown, not absent.
+    bool movesOnly = false;
+    // Moves by source (manual, self test, repeat test), as the move file shows them.
+    std::map<MoveRecord::Source, quint64> movesBySource;
     qint64 startedMs = 0, endedMs = 0;
     QString port;
     QString variant;                           // as it stood last
@@ -103,6 +119,10 @@ struct RowResult {
     forecast::Forecast forecast;
 };
 
+// A row's reasons for a quality system: [{"key", "limit", "value", "text"}], limit and value
+// null where there is none.
+QJsonArray reasonsJson(const RowJudgement &j);
+
 struct Judged {
     std::vector<RowResult> rows;
     Verdict verdict = Verdict::None;
@@ -113,8 +133,10 @@ struct Judged {
 // Every row of the table judged by the criteria, with its forecast, and the run's verdict.
 Judged judgeTable(stats::MoveTable &table, const Criteria &criteria);
 
-// The record as JSON (UTF-8, indented). Seconds have three decimals, percentages one.
-QByteArray runRecordJson(const RunFacts &facts, const Judged &judged, const Criteria &criteria);
+// The record as JSON (UTF-8, indented). Seconds have three decimals, percentages one. With an
+// earlier run compared, its rows go in "comparison".
+QByteArray runRecordJson(const RunFacts &facts, const Judged &judged, const Criteria &criteria,
+                         const std::vector<RowComparison> *comparison = nullptr);
 
 // Reads the facts back from a record (rows, criteria and verdict are left: they are worked out
 // again from the moves). False with error set when the bytes are not a run record.
@@ -133,5 +155,10 @@ QString recordPathForMoveFile(const QString &csvPath);
 
 // "2026-12-16 07:09:07" (local time) for a time in ms since the epoch; empty for 0.
 QString localTimeText(qint64 ms);
+
+// The variant as the report names it: the variant the tests ran in (the last one seen when no
+// test ran), and each change made while the tests ran, "한손형 (07:30:12에 양손형에서 한손형으로
+// 바뀜)".
+QString variantText(const RunFacts &f);
 
 } // namespace report

@@ -31,6 +31,17 @@ qint64 toMilliseconds(double seconds) {
     return std::llround(seconds * 1000.0);
 }
 
+qint64 toHalfMilliseconds(double seconds) {
+    return std::llround(seconds * 2000.0);
+}
+
+QString travelText(double seconds) {
+    const qint64 halves = toHalfMilliseconds(seconds);
+    if (halves % 2 != 0 && std::abs(seconds * 2000.0 - double(halves)) < 1e-6)
+        return QString::number(double(halves) / 2000.0, 'f', 4);
+    return QString::number(seconds, 'f', 3);
+}
+
 double medianInPlace(float *values, std::size_t n) {
     if (n == 0)
         return 0.0;
@@ -56,6 +67,7 @@ constexpr qint64 kMaxBins = qint64(1) << 20;
 struct MsCounts {
     std::vector<quint32> bins;
     std::vector<float> value; // the time of each bin, exactly as kept
+    qint64 firstMs = 0;       // the milliseconds of the first bin
     std::size_t n = 0;
 
     // Counts values; false when one is not a whole millisecond as fromMilliseconds gives it, or
@@ -74,6 +86,7 @@ struct MsCounts {
         if (last - first >= kMaxBins)
             return false;
         const std::size_t size = std::size_t(last - first + 1);
+        firstMs = first;
         bins.assign(size, 0);
         value.resize(size);
         for (std::size_t k = 0; k < size; ++k)
@@ -87,20 +100,23 @@ struct MsCounts {
         return true;
     }
 
-    // The k-th smallest value (from 0).
-    float kth(std::size_t k) const {
+    // The milliseconds of the k-th smallest value (from 0).
+    qint64 kthMs(std::size_t k) const {
         std::size_t seen = 0;
         for (std::size_t b = 0; b < bins.size(); ++b) {
             seen += bins[b];
             if (seen > k)
-                return value[b];
+                return firstMs + qint64(b);
         }
-        return value.back();
+        return firstMs + qint64(bins.size()) - 1;
     }
 
+    // Worked out in whole milliseconds and divided once, so that the median of 1.003 and 1.004
+    // is 1.0035 and not a float's sum that lands below it.
     double median() const {
-        const float upper = kth(n / 2);
-        return n % 2 != 0 ? double(upper) : (double(kth(n / 2 - 1)) + double(upper)) / 2.0;
+        const qint64 upper = kthMs(n / 2);
+        const qint64 lower = n % 2 != 0 ? upper : kthMs(n / 2 - 1);
+        return double(lower + upper) / 2000.0;
     }
 };
 
@@ -127,21 +143,23 @@ Summary summarize(const float *values, std::size_t n, std::vector<float> &scratc
     const std::size_t rank = (99 * n + 99) / 100;
     MsCounts &c = t_counts;
     if (c.count(values, n)) {
-        double sum = 0.0;
+        // Sums of whole milliseconds are exact up to 2^53 ms.
+        double sumMs = 0.0;
         for (std::size_t b = 0; b < c.bins.size(); ++b)
-            sum += double(c.bins[b]) * double(c.value[b]);
-        s.mean = sum / double(n);
+            sumMs += double(c.bins[b]) * double(c.firstMs + qint64(b));
+        const double meanMs = sumMs / double(n);
+        s.mean = meanMs / 1000.0;
         if (n > 1) {
             double squares = 0.0;
             for (std::size_t b = 0; b < c.bins.size(); ++b) {
-                const double d = double(c.value[b]) - s.mean;
+                const double d = double(c.firstMs + qint64(b)) - meanMs;
                 squares += double(c.bins[b]) * d * d;
             }
-            s.stddev = std::sqrt(squares / double(n - 1));
+            s.stddev = std::sqrt(squares / double(n - 1)) / 1000.0;
         }
-        s.min = c.value.front();
-        s.max = c.value.back();
-        s.p99 = c.kth(rank - 1);
+        s.min = double(c.firstMs) / 1000.0;
+        s.max = double(c.firstMs + qint64(c.bins.size()) - 1) / 1000.0;
+        s.p99 = double(c.kthMs(rank - 1)) / 1000.0;
         s.median = c.median();
         return s;
     }

@@ -15,7 +15,9 @@
 
 namespace stats {
 
-// Travel times of one set, in seconds. Empty (count 0) when the set is empty.
+// Travel times of one set, in seconds. Empty (count 0) when the set is empty. Of times kept to
+// the millisecond, every figure is worked out from the whole milliseconds: min, p99 and max are
+// whole milliseconds, the median of an even count may be a half.
 struct Summary {
     std::size_t count = 0;
     double min = 0.0;
@@ -54,6 +56,13 @@ qint64 toMilliseconds(double seconds);
 inline float fromMilliseconds(qint64 ms) {
     return float(double(ms) / 1000.0);
 }
+// A figure in half milliseconds: exact for every figure of a summary of whole milliseconds (its
+// median may fall on a half), the nearest half for any other time.
+qint64 toHalfMilliseconds(double seconds);
+// A travel-time figure as the table, the report and the reasons show it: seconds to three
+// decimals, to four for a median that falls on a half millisecond ("1.0035"), so that what is
+// read is what was judged.
+QString travelText(double seconds);
 
 // One distinct move of the run (its row name) and every outcome it had. The travel times of its
 // Done moves are kept as two float arrays, a move's time in the run and its travel time, each to

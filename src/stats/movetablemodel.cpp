@@ -115,7 +115,7 @@ void MoveTableModel::refresh() {
         const double values[] = {t.min, t.median, t.p99, t.max, t.mean, t.stddev};
         for (int c = ColMin; c <= ColStddev; ++c) {
             const double v = values[c - ColMin];
-            s.cells[c] = t.count > 0 ? seconds(v) : QString();
+            s.cells[c] = t.count == 0 ? QString() : c == ColMedian ? travelText(v) : seconds(v);
             // Rows without a completed move sort after every figure, either way round at the end.
             s.keys[c] = t.count > 0 ? v : -1.0;
         }
@@ -134,7 +134,7 @@ void MoveTableModel::refresh() {
         s.keys[ColVerdict] = double(s.judgement.verdict == report::Verdict::Fail   ? 2
                                     : s.judgement.verdict == report::Verdict::Pass ? 1
                                                                                    : 0);
-        s.reasons = s.judgement.reasons.join(QLatin1Char('\n'));
+        s.reasons = s.judgement.reasonTexts().join(QLatin1Char('\n'));
         if (first < 0)
             first = i;
         last = i;

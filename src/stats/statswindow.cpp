@@ -607,7 +607,8 @@ void StatsWindow::showSummary() {
         done += m_table.row(i).travel.size();
     QString text = kMovesCounted.arg(m_table.moves()).arg(done);
     if (criteria().given)
-        text += QStringLiteral("   ") + kRunVerdict.arg(report::verdictText(m_model->runVerdict()));
+        text +=
+            QStringLiteral("   ") + kRunVerdict.arg(report::verdictLine(criteria(), m_model->runVerdict()));
     if (!m_notice.isEmpty())
         text += QStringLiteral("   ") + m_notice;
     m_summary->setText(text);

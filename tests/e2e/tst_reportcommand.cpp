@@ -1,14 +1,18 @@
 // `morvik --report` as a factory script runs it, with no display: the exit status says the
 // verdict (0 passed or none, 1 failed) or that a file could not be used (2, with one line on
 // stderr naming it); the PDF and the record are written beside each other, the record beside
-// the move file lends them its facts, and --compare lays an earlier run beside.
+// the move file lends them its facts, and --compare lays an earlier run beside. No verdict is given
+// without evidence (a file of unreadable lines is refused, criteria that judge no row give none),
+// and no file is lost: an output that is an input is refused, a failed write keeps the old file.
 #include "stats/csvline.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -64,6 +68,31 @@ QByteArray moveFile(double slowdown) {
     return out;
 }
 
+// Move file lines of self-test moves that were never sent.
+QByteArray notSentFile() {
+    QByteArray out(stats::kCsvHeader);
+    stats::CsvLineFormatter format;
+    for (int i = 0; i < 5; ++i) {
+        MoveRecord r;
+        r.kind = manual::MoveKind::Origin1;
+        r.name = QStringLiteral("1원점");
+        const char *boxes[] = {"1", "1", "7", "R", "0"};
+        for (int b = 0; b < 5; ++b)
+            r.boxes[b] = QLatin1String(boxes[b]);
+        r.source = MoveRecord::Source::Self;
+        r.outcome = MoveRecord::Outcome::NotSent;
+        r.writtenMs = 1797400000000 + i * 3000;
+        r.sinceStartSeconds = i * 3.0;
+        out += format.line(r);
+    }
+    return out;
+}
+
+QByteArray readBytes(const QString &path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 QJsonObject readJson(const QString &path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(f.readAll()).object() : QJsonObject();
@@ -85,6 +114,13 @@ private Q_SLOTS:
     void exitStatusSaysTheVerdictOrWhichFileCannotBeUsed();
     void theRecordBesideTheMoveFileLendsItsFacts();
     void anEarlierRunIsLaidBeside();
+    void aMoveFileAloneSaysSoAndWhatItCannotKnow();
+    void longFieldsGoOnToFurtherPagesAndNothingIsDrawnBelowOne();
+    void noVerdictWithoutAJudgedRow_data();
+    void noVerdictWithoutAJudgedRow();
+    void anOutputThatIsAnInputIsRefusedAndNothingIsWritten_data();
+    void anOutputThatIsAnInputIsRefusedAndNothingIsWritten();
+    void aFailedWriteLeavesTheOldFilesAsTheyWere();
 
 private:
     QTemporaryDir m_dir;
@@ -101,6 +137,21 @@ void TestReportCommand::initTestCase() {
     QVERIFY(writeFile(m_dir.filePath(QStringLiteral("broken.json")), R"({"default": {"median_max_s": -1}})"));
     QVERIFY(writeFile(m_dir.filePath(QStringLiteral("header.csv")), "a,b,c\r\n1,2,3\r\n"));
     QVERIFY(writeFile(m_dir.filePath(QStringLiteral("empty.csv")), ""));
+    // Files in which no line reads: a header and garbage, a header and a cut-off line, and times
+    // without their milliseconds (a spreadsheet's re-save).
+    QVERIFY(writeFile(m_dir.filePath(QStringLiteral("garbage.csv")),
+                      QByteArray(stats::kCsvHeader) + "garbage\r\n\x01\x02,,\r\n"));
+    const QByteArray good = moveFile(1.0).split('\n').at(1) + '\n';
+    QVERIFY(
+        writeFile(m_dir.filePath(QStringLiteral("cut.csv")), QByteArray(stats::kCsvHeader) + good.left(30)));
+    QByteArray resaved(stats::kCsvHeader);
+    for (const QByteArray &line : moveFile(1.0).split('\n').mid(1)) {
+        if (!line.isEmpty())
+            resaved += line.left(19) + line.mid(23) + '\n';
+    }
+    QVERIFY(writeFile(m_dir.filePath(QStringLiteral("resaved.csv")), resaved));
+    QVERIFY(writeFile(m_dir.filePath(QStringLiteral("twice.json")),
+                      R"({"default":{"median_max_s":0.1},"default":{}})"));
 }
 
 void TestReportCommand::exitStatusSaysTheVerdictOrWhichFileCannotBeUsed_data() {
@@ -124,6 +175,18 @@ void TestReportCommand::exitStatusSaysTheVerdictOrWhichFileCannotBeUsed_data() {
                                                     << "header.csv";
     QTest::newRow("an empty move file") << QStringList{QStringLiteral("empty.csv")} << 2 << ""
                                         << "empty.csv";
+    QTest::newRow("a header and garbage: no readable move")
+        << QStringList{QStringLiteral("garbage.csv")} << 2 << ""
+        << "garbage.csv";
+    QTest::newRow("a header and a cut-off line") << QStringList{QStringLiteral("cut.csv")} << 2 << ""
+                                                 << "cut.csv";
+    QTest::newRow("times without milliseconds") << QStringList{QStringLiteral("resaved.csv")} << 2 << ""
+                                                << "resaved.csv";
+    QTest::newRow("a comparison file with no readable move")
+        << QStringList{run, QStringLiteral("--compare"), QStringLiteral("garbage.csv")} << 2 << ""
+        << "garbage.csv";
+    QTest::newRow("criteria with a key given twice") << (QStringList{run} + criteria("twice.json")) << 2 << ""
+                                                     << "twice.json";
     QTest::newRow("criteria with a negative limit") << (QStringList{run} + criteria("broken.json")) << 2 << ""
                                                     << "broken.json";
     QTest::newRow("criteria that are not there") << (QStringList{run} + criteria("nowhere.json")) << 2 << ""
@@ -154,9 +217,9 @@ void TestReportCommand::exitStatusSaysTheVerdictOrWhichFileCannotBeUsed() {
         QCOMPARE(readJson(record).value(QStringLiteral("verdict")).toString(), verdict);
         QVERIFY(pdfText(out).contains(QStringLiteral("이동 시간 시험 보고서")));
     } else {
-        // One line, naming the file and saying why.
+        // One line, naming the file once and saying why.
         QVERIFY2(r.err.count(QLatin1Char('\n')) == 1 && r.err.endsWith(QLatin1Char('\n')), qPrintable(r.err));
-        QVERIFY2(r.err.contains(named), qPrintable(r.err));
+        QVERIFY2(r.err.count(m_dir.filePath(named)) == 1, qPrintable(r.err));
         QVERIFY2(r.err.size() > QStringLiteral("morvik: ").size() + m_dir.filePath(named).size() + 4,
                  qPrintable(r.err));
         QVERIFY(!QFile::exists(out));
@@ -196,8 +259,173 @@ void TestReportCommand::anEarlierRunIsLaidBeside() {
     const QString text = pdfText(out);
     QVERIFY2(text.contains(QStringLiteral("비교: 기준 run.csv, 이번 slow.csv")), qPrintable(text.left(3000)));
     // Every move took half as long again.
-    QVERIFY2(text.contains(QRegularExpression(QStringLiteral("1원점\\s+1.04\\d\\s+1.57\\d\\s+\\+50.0 %"))),
+    QVERIFY2(text.contains(QRegularExpression(QStringLiteral("1원점\\s+1.04\\d+\\s+1.57\\d+\\s+\\+50.0 %"))),
              qPrintable(text.left(3000)));
+    // The record holds the comparison too, row by row.
+    const QJsonArray comparison = readJson(m_dir.filePath(QStringLiteral("compared.json")))
+                                      .value(QStringLiteral("comparison"))
+                                      .toArray();
+    QCOMPARE(comparison.size(), 2);
+    const QJsonObject origin = comparison[0].toObject();
+    QCOMPARE(origin.value(QStringLiteral("name")).toString(), QStringLiteral("1원점"));
+    QCOMPARE(origin.value(QStringLiteral("median_change_pct")).toDouble(), 50.0);
+    QCOMPARE(origin.value(QStringLiteral("p99_change_pct")).toDouble(), 50.0);
+    for (const char *key : {"median_s", "ref_median_s", "p99_s", "ref_p99_s"})
+        QVERIFY2(origin.value(QLatin1String(key)).toDouble() > 1.0, key);
+}
+
+void TestReportCommand::aMoveFileAloneSaysSoAndWhatItCannotKnow() {
+    const QString out = m_dir.filePath(QStringLiteral("alone.pdf"));
+    const Result r =
+        runMorvik({QStringLiteral("--report"), m_dir.filePath(QStringLiteral("run.csv")),
+                   QStringLiteral("--operator"), QStringLiteral("김 반장"), QStringLiteral("-o"), out});
+    QCOMPARE(r.status, 0);
+    const QString text = pdfText(out);
+    const QString first = text.section(QLatin1Char('\n'), 1, 1).trimmed();
+    QCOMPARE(first, QStringLiteral(
+                        "이동 기록 파일만으로 만든 보고서: 시험 설정, 펌웨어, 통신 끊김 기록은 없습니다"));
+    for (const QString &unknown :
+         {QStringLiteral("명령 횟수"), QStringLiteral("총 동작 시간"), QStringLiteral("펌웨어"),
+          QStringLiteral("테스트 설정"), QStringLiteral("통신 포트")})
+        QVERIFY2(text.contains(QRegularExpression(unknown + QStringLiteral("\\s+알 수 없음"))),
+                 qPrintable(unknown));
+    // What the file does show: moves by source, the first and last move.
+    for (const QString &shown : {QStringLiteral("Self 테스트 40회"), QStringLiteral("첫 이동"),
+                                 QStringLiteral("마지막 이동"), QStringLiteral("김 반장")})
+        QVERIFY2(text.contains(shown), qPrintable(shown));
+    for (const QString &untrue : {QStringLiteral("자동 테스트가 없었습니다"), QStringLiteral("☐ 알람 무시"),
+                                  QStringLiteral("0:00:00")})
+        QVERIFY2(!text.contains(untrue), qPrintable(untrue));
+    const QJsonObject record = readJson(m_dir.filePath(QStringLiteral("alone.json")));
+    QCOMPARE(record.value(QStringLiteral("operator")).toString(), QStringLiteral("김 반장"));
+    QVERIFY(record.value(QStringLiteral("cycles")).isNull());
+    QVERIFY(!record.value(QStringLiteral("morvik_version")).toString().isEmpty());
+}
+
+void TestReportCommand::longFieldsGoOnToFurtherPagesAndNothingIsDrawnBelowOne() {
+    // Thousands of unreadable lines: their numbers fill pages.
+    QTemporaryDir dir;
+    QByteArray bytes = moveFile(1.0);
+    for (int i = 0; i < 6000; ++i)
+        bytes += "not a move\r\n";
+    const QString csv = dir.filePath(QStringLiteral("noisy.csv"));
+    QVERIFY(writeFile(csv, bytes));
+    const QString out = dir.filePath(QStringLiteral("noisy.pdf"));
+    QCOMPARE(runMorvik({QStringLiteral("--report"), csv, QStringLiteral("-o"), out}).status, 0);
+    const QString text = pdfText(out);
+    QVERIFY2(text.contains(QStringLiteral("6041")), "the last unreadable line's number");
+    QVERIFY(text.count(QLatin1Char('\f')) >= 3);
+    // Every word lies inside its page.
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), out, QStringLiteral("-")});
+    QVERIFY(p.waitForFinished(60000));
+    const QString boxes = QString::fromUtf8(p.readAllStandardOutput());
+    const QRegularExpression page(QStringLiteral("<page width=\"([\\d.]+)\" height=\"([\\d.]+)\""));
+    const QRegularExpression word(QStringLiteral("yMax=\"([\\d.]+)\""));
+    const double height = page.match(boxes).captured(2).toDouble();
+    QVERIFY(height > 800);
+    int words = 0;
+    for (auto it = word.globalMatch(boxes); it.hasNext(); ++words) {
+        const double y = it.next().captured(1).toDouble();
+        QVERIFY2(y <= height, qPrintable(QString::number(y)));
+    }
+    QVERIFY(words > 6000);
+}
+
+void TestReportCommand::noVerdictWithoutAJudgedRow_data() {
+    QTest::addColumn<QByteArray>("moves");
+    QTest::addColumn<QByteArray>("criteria");
+    QTest::addColumn<QString>("verdict");
+    QTest::addColumn<int>("status");
+    QTest::newRow("empty criteria judge nothing") << moveFile(1.0) << QByteArray("{}") << "none" << 0;
+    QTest::newRow("a count limit on rows that never completed a move")
+        << notSentFile() << QByteArray(R"({"default":{"timeouts_max":0}})") << "none" << 0;
+    QTest::newRow("a travel limit on rows that never completed a move fails")
+        << notSentFile() << QByteArray(R"({"default":{"median_max_s":5}})") << "fail" << 1;
+    QTest::newRow("too few moves for moves_min fail")
+        << moveFile(1.0) << QByteArray(R"({"default":{"moves_min":21}})") << "fail" << 1;
+    QTest::newRow("enough moves pass")
+        << moveFile(1.0) << QByteArray(R"({"default":{"moves_min":20}})") << "pass" << 0;
+}
+
+void TestReportCommand::noVerdictWithoutAJudgedRow() {
+    QFETCH(QByteArray, moves);
+    QFETCH(QByteArray, criteria);
+    QFETCH(QString, verdict);
+    QFETCH(int, status);
+    QTemporaryDir dir;
+    const QString csv = dir.filePath(QStringLiteral("run.csv"));
+    const QString limits = dir.filePath(QStringLiteral("limits.json"));
+    QVERIFY(writeFile(csv, moves));
+    QVERIFY(writeFile(limits, criteria));
+    const QString out = dir.filePath(QStringLiteral("out.pdf"));
+    const Result r = runMorvik(
+        {QStringLiteral("--report"), csv, QStringLiteral("--criteria"), limits, QStringLiteral("-o"), out});
+    QCOMPARE(r.status, status);
+    const QJsonObject record = readJson(dir.filePath(QStringLiteral("out.json")));
+    QCOMPARE(record.value(QStringLiteral("verdict")).toString(), verdict);
+    const QString text = pdfText(out);
+    QCOMPARE(text.contains(QStringLiteral("판정할 이동이 없습니다")), verdict == QLatin1String("none"));
+    QVERIFY(!text.contains(QStringLiteral("판정: 합격")) || verdict == QLatin1String("pass"));
+}
+
+void TestReportCommand::anOutputThatIsAnInputIsRefusedAndNothingIsWritten_data() {
+    QTest::addColumn<QString>("output"); // -o, in the run's folder
+    QTest::addColumn<QString>("victim"); // the input it would have replaced
+    QTest::newRow("the move file itself") << "run.csv"
+                                          << "run.csv";
+    QTest::newRow("a PDF whose record would replace the criteria") << "limits.pdf"
+                                                                   << "limits.json";
+    QTest::newRow("the compared file") << "before.csv"
+                                       << "before.csv";
+    QTest::newRow("the move file by another path") << "sub/../run.csv"
+                                                   << "run.csv";
+}
+
+void TestReportCommand::anOutputThatIsAnInputIsRefusedAndNothingIsWritten() {
+    QFETCH(QString, output);
+    QFETCH(QString, victim);
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("sub")));
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("run.csv")), moveFile(1.0)));
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("before.csv")), moveFile(1.5)));
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("limits.json")), R"({"default": {"median_max_s": 2}})"));
+    const QByteArray before = readBytes(dir.filePath(victim));
+    const QStringList filesBefore = QDir(dir.path()).entryList(QDir::Files);
+    const Result r = runMorvik({QStringLiteral("--report"), dir.filePath(QStringLiteral("run.csv")),
+                                QStringLiteral("--criteria"), dir.filePath(QStringLiteral("limits.json")),
+                                QStringLiteral("--compare"), dir.filePath(QStringLiteral("before.csv")),
+                                QStringLiteral("-o"), dir.filePath(output)});
+    QCOMPARE(r.status, 2);
+    QVERIFY2(r.err.count(QLatin1Char('\n')) == 1, qPrintable(r.err));
+    QCOMPARE(readBytes(dir.filePath(victim)), before);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), filesBefore);
+}
+
+void TestReportCommand::aFailedWriteLeavesTheOldFilesAsTheyWere() {
+    // A disk that fills up: the shell's file-size limit makes every write past 4 KB fail (its
+    // signal ignored, so the write returns the error as a full disk's does); a report is larger.
+    if (QStandardPaths::findExecutable(QStringLiteral("sh")).isEmpty())
+        QSKIP("no sh to set a file-size limit");
+    QTemporaryDir dir;
+    const QString csv = dir.filePath(QStringLiteral("run.csv"));
+    QVERIFY(writeFile(csv, moveFile(1.0)));
+    const QString pdf = dir.filePath(QStringLiteral("out.pdf"));
+    const QString json = dir.filePath(QStringLiteral("out.json"));
+    QVERIFY(writeFile(pdf, "old report"));
+    QVERIFY(writeFile(json, "old record"));
+    QProcess p;
+    p.start(QStringLiteral("sh"),
+            {QStringLiteral("-c"), QStringLiteral("trap '' XFSZ; ulimit -f 8; exec \"$0\" \"$@\""),
+             programPath(), QStringLiteral("--report"), csv, QStringLiteral("-o"), pdf});
+    QVERIFY(p.waitForFinished(60000));
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    QCOMPARE(p.exitCode(), 2);
+    QVERIFY2(err.count(QLatin1Char('\n')) == 1 && err.count(pdf) == 1, qPrintable(err));
+    QCOMPARE(readBytes(pdf), QByteArray("old report"));
+    QCOMPARE(readBytes(json), QByteArray("old record"));
+    // No temporary file is left beside them.
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 3);
 }
 
 QTEST_GUILESS_MAIN(TestReportCommand)

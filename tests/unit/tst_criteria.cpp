@@ -3,6 +3,9 @@
 // figures the table shows, and the run's verdict.
 #include "report/criteria.h"
 
+#include <QCryptographicHash>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 using report::Criteria;
@@ -28,12 +31,16 @@ private Q_SLOTS:
     void theRunFailsWithAnyRowAndHasNoVerdictWithoutCriteria_data();
     void theRunFailsWithAnyRowAndHasNoVerdictWithoutCriteria();
     void verdictsHaveAWordAndAText();
+    void aReasonCarriesItsKeyLimitAndValue();
+    void aLoadedFileIsNamedWithItsChecksumAndItsLimitsReadInKorean();
 };
 
 namespace {
 Limits limits(std::optional<double> median, std::optional<double> p99, std::optional<double> timeouts,
-              std::optional<double> alarms, std::optional<double> drift) {
+              std::optional<double> alarms, std::optional<double> drift,
+              std::optional<double> movesMin = std::nullopt) {
     Limits l;
+    l.movesMin = movesMin;
     l.medianMaxS = median;
     l.p99MaxS = p99;
     l.timeoutsMax = timeouts;
@@ -98,6 +105,24 @@ void TestCriteria::aBadFileIsRefusedWithWhatIsWrongAndTheCriteriaStay_data() {
     QTest::newRow("moves as a list")
         << QByteArray(R"({"moves": ["모션 12-5 R"]})")
         << "판정 기준 오류 (moves): { }로 묶은 객체여야 합니다: [\"모션 12-5 R\"]";
+    QTest::newRow("a limit given twice in the default: the last one would win")
+        << QByteArray(R"({"default": {"median_max_s": 1.0, "median_max_s": 3.0}})")
+        << "판정 기준 오류 (default): 같은 항목이 두 번 있습니다: \"median_max_s\"";
+    QTest::newRow("the default given twice, the second empty")
+        << QByteArray(R"({"default":{"median_max_s":1.0},"default":{}})")
+        << "판정 기준 오류 (맨 바깥): 같은 항목이 두 번 있습니다: \"default\"";
+    QTest::newRow("a row named twice under moves")
+        << QByteArray(R"({"moves": {"1원점": {"p99_max_s": 1}, "밸런스": {}, "1원점": {}}})")
+        << "판정 기준 오류 (moves): 같은 항목이 두 번 있습니다: \"1원점\"";
+    QTest::newRow("a limit twice in a row's entry, one of them escaped")
+        << QByteArray(R"({"moves": {"1원점": {"alarms_max": 0, "alarms_\u006dax": 5}}})")
+        << "판정 기준 오류 (moves의 \"1원점\"): 같은 항목이 두 번 있습니다: \"alarms_max\"";
+    QTest::newRow("moves_min of 0: a sample of nothing")
+        << QByteArray(R"({"default": {"moves_min": 0}})")
+        << "판정 기준 오류 (default): \"moves_min\" 값은 1 이상의 정수여야 합니다: 0";
+    QTest::newRow("moves_min not whole")
+        << QByteArray(R"({"default": {"moves_min": 99.5}})")
+        << "판정 기준 오류 (default): \"moves_min\" 값은 1 이상의 정수여야 합니다: 99.5";
     QTest::newRow("a row's entry as a number")
         << QByteArray(R"({"moves": {"밸런스": 2}})")
         << "판정 기준 오류 (moves의 \"밸런스\"): { }로 묶은 객체여야 합니다: 2";
@@ -131,6 +156,9 @@ void TestCriteria::aRowTakesTheDefaultThenItsOwnEntry_data() {
     QTest::newRow("an empty entry changes nothing") << full << "1원점" << limits(1.5, 2.0, 0, 1, 10);
     QTest::newRow("names are exact: no side letter, no match")
         << full << "모션 12-5" << limits(1.5, 2.0, 0, 1, 10);
+    QTest::newRow("moves_min from the default, raised by the row")
+        << QByteArray(R"({"default": {"moves_min": 20}, "moves": {"1원점": {"moves_min": 100}}})") << "1원점"
+        << limits(none, none, none, none, none, 100);
     QTest::newRow("no default: only the row's own")
         << QByteArray(R"({"moves": {"모션(12, 7, 0, 0) R": {"p99_max_s": 3}}})") << "모션(12, 7, 0, 0) R"
         << limits(none, 3.0, none, none, none);
@@ -154,7 +182,7 @@ void TestCriteria::writtenCriteriaReadBackTheSame_data() {
     QTest::addColumn<QByteArray>("json");
     QTest::newRow("every key, a row with a Korean name and odd decimals")
         << QByteArray(R"({"default": {"median_max_s": 1.234, "p99_max_s": 0.1, "timeouts_max": 3,
-                          "alarms_max": 0, "drift_max_pct": 12.5},
+                          "alarms_max": 0, "drift_max_pct": 12.5, "moves_min": 100},
                           "moves": {"모션 12-5 R": {"median_max_s": 1.2}, "1원점 발란스": {}}})");
     QTest::newRow("nothing but braces") << QByteArray("{}");
     QTest::newRow("a big count") << QByteArray(R"({"default": {"timeouts_max": 4000000000}})");
@@ -186,23 +214,43 @@ void TestCriteria::aRowIsJudgedOnItsShownFiguresWithEachBrokenLimitAndByHowMuch_
     QTest::newRow("median over by its excess")
         << limits(1.5, none, none, none, none) << figures(100, 1.734, 1.9, none) << quint64(0) << quint64(0)
         << Verdict::Fail << QStringList{"중앙값 1.734초, 기준 1.5초 (0.234초 초과)"};
-    QTest::newRow("a figure judged as shown: 1.5004 reads 1.500 and keeps 1.5")
-        << limits(1.5, none, none, none, none) << figures(100, 1.5004, 1.9, none) << quint64(0) << quint64(0)
+    QTest::newRow("a median on a half millisecond is judged exactly: 1.0035 breaks 1.003")
+        << limits(1.003, none, none, none, none) << figures(100, (1.003 + 1.004) / 2, 1.9, none) << quint64(0)
+        << quint64(0) << Verdict::Fail << QStringList{"중앙값 1.0035초, 기준 1.003초 (0.0005초 초과)"};
+    QTest::newRow("and keeps 1.004") << limits(1.004, none, none, none, none)
+                                     << figures(100, (1.003 + 1.004) / 2, 1.9, none) << quint64(0)
+                                     << quint64(0) << Verdict::Pass << QStringList();
+    QTest::newRow("a median at its limit passes")
+        << limits(1.003, none, none, none, none) << figures(100, 1.003, 1.9, none) << quint64(0) << quint64(0)
         << Verdict::Pass << QStringList();
-    QTest::newRow("1.50051 reads 1.501 and breaks 1.5")
-        << limits(1.5, none, none, none, none) << figures(100, 1.50051, 1.9, none) << quint64(0) << quint64(0)
-        << Verdict::Fail << QStringList{"중앙값 1.501초, 기준 1.5초 (0.001초 초과)"};
+    QTest::newRow("a p99 one millisecond over fails")
+        << limits(none, 0.1, none, none, none) << figures(100, 0.05, 0.101, none) << quint64(0) << quint64(0)
+        << Verdict::Fail << QStringList{"p99 0.101초, 기준 0.1초 (0.001초 초과)"};
     QTest::newRow("every limit broken, in key order")
-        << limits(1.0, 1.5, 0, 1, 10) << figures(100, 1.2, 1.9, -12.44) << quint64(3) << quint64(4)
+        << limits(1.0, 1.5, 0, 1, 10, 101) << figures(100, 1.2, 1.9, -12.44) << quint64(3) << quint64(4)
         << Verdict::Fail
-        << QStringList{"중앙값 1.200초, 기준 1초 (0.200초 초과)", "p99 1.900초, 기준 1.5초 (0.400초 초과)",
-                       "타임아웃 3회, 기준 0회 (3회 초과)", "알람 4회, 기준 1회 (3회 초과)",
+        << QStringList{"완료 100회, 기준 101회 이상",
+                       "중앙값 1.200초, 기준 1초 (0.200초 초과)",
+                       "p99 1.900초, 기준 1.5초 (0.400초 초과)",
+                       "타임아웃 3회, 기준 0회 (3회 초과)",
+                       "알람 4회, 기준 1회 (3회 초과)",
                        "변화 -12.4%, 기준 ±10% (2.4%p 초과)"};
     QTest::newRow("counts at their limits pass") << limits(none, none, 3, 4, none) << typical << quint64(3)
                                                  << quint64(4) << Verdict::Pass << QStringList();
     QTest::newRow("a travel limit with no completed move fails")
         << limits(none, 2.0, none, none, none) << figures(0, 0, 0, none) << quint64(7) << quint64(0)
         << Verdict::Fail << QStringList{"p99 기준 2초: 완료된 이동이 없습니다"};
+    QTest::newRow("fewer completed moves than moves_min fail")
+        << limits(none, none, none, none, none, 100) << figures(12, 1, 1, none) << quint64(0) << quint64(0)
+        << Verdict::Fail << QStringList{"완료 12회, 기준 100회 이상"};
+    QTest::newRow("as many as moves_min pass") << limits(none, none, none, none, none, 100) << typical
+                                               << quint64(0) << quint64(0) << Verdict::Pass << QStringList();
+    QTest::newRow("no completed move: counts kept show nothing, no verdict with the reason")
+        << limits(none, none, 0, 0, none) << figures(0, 0, 0, none) << quint64(0) << quint64(0)
+        << Verdict::None << QStringList{"완료된 이동이 없어 판정하지 않았습니다"};
+    QTest::newRow("no completed move and a count broken: fail")
+        << limits(none, none, 0, none, none) << figures(0, 0, 0, none) << quint64(7) << quint64(0)
+        << Verdict::Fail << QStringList{"타임아웃 7회, 기준 0회 (7회 초과)"};
     QTest::newRow("too few moves for a drift: its limit does not apply")
         << limits(none, none, none, none, 10) << figures(5, 1, 1, none) << quint64(0) << quint64(0)
         << Verdict::None << QStringList();
@@ -222,7 +270,7 @@ void TestCriteria::aRowIsJudgedOnItsShownFiguresWithEachBrokenLimitAndByHowMuch(
     QFETCH(Verdict, verdict);
     QFETCH(QStringList, reasons);
     const report::RowJudgement j = report::judgeRow(limits, figures, timeouts, alarms);
-    QCOMPARE(j.reasons, reasons);
+    QCOMPARE(j.reasonTexts(), reasons);
     QCOMPARE(j.verdict, verdict);
 }
 
@@ -233,7 +281,10 @@ void TestCriteria::theRunFailsWithAnyRowAndHasNoVerdictWithoutCriteria_data() {
     using V = Verdict;
     QTest::newRow("no criteria, failed rows or not: none")
         << false << std::vector<report::RowJudgement>{judged(V::Fail)} << V::None;
-    QTest::newRow("criteria, no rows: pass") << true << std::vector<report::RowJudgement>{} << V::Pass;
+    QTest::newRow("criteria, no rows: none, nothing was judged")
+        << true << std::vector<report::RowJudgement>{} << V::None;
+    QTest::newRow("criteria, no row judged: none")
+        << true << std::vector<report::RowJudgement>{judged(V::None), judged(V::None)} << V::None;
     QTest::newRow("criteria, rows passed or without verdict: pass")
         << true << std::vector<report::RowJudgement>{judged(V::Pass), judged(V::None)} << V::Pass;
     QTest::newRow("one failed row among passed ones: fail")
@@ -257,6 +308,43 @@ void TestCriteria::verdictsHaveAWordAndAText() {
     QCOMPARE(report::verdictText(Verdict::Pass), QStringLiteral("합격"));
     QCOMPARE(report::verdictText(Verdict::Fail), QStringLiteral("불합격"));
     QCOMPARE(report::verdictText(Verdict::None), QString());
+}
+
+void TestCriteria::aReasonCarriesItsKeyLimitAndValue() {
+    const report::RowJudgement over =
+        report::judgeRow(limits(1.5, none, none, none, none), figures(100, 1.61, 2, none), 0, 0);
+    QCOMPARE(over.reasons.size(), std::size_t(1));
+    QCOMPARE(over.reasons[0].key, QStringLiteral("median_max_s"));
+    QCOMPARE(over.reasons[0].limit, std::optional<double>(1.5));
+    QCOMPARE(over.reasons[0].value, std::optional<double>(1.61));
+    QCOMPARE(over.reasons[0].text, QStringLiteral("중앙값 1.610초, 기준 1.5초 (0.110초 초과)"));
+    const report::RowJudgement idle =
+        report::judgeRow(limits(none, none, 0, none, none), figures(0, 0, 0, none), 0, 0);
+    QCOMPARE(idle.reasons.size(), std::size_t(1));
+    QCOMPARE(idle.reasons[0].key, QStringLiteral("done"));
+    QVERIFY(!idle.reasons[0].limit);
+    QCOMPARE(idle.reasons[0].value, std::optional<double>(0.0));
+}
+
+void TestCriteria::aLoadedFileIsNamedWithItsChecksumAndItsLimitsReadInKorean() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("limits.json"));
+    const QByteArray bytes = R"({"default": {"median_max_s": 1.5, "p99_max_s": 2, "timeouts_max": 0,
+        "alarms_max": 1, "drift_max_pct": 10, "moves_min": 100}})";
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
+    f.close();
+    Criteria c;
+    QString error;
+    QVERIFY2(report::loadCriteriaFile(path, &c, &error), qPrintable(error));
+    QCOMPARE(c.file, QStringLiteral("limits.json"));
+    QCOMPARE(c.sha256,
+             QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()));
+    QCOMPARE(
+        report::limitsText(c.defaults),
+        QStringLiteral("완료 최소 100회, 중앙값 최대 1.5초, p99 최대 2초, 타임아웃 최대 0회, 알람 최대 1회, "
+                       "변화 최대 ±10%"));
+    QCOMPARE(report::limitsText(Limits{}), QStringLiteral("한도 없음"));
 }
 
 QTEST_GUILESS_MAIN(TestCriteria)

@@ -20,6 +20,7 @@ QByteArray record(const QString &device, qint64 startedMs, double median, std::o
     report::RunFacts f;
     f.log = QStringLiteral("M%1.TXT").arg(startedMs);
     f.deviceId = device;
+    f.operatorName = QStringLiteral("김정비");
     f.startedMs = startedMs;
     f.endedMs = startedMs + 3600 * 1000;
     f.plannedS = planned;
@@ -83,13 +84,13 @@ void TestHistory::aFolderListsEveryRecordNewestFirstAndTheUnreadableAfter() {
     QCOMPARE(history::cells(e[2]), (QStringList{QStringLiteral("2026-12-01 09:00"), QStringLiteral("UNIT-7"),
                                                 QStringLiteral("72시간 / 72시간"), QStringLiteral("duration"),
                                                 QStringLiteral("21"), QStringLiteral("pass"), QString()}));
-    QCOMPARE(history::cells(e[0]).value(2), QStringLiteral("- / 4시간 12분"));
-    QCOMPARE(history::cells(e[0]).value(3), QStringLiteral("stop"));
+    QCOMPARE(history::cells(e[0]).value(3), QStringLiteral("- / 4시간 12분"));
+    QCOMPARE(history::cells(e[0]).value(4), QStringLiteral("button"));
     QCOMPARE(e[0].report, dir.filePath(QStringLiteral("b.pdf")));
     QCOMPARE(history::cells(e[3]).value(0), QStringLiteral("broken.json"));
-    QCOMPARE(history::cells(e[3]).value(3), QStringLiteral("읽을 수 없음"));
+    QCOMPARE(history::cells(e[3]).value(4), QStringLiteral("읽을 수 없음"));
     QCOMPARE(history::columnTitles().size(), history::cells(e[0]).size());
-    QVERIFY(history::line(e[0]).startsWith(QStringLiteral("2026-12-08 09:00  UNIT-7  ")));
+    QVERIFY(history::line(e[0]).startsWith(QStringLiteral("2026-12-08 09:00  UNIT-7  김정비  ")));
 }
 
 void TestHistory::theFilterKeepsOneDeviceAndTheUnreadable() {

@@ -14,6 +14,7 @@ using stats::MoveTable;
 using stats::Summary;
 
 Q_DECLARE_METATYPE(std::vector<float>)
+Q_DECLARE_METATYPE(std::vector<int>)
 
 class TestMoveStats : public QObject {
     Q_OBJECT
@@ -30,6 +31,8 @@ private Q_SLOTS:
     void decimationKeepsTheExtremesOfEachColumn();
     void decimationLeavesOutWhatIsOutOfRange();
     void runningMedianSamplesCrowdedSlices();
+    void aMedianOfWholeMillisecondsIsExactAndShownToItsHalf_data();
+    void aMedianOfWholeMillisecondsIsExactAndShownToItsHalf();
     void summaryAgreesWithASortedCopy_data();
     void summaryAgreesWithASortedCopy();
     void decimationAgreesWithSlicingEveryPoint_data();
@@ -302,6 +305,34 @@ void TestMoveStats::runningMedianSamplesCrowdedSlices() {
     QCOMPARE(out[1].y, 15.0f);
 }
 
+void TestMoveStats::aMedianOfWholeMillisecondsIsExactAndShownToItsHalf_data() {
+    QTest::addColumn<std::vector<int>>("ms");
+    QTest::addColumn<qint64>("halves"); // the median in half milliseconds
+    QTest::addColumn<QString>("shown");
+    // 1.003 and 1.004 as floats add up below 2.007: a median from them reads 1.003.
+    QTest::newRow("1.003 and 1.004: 1.0035") << std::vector<int>{1003, 1004} << qint64(2007) << "1.0035";
+    QTest::newRow("four values, middle pair on a half")
+        << std::vector<int>{999, 1004, 1003, 2000} << qint64(2007) << "1.0035";
+    QTest::newRow("an even count on a whole millisecond: three decimals")
+        << std::vector<int>{1002, 1004} << qint64(2006) << "1.003";
+    QTest::newRow("an odd count") << std::vector<int>{7, 1, 1234} << qint64(14) << "0.007";
+    QTest::newRow("a long run of one half")
+        << std::vector<int>{100001, 100002} << qint64(200003) << "100.0015";
+}
+
+void TestMoveStats::aMedianOfWholeMillisecondsIsExactAndShownToItsHalf() {
+    QFETCH(std::vector<int>, ms);
+    QFETCH(qint64, halves);
+    QFETCH(QString, shown);
+    std::vector<float> v, scratch;
+    for (int m : ms)
+        v.push_back(stats::fromMilliseconds(m));
+    const Summary s = stats::summarize(v.data(), v.size(), scratch);
+    QCOMPARE(s.median, double(halves) / 2000.0);
+    QCOMPARE(stats::toHalfMilliseconds(s.median), halves);
+    QCOMPARE(stats::travelText(s.median), shown);
+}
+
 void TestMoveStats::summaryAgreesWithASortedCopy_data() {
     QTest::addColumn<int>("count");
     QTest::addColumn<bool>("wholeMilliseconds");
@@ -330,13 +361,24 @@ void TestMoveStats::summaryAgreesWithASortedCopy() {
     std::sort(sorted.begin(), sorted.end());
     const std::size_t n = v.size();
     const Summary s = stats::summarize(v.data(), n, scratch);
+    // Times kept to the millisecond are figured in whole milliseconds; any others as they are.
+    const auto exact = [wholeMilliseconds](float t) {
+        return wholeMilliseconds ? double(stats::toMilliseconds(t)) / 1000.0 : double(t);
+    };
+    const auto middle = [&](const float *sortedValues, std::size_t count) {
+        if (count % 2)
+            return exact(sortedValues[count / 2]);
+        if (wholeMilliseconds)
+            return double(stats::toMilliseconds(sortedValues[count / 2 - 1]) +
+                          stats::toMilliseconds(sortedValues[count / 2])) /
+                   2000.0;
+        return (double(sortedValues[count / 2 - 1]) + double(sortedValues[count / 2])) / 2.0;
+    };
     QCOMPARE(s.count, n);
-    QCOMPARE(s.min, double(sorted.front()));
-    QCOMPARE(s.max, double(sorted.back()));
-    QCOMPARE(s.p99, double(sorted[(99 * n + 99) / 100 - 1]));
-    const double median =
-        n % 2 ? double(sorted[n / 2]) : (double(sorted[n / 2 - 1]) + double(sorted[n / 2])) / 2.0;
-    QCOMPARE(s.median, median);
+    QCOMPARE(s.min, exact(sorted.front()));
+    QCOMPARE(s.max, exact(sorted.back()));
+    QCOMPARE(s.p99, exact(sorted[(99 * n + 99) / 100 - 1]));
+    QCOMPARE(s.median, middle(sorted.data(), n));
     double sum = 0;
     for (float x : v)
         sum += x;
@@ -350,8 +392,9 @@ void TestMoveStats::summaryAgreesWithASortedCopy() {
     if (n >= stats::kDriftMinimum) {
         std::vector<float> first(v.begin(), v.begin() + std::ptrdiff_t(tenth));
         std::vector<float> last(v.end() - std::ptrdiff_t(tenth), v.end());
-        const double a = stats::medianInPlace(first.data(), tenth),
-                     b = stats::medianInPlace(last.data(), tenth);
+        std::sort(first.begin(), first.end());
+        std::sort(last.begin(), last.end());
+        const double a = middle(first.data(), tenth), b = middle(last.data(), tenth);
         QCOMPARE(*stats::driftPercent(v.data(), n, scratch), (b - a) / a * 100.0);
     }
 }

@@ -121,6 +121,9 @@ void TestPlanRules::aRowStopsTheTestOnlyFailingWithEnoughMoves() {
     QVERIFY(!f->reasons.isEmpty());
     QVERIFY(!plan::firstFailingRow(t, c, 50).has_value());
     QVERIFY(!plan::firstFailingRow(t, report::Criteria()).has_value()); // no criteria given
+    // The criteria's own sample size stands in for the default.
+    QVERIFY(report::parseCriteria(R"({"default": {"median_max_s": 1.0, "moves_min": 30}})", &c, &error));
+    QVERIFY(!plan::firstFailingRow(t, c).has_value());
 }
 
 QTEST_APPLESS_MAIN(TestPlanRules)

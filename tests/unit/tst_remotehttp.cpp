@@ -4,10 +4,14 @@
 #include "remote/http.h"
 #include "remote/pagedata.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <limits>
 
 using remote::RequestParser;
 using State = RequestParser::State;
@@ -45,6 +49,10 @@ private Q_SLOTS:
     void serveOptionDefaultsToThisPcOnly_data();
     void serveOptionDefaultsToThisPcOnly();
     void journalLinesAfterNAreTheNewestAtMost();
+    void aTokenFileIsMadeOnceAndKeptByItsOwnerOnly_data();
+    void aTokenFileIsMadeOnceAndKeptByItsOwnerOnly();
+    void hostNamesThisPcOrNot_data();
+    void hostNamesThisPcOrNot();
     void alarmAndOutageLinesBecomeFacts();
     void statusJsonHasTheAgreedFields();
 };
@@ -199,12 +207,12 @@ void TestRemoteHttp::credentialsAreFoundWhereTheyAreSent_data() {
     QTest::addColumn<QByteArray>("fromCookie");
     QTest::addColumn<QByteArray>("fromBearer");
     QTest::newRow("each in its place")
-        << QByteArray("a=1&token=ab12") << QByteArray("x=1; morvik_token=cd34; y=2")
+        << QByteArray("a=1&token=ab12") << QByteArray("x=1; morvik_token=old; morvik_token_8080=cd34; y=2")
         << QByteArray("Bearer ef56") << QByteArray("ab12") << QByteArray("cd34") << QByteArray("ef56");
     QTest::newRow("percent-encoded query value") << QByteArray("token=a%62") << QByteArray() << QByteArray()
                                                  << QByteArray("ab") << QByteArray() << QByteArray();
     QTest::newRow("a key that only ends in token is another key")
-        << QByteArray("xtoken=ab") << QByteArray("xmorvik_token=cd") << QByteArray() << QByteArray()
+        << QByteArray("xtoken=ab") << QByteArray("xmorvik_token_8080=cd") << QByteArray() << QByteArray()
         << QByteArray() << QByteArray();
     QTest::newRow("the scheme in other case") << QByteArray() << QByteArray() << QByteArray("bearer   ab ")
                                               << QByteArray() << QByteArray() << QByteArray("ab");
@@ -223,7 +231,7 @@ void TestRemoteHttp::credentialsAreFoundWhereTheyAreSent() {
     QFETCH(QByteArray, fromCookie);
     QFETCH(QByteArray, fromBearer);
     QCOMPARE(remote::queryValue(query, "token"), fromQuery);
-    QCOMPARE(remote::cookieValue(cookie, remote::kTokenCookie), fromCookie);
+    QCOMPARE(remote::cookieValue(cookie, remote::tokenCookieName(8080)), fromCookie);
     QCOMPARE(remote::bearerToken(authorization), fromBearer);
 }
 
@@ -359,6 +367,96 @@ void TestRemoteHttp::journalLinesAfterNAreTheNewestAtMost() {
     QCOMPARE(got.front().first, quint64(7));
     QVERIFY(lines.after(8, 10).empty());
     QVERIFY(lines.after(100, 10).empty());
+    // since + 1 wraps to 0 at the largest value: that must not read as "from the start".
+    QVERIFY(lines.after(std::numeric_limits<quint64>::max(), 10).empty());
+}
+
+void TestRemoteHttp::aTokenFileIsMadeOnceAndKeptByItsOwnerOnly_data() {
+    QTest::addColumn<QByteArray>("content"); // "-": no file
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("a missing file is made") << QByteArray("-") << 0 << true;
+    QTest::newRow("a kept token is read") << QByteArray("0123456789abcdef0123456789abcdef\n") << 0600 << true;
+    QTest::newRow("blanks round it are not the token")
+        << QByteArray("  Ab-Cd_Ef.gh~0123456789 \r\n") << 0400 << true;
+    QTest::newRow("group-readable is refused")
+        << QByteArray("0123456789abcdef0123456789abcdef") << 0640 << false;
+    QTest::newRow("world-readable is refused")
+        << QByteArray("0123456789abcdef0123456789abcdef") << 0604 << false;
+    QTest::newRow("too short is not a token") << QByteArray("0123456789") << 0600 << false;
+    QTest::newRow("a blank inside is not a token")
+        << QByteArray("0123456789abcdef 0123456789abcdef") << 0600 << false;
+    QTest::newRow("an empty file is not a token") << QByteArray() << 0600 << false;
+    QTest::newRow("binary is not a token") << QByteArray("\x01\x02\xff\xfe"
+                                                         "0123456789abcdef",
+                                                         20)
+                                           << 0600 << false;
+}
+
+void TestRemoteHttp::aTokenFileIsMadeOnceAndKeptByItsOwnerOnly() {
+#if defined(Q_OS_WIN)
+    QSKIP("Windows keeps a file's readers in its ACL, not in mode bits");
+#else
+    QFETCH(QByteArray, content);
+    QFETCH(int, mode);
+    QFETCH(bool, taken);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("bench.token"));
+    if (content != "-") {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(content);
+        f.close();
+        QVERIFY(QFile::setPermissions(
+            path, QFileDevice::Permissions(((mode & 0400) ? QFileDevice::ReadOwner : 0) |
+                                           ((mode & 0200) ? QFileDevice::WriteOwner : 0) |
+                                           ((mode & 0040) ? QFileDevice::ReadGroup : 0) |
+                                           ((mode & 0004) ? QFileDevice::ReadOther : 0))));
+    }
+    QByteArray token;
+    QString error;
+    QCOMPARE(remote::tokenFromFile(path, &token, &error), taken);
+    if (!taken) {
+        QVERIFY2(error.contains(path), qPrintable(error));
+        QVERIFY(!error.contains(QLatin1Char('\n')));
+        return;
+    }
+    QVERIFY(token.size() >= 16);
+    if (content == "-") {
+        QCOMPARE(token.size(), 32);
+        QCOMPARE(QFile::permissions(path) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    } else {
+        QCOMPARE(token, content.trimmed());
+    }
+    // The next start reads the same token.
+    QByteArray again;
+    QVERIFY(remote::tokenFromFile(path, &again, &error));
+    QCOMPARE(again, token);
+#endif
+}
+
+void TestRemoteHttp::hostNamesThisPcOrNot_data() {
+    QTest::addColumn<QByteArray>("host");
+    QTest::addColumn<QString>("bound");
+    QTest::addColumn<bool>("ours");
+    const QString v4 = QStringLiteral("127.0.0.1"), v6 = QStringLiteral("::1");
+    QTest::newRow("no Host") << QByteArray() << v4 << true;
+    QTest::newRow("the address and port") << QByteArray("127.0.0.1:8080") << v4 << true;
+    QTest::newRow("localhost and port") << QByteArray("LocalHost:8080") << v4 << true;
+    QTest::newRow("IPv6 in brackets") << QByteArray("[::1]:8080") << v6 << true;
+    QTest::newRow("IPv6 without brackets") << QByteArray("::1:8080") << v6 << false;
+    QTest::newRow("another name") << QByteArray("evil.example:8080") << v4 << false;
+    QTest::newRow("another port") << QByteArray("127.0.0.1:8081") << v4 << false;
+    QTest::newRow("a longer port") << QByteArray("127.0.0.1:80800") << v4 << false;
+    QTest::newRow("a name ending like localhost") << QByteArray("notlocalhost:8080") << v4 << false;
+}
+
+void TestRemoteHttp::hostNamesThisPcOrNot() {
+    QFETCH(QByteArray, host);
+    QFETCH(QString, bound);
+    QFETCH(bool, ours);
+    QCOMPARE(remote::hostIsThisPc(host, bound, 8080), ours);
 }
 
 void TestRemoteHttp::alarmAndOutageLinesBecomeFacts() {
@@ -373,6 +471,11 @@ void TestRemoteHttp::alarmAndOutageLinesBecomeFacts() {
     QCOMPARE(f.alarms, quint64(1));
     QCOMPARE(f.lastAlarm, QStringLiteral("2026-12-16 10:00:00 SP State: 알람 (55 = 모터 이상)"));
     QCOMPARE(f.outages.size(), 2);
+    // The counters the lab's monitoring reads: alarms by code, outages and their length.
+    QCOMPARE(f.alarmCodes.size(), std::size_t(1));
+    QCOMPARE(f.alarmCodes.at(55), quint64(1));
+    QCOMPARE(f.outageCount, quint64(1));
+    QCOMPARE(f.outageSeconds, 5.0);
 }
 
 void TestRemoteHttp::statusJsonHasTheAgreedFields() {

@@ -12,6 +12,8 @@
 
 using namespace report;
 
+Q_DECLARE_METATYPE(report::TestEnd)
+
 class TestRunRecord : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -24,6 +26,11 @@ private Q_SLOTS:
     void recordRowsHoldTheirForecastOrWhyNot();
     void factsReadBackFromTheirRecord();
     void somethingElseIsNoRunRecord();
+    void aTestIsNamedWithHowItEnded_data();
+    void aTestIsNamedWithHowItEnded();
+    void theVariantIsTheTestsWithChangesMadeWhileTheyRan_data();
+    void theVariantIsTheTestsWithChangesMadeWhileTheyRan();
+    void aMoveFileAloneLeavesWhatItCannotKnowNull();
 };
 
 namespace {
@@ -179,7 +186,21 @@ void TestRunRecord::recordHoldsEveryRowWithItsFiguresAndVerdict() {
     QCOMPARE(origin.value(QStringLiteral("timeouts")).toDouble(), 1.0);
     QVERIFY(origin.value(QStringLiteral("drift_pct")).isNull());
     QCOMPARE(origin.value(QStringLiteral("verdict")).toString(), QStringLiteral("fail"));
-    QCOMPARE(origin.value(QStringLiteral("reasons")).toArray().size(), 2);
+    // Reasons a quality system can read: which limit, its value, the row's figure and the text.
+    const QJsonArray reasons = origin.value(QStringLiteral("reasons")).toArray();
+    QCOMPARE(reasons.size(), 2);
+    QCOMPARE(
+        reasons[0].toObject(),
+        (QJsonObject{{QStringLiteral("key"), QStringLiteral("median_max_s")},
+                     {QStringLiteral("limit"), 1.2},
+                     {QStringLiteral("value"), 1.5},
+                     {QStringLiteral("text"), QStringLiteral("중앙값 1.500초, 기준 1.2초 (0.300초 초과)")}}));
+    QCOMPARE(reasons[1][QStringLiteral("key")].toString(), QStringLiteral("timeouts_max"));
+    QCOMPARE(reasons[1][QStringLiteral("value")].toDouble(), 1.0);
+    QCOMPARE(origin.value(QStringLiteral("done")).toDouble(), 11.0);
+    // Criteria typed in, not read from a file: no file name, their text's checksum.
+    QVERIFY(r.value(QStringLiteral("criteria_file")).isNull());
+    QCOMPARE(r.value(QStringLiteral("criteria_sha256")).toString().size(), 64);
 
     const QJsonObject balance = rowNamed(r, QStringLiteral("밸런스"));
     QCOMPARE(balance.value(QStringLiteral("verdict")).toString(), QStringLiteral("pass"));
@@ -294,6 +315,97 @@ void TestRunRecord::somethingElseIsNoRunRecord() {
         QVERIFY(!readRunFacts(bytes, &f, &error));
         QVERIFY(!error.isEmpty());
     }
+}
+
+void TestRunRecord::aTestIsNamedWithHowItEnded_data() {
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<TestEnd>("end");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("word");
+    QTest::newRow("split self test, its button")
+        << "Self 테스트(분할) 동작 중..." << TestEnd::Stopped << "Self 테스트 (분할), 정지 버튼으로 종료"
+        << "button";
+    QTest::newRow("full self test, an alarm")
+        << "Self 테스트(최대) 동작 중..." << TestEnd::Alarm << "Self 테스트 (최대), 알람으로 종료"
+        << "alarm";
+    QTest::newRow("repeat test, the port")
+        << "원점 반복 동작 중..." << TestEnd::PortLost << "원점 반복, 통신 끊김으로 종료"
+        << "port";
+    QTest::newRow("the program closed")
+        << "우타격 반복 동작 중..." << TestEnd::Closed << "우타격 반복, 프로그램 종료"
+        << "closed";
+    QTest::newRow("no label: its kind") << "" << TestEnd::Running << "Self 테스트, 진행 중"
+                                        << "running";
+}
+
+void TestRunRecord::aTestIsNamedWithHowItEnded() {
+    QFETCH(QString, label);
+    QFETCH(TestEnd, end);
+    QFETCH(QString, title);
+    QFETCH(QString, word);
+    TestRun t;
+    t.label = label;
+    t.end = end;
+    QCOMPARE(testTitle(t), title);
+    QCOMPARE(testEndWord(end), word);
+    // The record's word reads back to the same end, and so do the words of earlier records.
+    RunFacts f;
+    f.tests.push_back(t);
+    RunFacts back;
+    QString error;
+    stats::MoveTable table;
+    QVERIFY(readRunFacts(runRecordJson(f, judgeTable(table, Criteria()), Criteria()), &back, &error));
+    QCOMPARE(back.tests[0].end, end);
+    QVERIFY(
+        readRunFacts(R"({"log": "x", "rows": [], "tests": [{"ended_by": "stop"}, {"ended_by": "close"}]})",
+                     &back, &error));
+    QCOMPARE(back.tests[0].end, TestEnd::Stopped);
+    QCOMPARE(back.tests[1].end, TestEnd::Closed);
+}
+
+void TestRunRecord::theVariantIsTheTestsWithChangesMadeWhileTheyRan_data() {
+    QTest::addColumn<QString>("to");     // the variant changed to at 08:00
+    QTest::addColumn<qint64>("testEnd"); // the test ran from 07:30 to this time
+    QTest::addColumn<QString>("text");
+    const qint64 before = ms(QStringLiteral("2026-12-16 07:45:00 "));
+    const qint64 after = ms(QStringLiteral("2026-12-16 08:15:00 "));
+    QTest::newRow("changed after the test: not told") << "한손형" << before << "양손형";
+    QTest::newRow("changed during it, to a word with a final consonant: 으로")
+        << "한손형" << after << "양손형 (2026-12-16 08:00:00에 양손형에서 한손형으로 바뀜)";
+    QTest::newRow("to a word without one: 로")
+        << "모드" << after << "양손형 (2026-12-16 08:00:00에 양손형에서 모드로 바뀜)";
+    QTest::newRow("to a word ending in ㄹ: 로")
+        << "레일" << after << "양손형 (2026-12-16 08:00:00에 양손형에서 레일로 바뀜)";
+}
+
+void TestRunRecord::theVariantIsTheTestsWithChangesMadeWhileTheyRan() {
+    QFETCH(QString, to);
+    QFETCH(qint64, testEnd);
+    QFETCH(QString, text);
+    RunFacts f;
+    f.variant = to; // as it stood last
+    TestRun t;
+    t.variant = QStringLiteral("양손형");
+    t.startMs = ms(QStringLiteral("2026-12-16 07:30:00 "));
+    t.endMs = testEnd;
+    f.tests.push_back(t);
+    f.variantChanges.push_back(VariantChange{ms(QStringLiteral("2026-12-16 08:00:00 ")), to, t.variant});
+    QCOMPARE(variantText(f), text);
+}
+
+void TestRunRecord::aMoveFileAloneLeavesWhatItCannotKnowNull() {
+    stats::MoveTable t;
+    fill(t);
+    RunFacts f;
+    f.movesOnly = true;
+    f.movesBySource[MoveRecord::Source::Self] = 143;
+    const QJsonObject r = recordOf(f, t, Criteria());
+    for (const char *unknown :
+         {"port", "firmware", "total_run_s", "cycles", "settings", "tests", "outages", "alarms"})
+        QVERIFY2(r.value(QLatin1String(unknown)).isNull(), unknown);
+    QCOMPARE(r.value(QStringLiteral("moves_only")).toBool(), true);
+    QCOMPARE(r.value(QStringLiteral("moves_by_source"))[QStringLiteral("self")].toInt(), 143);
+    QCOMPARE(r.value(QStringLiteral("moves_by_source"))[QStringLiteral("manual")].toInt(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestRunRecord)

@@ -16,8 +16,15 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QProcess>
 #include <QSpinBox>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslSocket>
+#include <QStandardPaths>
+#include <QStringDecoder>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -45,6 +52,19 @@ struct Served {
         return QJsonDocument::fromJson(r.body).object();
     }
 
+    // The simulated controller on the window's port, answering every 7th command with alarm 55,
+    // and the window connected to it.
+    std::unique_ptr<sim::FakePortController> connectAlarming() {
+        sim::DeviceConfig cfg;
+        cfg.alarmEvery = 7;
+        cfg.alarmCode = 55;
+        auto device =
+            std::make_unique<sim::FakePortController>(*f.port, *f.clock, QStringLiteral("COM1"), cfg);
+        f.w->Tmr_MRun->setEnabled(true);
+        f.w->AutoCommOpen();
+        return device;
+    }
+
     WindowFixture f;
     remote::StatusServer::Limits limits;
     bool started = false;
@@ -64,6 +84,17 @@ private Q_SLOTS:
     void theBoxListensLocallyAndSaysWhereInTheWindowAndTheJournal();
     void aPortInUseIsSaidAndTheBoxStaysUnticked();
     void hostileClientsLeaveTheServerAnsweringAndTheWindowWorking();
+    void aValidCredentialWinsAndOnlyGuessesAreCounted_data();
+    void aValidCredentialWinsAndOnlyGuessesAreCounted();
+    void aTokenInAnyAddressIsTakenOutOfIt();
+    void aForeignHostIsRefusedOnThisPcOnly_data();
+    void aForeignHostIsRefusedOnThisPcOnly();
+    void aClosingAnswerSaysSo();
+    void pipelinedRequestsAfterAFileAreAnsweredInOrder();
+    void aSlowFileReaderIsClosed();
+    void metricsFollowTheRunPassPromtoolAndNeverGoBack();
+    void httpsServesThePageWithItsOwnCertificate();
+    void aLogInAnotherEncodingIsServedAsUtf8();
 };
 
 void TestRemote::routesAnswerOnlyWithTheToken_data() {
@@ -121,7 +152,13 @@ void TestRemote::routesAnswerOnlyWithTheToken() {
         headers = "Authorization: Bearer " + remote::makeToken() + "\r\n";
     const HttpReply r = httpExchange(s.port(), httpRequest(method, target, headers), 5000, method == "HEAD");
     QCOMPARE(r.status, status);
-    if (status != 200)
+    // Only a refusal for want of a token says, in a small page, where the right link is.
+    if (status == 401)
+        QVERIFY2(QString::fromUtf8(r.body).contains(
+                     QStringLiteral("이 주소는 Morvik 창에 표시된 링크로 여세요")) ||
+                     method == "HEAD",
+                 r.body.constData());
+    else if (status != 200)
         QVERIFY2(r.body.isEmpty(), r.body.constData());
     if (status == 405)
         QCOMPARE(r.header("Allow"), QByteArray("GET, HEAD"));
@@ -140,15 +177,23 @@ void TestRemote::aTokenInTheLinkSetsAStrictHttpOnlyCookie() {
     QCOMPARE(token.size(), 32); // 128 bits in hex
     QVERIFY(link.endsWith(QString::fromLatin1(token)));
 
-    const HttpReply page = s.get("/?token=" + token);
+    // The link sets the cookie, named after the port so that two benches served from one PC keep
+    // theirs apart, and sends the browser on to the same address without the token.
+    const QByteArray cookie = "morvik_token_" + QByteArray::number(s.port());
+    const HttpReply visit = s.get("/?token=" + token);
+    QCOMPARE(visit.status, 303);
+    QCOMPARE(visit.header("Location"), QByteArray("/"));
+    QCOMPARE(visit.header("Set-Cookie"), cookie + '=' + token + "; HttpOnly; SameSite=Strict; Path=/");
+    const HttpReply page = s.get("/", "Cookie: " + cookie + '=' + token + "\r\n");
     QCOMPARE(page.status, 200);
     QCOMPARE(page.header("Content-Type"), QByteArray("text/html; charset=utf-8"));
-    QCOMPARE(page.header("Set-Cookie"), "morvik_token=" + token + "; HttpOnly; SameSite=Strict; Path=/");
     QVERIFY(page.body.contains("<title>Morvik 원격 보기</title>"));
     QVERIFY(!page.body.contains("http://") && !page.body.contains("https://")); // nothing from elsewhere
 
-    QCOMPARE(s.get("/api/status", "Cookie: a=b; morvik_token=" + token + "\r\n").status, 200);
-    QCOMPARE(s.get("/api/status", "Cookie: morvik_token=" + token.left(31) + "\r\n").status, 401);
+    QCOMPARE(s.get("/api/status", "Cookie: a=b; " + cookie + '=' + token + "\r\n").status, 200);
+    QCOMPARE(s.get("/api/status", "Cookie: " + cookie + '=' + token.left(31) + "\r\n").status, 401);
+    // Another bench's cookie, or the name without the port, is not this bench's.
+    QCOMPARE(s.get("/api/status", "Cookie: morvik_token=" + token + "\r\n").status, 401);
     // A new start makes a new token; the old one opens nothing.
     QString error;
     QVERIFY(s.server().start(QHostAddress::LocalHost, 0, &error));
@@ -165,17 +210,22 @@ void TestRemote::fiveWrongTokensInAMinuteBlockTheAddressForAMinute() {
         s.f.advance(10 * 1000);
     }
     QCOMPARE(s.get("/api/status", s.bearer()).status, 200);
-    // Four in the last 40 s and a fifth now: blocked, the right token too.
+    // Four in the last 40 s and a fifth now: blocked for guesses, with the time to wait; the
+    // right token is still served, so that a viewer behind the same address is not locked out.
     QCOMPARE(s.get("/api/status", wrong).status, 429);
-    QCOMPARE(s.get("/api/status", s.bearer()).status, 429);
+    const HttpReply refused = s.get("/api/status", wrong);
+    QCOMPARE(refused.status, 429);
+    QCOMPARE(refused.header("Retry-After"), QByteArray("60"));
+    QCOMPARE(s.get("/api/status").status, 429);
+    QCOMPARE(s.get("/api/status", s.bearer()).status, 200);
     // Another address is not blocked.
     const HttpReply other = httpExchange(s.port(), httpRequest("GET", "/api/status", s.bearer()), 5000, false,
                                          QHostAddress(QStringLiteral("127.0.0.2")));
     QCOMPARE(other.status, 200);
     s.f.advance(59 * 1000);
-    QCOMPARE(s.get("/api/status", s.bearer()).status, 429);
+    QCOMPARE(s.get("/api/status", wrong).header("Retry-After"), QByteArray("1"));
     s.f.advance(1000);
-    QCOMPARE(s.get("/api/status", s.bearer()).status, 200);
+    QCOMPARE(s.get("/api/status").status, 401);
     // Five wrong tokens spread over more than a minute block nothing.
     for (int i = 0; i < 5; ++i) {
         QCOMPARE(s.get("/api/status", wrong).status, 401);
@@ -208,19 +258,29 @@ void TestRemote::theRunsFilesAreServedAndNothingElse() {
     QCOMPARE(report.header("Content-Type"), QByteArray("application/pdf"));
     QCOMPARE(report.body, bytes);
     QVERIFY(s.json("/api/status")[QStringLiteral("files")].toObject()[QStringLiteral("report")].toBool());
+
+    // The run record beside the report, for machines.
+    QCOMPARE(s.get("/files/report.json", s.bearer()).status, 404);
+    QVERIFY(
+        !s.json("/api/status")[QStringLiteral("files")].toObject()[QStringLiteral("report_json")].toBool());
+    QFile record(s.server().recordPath());
+    QVERIFY(record.open(QIODevice::WriteOnly));
+    record.write("{\"verdict\": \"pass\"}\n");
+    record.close();
+    const HttpReply json = s.get("/files/report.json", s.bearer());
+    QCOMPARE(json.status, 200);
+    QCOMPARE(json.header("Content-Type"), QByteArray("application/json; charset=utf-8"));
+    QCOMPARE(json.body, QByteArray("{\"verdict\": \"pass\"}\n"));
+    QVERIFY(
+        s.json("/api/status")[QStringLiteral("files")].toObject()[QStringLiteral("report_json")].toBool());
 }
 
 void TestRemote::theDataFollowsARunningSelfTest() {
     Served s;
     QVERIFY(s.started);
-    sim::DeviceConfig cfg;
-    cfg.alarmEvery = 7;
-    cfg.alarmCode = 55;
-    sim::FakePortController device(*s.f.port, *s.f.clock, QStringLiteral("COM1"), cfg);
-    TFmMain *w = s.f.w.get();
-    w->Tmr_MRun->setEnabled(true);
-    w->AutoCommOpen();
+    const auto device = s.connectAlarming();
     QVERIFY(s.f.port->Active());
+    TFmMain *w = s.f.w.get();
     w->Bt_SelfStr1Click(w->Bt_SelfStr1);
     s.f.advance(120 * 1000);
 
@@ -441,6 +501,308 @@ void TestRemote::hostileClientsLeaveTheServerAnsweringAndTheWindowWorking() {
     s.f.w->Bt_VerClick(s.f.w->Bt_Ver);
     QCOMPARE(s.f.port->writes.last(), link::versionFrame());
     QVERIFY(s.server().connectionCount() <= 16);
+}
+
+void TestRemote::aValidCredentialWinsAndOnlyGuessesAreCounted_data() {
+    QTest::addColumn<QByteArray>("query");
+    QTest::addColumn<int>("cookie"); // 0 none, 1 the token, 2 a stale token
+    QTest::addColumn<int>("bearer"); // the same
+    QTest::addColumn<int>("status");
+    QTest::newRow("the cookie with a stale token in the address") << QByteArray("stale") << 1 << 0 << 200;
+    QTest::newRow("the bearer with a stale cookie") << QByteArray() << 2 << 1 << 200;
+    QTest::newRow("the cookie with a stale bearer") << QByteArray() << 1 << 2 << 200;
+    QTest::newRow("every one stale") << QByteArray("stale") << 2 << 2 << 401;
+    QTest::newRow("a stale cookie alone") << QByteArray() << 2 << 0 << 401;
+}
+
+void TestRemote::aValidCredentialWinsAndOnlyGuessesAreCounted() {
+    QFETCH(QByteArray, query);
+    QFETCH(int, cookie);
+    QFETCH(int, bearer);
+    QFETCH(int, status);
+    Served s;
+    QVERIFY(s.started);
+    const QByteArray stale = remote::makeToken();
+    const auto value = [&](int which) { return which == 1 ? s.server().token() : stale; };
+    QByteArray headers;
+    if (cookie != 0)
+        headers += "Cookie: morvik_token_" + QByteArray::number(s.port()) + '=' + value(cookie) + "\r\n";
+    if (bearer != 0)
+        headers += "Authorization: Bearer " + value(bearer) + "\r\n";
+    const QByteArray target = query.isEmpty() ? QByteArray("/api/status") : "/api/status?token=" + stale;
+    // Ten times: a request with a valid credential is never a guess, so nothing gets blocked.
+    for (int i = 0; i < 10; ++i)
+        QCOMPARE(s.get(target, headers).status,
+                 i >= remote::Blocklist::kWrongLimit - 1 && status != 200 ? 429 : status);
+    if (status == 200)
+        QCOMPARE(s.get("/api/status", s.bearer()).status, 200);
+}
+
+void TestRemote::aTokenInAnyAddressIsTakenOutOfIt() {
+    Served s;
+    QVERIFY(s.started);
+    const QByteArray token = s.server().token();
+    const HttpReply r = s.get("/api/journal?list=status&token=" + token + "&since=3");
+    QCOMPARE(r.status, 303);
+    QCOMPARE(r.header("Location"), QByteArray("/api/journal?list=status&since=3"));
+    QVERIFY(r.header("Set-Cookie").startsWith("morvik_token_" + QByteArray::number(s.port()) + '=' + token));
+    QVERIFY(r.body.isEmpty());
+    // The address it names is served with the cookie it set.
+    const HttpReply next =
+        s.get(r.header("Location"), "Cookie: " + r.header("Set-Cookie").split(';').first() + "\r\n");
+    QCOMPARE(next.status, 200);
+    QCOMPARE(QJsonDocument::fromJson(next.body).object()[QStringLiteral("list")].toString(),
+             QStringLiteral("status"));
+}
+
+void TestRemote::aForeignHostIsRefusedOnThisPcOnly_data() {
+    QTest::addColumn<QByteArray>("host"); // %1 stands for the port
+    QTest::addColumn<int>("status");
+    QTest::newRow("the bound address with the port") << QByteArray("127.0.0.1:%1") << 200;
+    QTest::newRow("localhost with the port") << QByteArray("localhost:%1") << 200;
+    QTest::newRow("localhost in capitals") << QByteArray("LOCALHOST:%1") << 200;
+    QTest::newRow("the address without a port (a tool)") << QByteArray("127.0.0.1") << 200;
+    QTest::newRow("a name pointed at this PC") << QByteArray("rebind.example:%1") << 421;
+    QTest::newRow("a name that starts like the address") << QByteArray("127.0.0.1.rebind.example:%1") << 421;
+    QTest::newRow("another port") << QByteArray("127.0.0.1:1") << 421;
+    QTest::newRow("another loopback address") << QByteArray("127.0.0.2:%1") << 421;
+}
+
+void TestRemote::aForeignHostIsRefusedOnThisPcOnly() {
+    QFETCH(QByteArray, host);
+    QFETCH(int, status);
+    Served s;
+    QVERIFY(s.started);
+    const QByteArray request =
+        "GET /api/status HTTP/1.1\r\nHost: " + QByteArray(host).replace("%1", QByteArray::number(s.port())) +
+        "\r\n" + s.bearer() + "\r\n";
+    const HttpReply r = httpExchange(s.port(), request);
+    QCOMPARE(r.status, status);
+    if (status == 421)
+        QVERIFY(r.body.isEmpty() && r.closed);
+}
+
+void TestRemote::aClosingAnswerSaysSo() {
+    Served s;
+    QVERIFY(s.started);
+    const QByteArray asks[] = {"GET /api/status HTTP/1.0\r\n" + s.bearer() + "\r\n",
+                               httpRequest("GET", "/api/status", s.bearer() + "Connection: close\r\n"),
+                               httpRequest("GET", "/nothing", s.bearer() + "Connection: close\r\n"),
+                               "GET /files/log.txt HTTP/1.0\r\n" + s.bearer() + "\r\n"};
+    s.f.w->addStatusLine(QStringLiteral("a line so that the log exists"));
+    for (const QByteArray &ask : asks) {
+        const HttpReply r = httpExchange(s.port(), ask);
+        QVERIFY2(r.status != 0, ask.constData());
+        QVERIFY2(r.closed, ask.constData());
+        QVERIFY2(r.header("Connection") == "close", ask.constData());
+    }
+}
+
+void TestRemote::pipelinedRequestsAfterAFileAreAnsweredInOrder() {
+    Served s;
+    QVERIFY(s.started);
+    for (int i = 0; i < 50; ++i)
+        s.f.w->addStatusLine(QStringLiteral("2026-12-16 10:00:00 줄 %1").arg(i));
+    // The log file, then 240 requests for the two lists by turns, all sent at once.
+    QByteArray all = httpRequest("GET", "/files/log.txt", s.bearer());
+    constexpr int kAsks = 240;
+    const auto listOf = [](int i) { return i % 3 == 0 ? QByteArray("time") : QByteArray("status"); };
+    for (int i = 0; i < kAsks; ++i)
+        all += httpRequest("GET", "/api/journal?list=" + listOf(i), s.bearer());
+    QTcpSocket c;
+    c.connectToHost(QHostAddress::LocalHost, s.port());
+    QVERIFY(spinUntil([&] { return c.state() == QAbstractSocket::ConnectedState; }, 5000));
+    c.write(all);
+    QByteArray got;
+    QList<QByteArray> bodies;
+    const auto split = [&] {
+        got += c.readAll();
+        bodies.clear();
+        qsizetype at = 0;
+        while (true) {
+            const qsizetype end = got.indexOf("\r\n\r\n", at);
+            if (end < 0)
+                break;
+            const QByteArray head = got.mid(at, end - at);
+            const qsizetype l = head.toLower().indexOf("content-length: ");
+            const qint64 length = head.mid(l + 16, head.indexOf('\r', l) - l - 16).toLongLong();
+            if (got.size() < end + 4 + length)
+                break;
+            bodies.append(got.mid(end + 4, length));
+            at = end + 4 + length;
+        }
+        return bodies.size() >= kAsks + 1;
+    };
+    QVERIFY2(spinUntil(split, 20000), qPrintable(QString::number(bodies.size())));
+    QCOMPARE(bodies.size(), kAsks + 1);
+    QCOMPARE(bodies.first(), s.f.logBytes());
+    // Each answer in its place: the list it names is the one asked for at that place.
+    for (int i = 0; i < kAsks; ++i) {
+        const QJsonObject o = QJsonDocument::fromJson(bodies.at(i + 1)).object();
+        QVERIFY2(o[QStringLiteral("list")].toString() == QString::fromLatin1(listOf(i)),
+                 qPrintable(QStringLiteral("answer %1: %2")
+                                .arg(i + 1)
+                                .arg(QString::fromUtf8(bodies.at(i + 1).left(80)))));
+    }
+}
+
+void TestRemote::aSlowFileReaderIsClosed() {
+    Served s;
+    s.limits.idleMs = 60 * 1000; // not the idle time: the pace of the reader closes it
+    s.limits.slowMs = 300;
+    s.limits.slowBytes = 16 * 1024;
+    s.server().setLimits(s.limits);
+    QVERIFY(s.started);
+    // A log larger than what the sockets' buffers hold between the two ends.
+    const QString line = QString(200, QLatin1Char('x'));
+    for (int i = 0; i < 60000; ++i)
+        s.f.w->addStatusLine(line);
+    QTcpSocket c;
+    c.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4096);
+    c.setReadBufferSize(4096);
+    c.connectToHost(QHostAddress::LocalHost, s.port());
+    QVERIFY(spinUntil([&] { return c.state() == QAbstractSocket::ConnectedState; }, 5000));
+    c.write(httpRequest("GET", "/files/log.txt", s.bearer()));
+    // The client reads nothing: the server closes the connection once a window passes with
+    // less than 16 KiB taken, and frees its slot.
+    QVERIFY(spinUntil([&] { return s.server().connectionCount() == 0; }, 10000));
+}
+
+void TestRemote::metricsFollowTheRunPassPromtoolAndNeverGoBack() {
+    Served s;
+    QVERIFY(s.started);
+    const auto device = s.connectAlarming();
+    TFmMain *w = s.f.w.get();
+    QCOMPARE(s.get("/metrics").status, 401);
+    w->Bt_SelfStr1Click(w->Bt_SelfStr1);
+    s.f.advance(120 * 1000);
+
+    const HttpReply first = s.get("/metrics", s.bearer());
+    QCOMPARE(first.status, 200);
+    QCOMPARE(first.header("Content-Type"), QByteArray("text/plain; version=0.0.4; charset=utf-8"));
+    const auto samples = [](const QByteArray &scrape) {
+        QHash<QByteArray, double> out;
+        for (const QByteArray &line : scrape.split('\n'))
+            if (!line.isEmpty() && !line.startsWith('#'))
+                out.insert(line.left(line.lastIndexOf(' ')), line.mid(line.lastIndexOf(' ') + 1).toDouble());
+        return out;
+    };
+    const QHash<QByteArray, double> before = samples(first.body);
+    QCOMPARE(before.value("morvik_connected"), 1.0);
+    QCOMPARE(before.value("morvik_test_running{test=\"self\"}"), 1.0);
+    QCOMPARE(before.value("morvik_test_phase{phase=\"run\"}"), 1.0);
+    QVERIFY(qAbs(before.value("morvik_test_elapsed_seconds") - 120) <= 1);
+    QVERIFY(before.value("morvik_alarms_total{code=\"55\"}") > 0);
+    double moves = 0;
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        if (it.key().startsWith("morvik_moves_total{"))
+            moves += it.value();
+    QCOMPARE(moves, double(s.json("/api/status")[QStringLiteral("moves")].toInteger()));
+    QVERIFY(moves > 10);
+
+    const QString promtool = QStandardPaths::findExecutable(QStringLiteral("promtool"));
+    if (!promtool.isEmpty()) {
+        QProcess p;
+        p.start(promtool, {QStringLiteral("check"), QStringLiteral("metrics")});
+        QVERIFY(p.waitForStarted(10000));
+        p.write(first.body);
+        p.closeWriteChannel();
+        QVERIFY(p.waitForFinished(30000));
+        const QByteArray said = p.readAllStandardOutput() + p.readAllStandardError();
+        QVERIFY2(p.exitCode() == 0 && said.trimmed().isEmpty(), said.constData());
+    } else {
+        qWarning("promtool (Debian package prometheus) is not installed: the scrape's format is not checked");
+    }
+
+    // "초기화" of the statistics window starts its counts again; the counters go on.
+    s.f.stats->resetCounts();
+    s.f.advance(30 * 1000);
+    const QHash<QByteArray, double> after = samples(s.get("/metrics", s.bearer()).body);
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        if (it.key().contains("_total") || it.key().contains("_bucket") || it.key().contains("_count"))
+            QVERIFY2(after.value(it.key(), -1) >= it.value(), it.key().constData());
+
+    w->Bt_SelfStopClick(w->Bt_SelfStop);
+    const QHash<QByteArray, double> ended = samples(s.get("/metrics", s.bearer()).body);
+    QCOMPARE(ended.value("morvik_test_phase{phase=\"ended\"}"), 1.0);
+    QVERIFY(!ended.contains("morvik_test_elapsed_seconds"));
+}
+
+void TestRemote::httpsServesThePageWithItsOwnCertificate() {
+    if (!QSslSocket::supportsSsl())
+        QSKIP("this Qt has no TLS backend");
+    const QString openssl = QStandardPaths::findExecutable(QStringLiteral("openssl"));
+    if (openssl.isEmpty())
+        QSKIP("openssl is not installed: no certificate to serve with");
+    Served s;
+    QTemporaryDir keys;
+    const QString cert = keys.filePath(QStringLiteral("cert.pem")),
+                  key = keys.filePath(QStringLiteral("key.pem"));
+    QProcess make;
+    make.start(openssl, {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                         QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-days"),
+                         QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=localhost"),
+                         QStringLiteral("-keyout"), key, QStringLiteral("-out"), cert});
+    QVERIFY(make.waitForFinished(60000) && make.exitCode() == 0);
+    QString error;
+    QVERIFY(!s.server().setTls(keys.filePath(QStringLiteral("none.pem")), key, &error));
+    QVERIFY(error.contains(QStringLiteral("none.pem")));
+    QVERIFY(!s.server().setTls(key, key, &error)); // a key is not a certificate
+    QVERIFY2(s.server().setTls(cert, key, &error), qPrintable(error));
+    QVERIFY(s.server().start(QHostAddress::LocalHost, 0, &error));
+    QVERIFY(s.server().link().startsWith(QStringLiteral("https://127.0.0.1:")));
+
+    QSslSocket c;
+    QSslConfiguration config = c.sslConfiguration();
+    config.setCaCertificates(QSslCertificate::fromPath(cert));
+    c.setSslConfiguration(config);
+    c.setPeerVerifyName(QStringLiteral("localhost"));
+    c.connectToHostEncrypted(QStringLiteral("127.0.0.1"), s.port());
+    QVERIFY2(spinUntil([&] { return c.isEncrypted(); }, 20000), qPrintable(c.errorString()));
+    c.write(httpRequest("GET", "/api/status", s.bearer() + "Connection: close\r\n"));
+    QByteArray got;
+    spinUntil(
+        [&] {
+            got += c.readAll();
+            return c.state() == QAbstractSocket::UnconnectedState;
+        },
+        20000);
+    got += c.readAll();
+    QVERIFY2(got.startsWith("HTTP/1.1 200 OK\r\n"), got.constData());
+    QVERIFY(got.contains("\"connected\":"));
+    // Plain HTTP on the TLS port gets no page.
+    const HttpReply plain = httpExchange(s.port(), httpRequest("GET", "/api/status", s.bearer()), 3000);
+    QCOMPARE(plain.status, 0);
+}
+
+void TestRemote::aLogInAnotherEncodingIsServedAsUtf8() {
+    Served s;
+    QVERIFY(s.started);
+    // As Windows writes the log in its ANSI code page; here Latin-1 stands for it.
+    s.server().setLogEncoding([] { return std::make_unique<QStringDecoder>(QStringDecoder::Latin1); });
+    s.f.w->addStatusLine(QStringLiteral("first line"));
+    QFile log(s.f.w->logFilePath());
+    QVERIFY(log.open(QIODevice::Append));
+    QByteArray latin1;
+    for (int i = 0; i < 20000; ++i) // past one chunk, so that the decoder carries on between them
+        latin1 += "caf\xe9 \xb0"
+                  "C\r\n";
+    log.write(latin1);
+    log.close();
+    const QByteArray expected = QString::fromLatin1(s.f.logBytes()).toUtf8();
+    QVERIFY(expected.size() > s.f.logBytes().size());
+
+    const HttpReply r = s.get("/files/log.txt", s.bearer());
+    QCOMPARE(r.status, 200);
+    QCOMPARE(r.header("Content-Type"), QByteArray("text/plain; charset=utf-8"));
+    // Its length is known only at its end: the close ends it, and the answer says so.
+    QVERIFY(r.header("Content-Length").isEmpty());
+    QCOMPARE(r.header("Connection"), QByteArray("close"));
+    QVERIFY(r.closed);
+    QCOMPARE(r.body, expected);
+    const HttpReply h = httpExchange(s.port(), httpRequest("HEAD", "/files/log.txt", s.bearer()), 5000, true);
+    QCOMPARE(h.status, 200);
+    QVERIFY(h.header("Content-Length").isEmpty());
 }
 
 QTEST_MAIN(TestRemote)

@@ -70,11 +70,13 @@ void TestRemotePage::theBrowserShowsTheRunningSelfTestAndFollowsIt() {
     QString error;
     QVERIFY2(server.start(QHostAddress::LocalHost, 0, &error), qPrintable(error));
 
-    // Without the token the browser gets nothing of the page.
+    // Without the token the browser gets nothing of the page: only where the right link is.
     const QByteArray locked = chromium(program, f.dir.filePath(QStringLiteral("profile-locked")),
                                        server.url(), {QStringLiteral("--dump-dom")});
-    QVERIFY(!locked.contains("Morvik"));
+    QVERIFY(!locked.contains("원격 보기"));
     QVERIFY(!locked.contains("COM1"));
+    QVERIFY2(QString::fromUtf8(locked).contains(QStringLiteral("이 주소는 Morvik 창에 표시된 링크로 여세요")),
+             locked.constData());
 
     const QString profile = f.dir.filePath(QStringLiteral("profile"));
     QString dom =

@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -100,19 +101,19 @@ void TestReport::aSelfTestThatEndsLeavesItsReportAndRecord_data() {
     QTest::addColumn<QString>("verdict");
     QTest::addColumn<QString>("verdictLine");
     QTest::newRow("stopped by its button, within the criteria")
-        << Ending::StopButton << kLooseCriteria << "stop"
+        << Ending::StopButton << kLooseCriteria << "button"
         << "pass"
         << "판정: 합격";
     QTest::newRow("stopped by its button, slower than the criteria")
-        << Ending::StopButton << kStrictCriteria << "stop"
+        << Ending::StopButton << kStrictCriteria << "button"
         << "fail"
         << "판정: 불합격";
-    QTest::newRow("stopped by its button, no criteria") << Ending::StopButton << QByteArray() << "stop"
+    QTest::newRow("stopped by its button, no criteria") << Ending::StopButton << QByteArray() << "button"
                                                         << "none"
                                                         << "판정: 판정 없음";
     // The report waits for the move the test left in flight, so the record counts every move.
     QTest::newRow("stopped by its button while a move travels")
-        << Ending::StopButtonMidMove << kLooseCriteria << "stop"
+        << Ending::StopButtonMidMove << kLooseCriteria << "button"
         << "pass"
         << "판정: 합격";
     QTest::newRow("stopped by an alarm") << Ending::Alarm << kLooseCriteria << "alarm"
@@ -218,12 +219,25 @@ void TestReport::theReportShowsItsTextsAsAReaderCopiesThem() {
     // Texts with blanks inside, as a reader copies them out.
     for (const QString &expected :
          {QStringLiteral("이동 시간 시험 보고서"), log, QStringLiteral("장치 번호"),
-          QStringLiteral("SN 0042"), QStringLiteral("한손형에서 양손형(으)로 바뀜"),
-          QStringLiteral("판정: 불합격"), QStringLiteral("불합격 행: 1원점"), QStringLiteral("☑ 알람 무시"),
-          QStringLiteral("☑ 램덤"), QStringLiteral("☐ 자동 재연결"),
+          QStringLiteral("SN 0042"), QStringLiteral("판정: 불합격"), QStringLiteral("불합격 행: 1원점"),
+          QStringLiteral("☑ 알람 무시"), QStringLiteral("☑ 랜덤"), QStringLiteral("☐ 자동 재연결"),
           QStringLiteral("131 = ") + journal::alarmText(131).trimmed(), QStringLiteral("이동 시간 그림"),
-          QStringLiteral("실행 시간 (초)"), QStringLiteral("Self 테스트 (Self 테스트(최대) 동작 중...)")})
+          QStringLiteral("실행 시간 (초)"), QStringLiteral("Self 테스트 (최대), 정지 버튼으로 종료"),
+          QStringLiteral("중앙값 최대 30초"), QStringLiteral("Morvik 버전"), QStringLiteral("작업자"),
+          QStringLiteral("검토"), QStringLiteral("승인")})
         QVERIFY2(text.contains(expected), qPrintable(expected + QStringLiteral("\n") + text.left(3000)));
+    // The variant the test ran in; it changed before the test, not during it, so no change is
+    // told, nor a "(으)로".
+    QVERIFY2(text.contains(QRegularExpression(QStringLiteral("장비 종류\\s+양손형\\s*\n"))),
+             qPrintable(text.left(3000)));
+    QVERIFY2(!text.contains(QStringLiteral("바뀜")), qPrintable(text.left(3000)));
+    // Every page names the log and its device and says which of how many pages it is.
+    const int pages = text.count(QLatin1Char('\f'));
+    QVERIFY(pages >= 2);
+    for (int n = 1; n <= pages; ++n)
+        QVERIFY2(text.contains(QStringLiteral("%1 / %2 쪽").arg(n).arg(pages)),
+                 qPrintable(QString::number(n)));
+    QVERIFY(text.count(QStringLiteral("장치 번호 SN 0042")) == pages);
     // Every row of the statistics by its name, in the table and over its plot.
     const QJsonArray rows = readJson(paths.json).value(QStringLiteral("rows")).toArray();
     QVERIFY(rows.size() > 3);

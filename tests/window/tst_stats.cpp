@@ -343,10 +343,10 @@ void TestStats::rowsAreJudgedByTheCriteriaAndTheRunHasAVerdict_data() {
     QTest::newRow("no criteria: no verdicts") << QByteArray() << ""
                                               << ""
                                               << "" << counts;
-    QTest::newRow("criteria without limits: the run passes, no row is judged")
+    QTest::newRow("criteria without limits: no row is judged, so the run has no verdict")
         << QByteArray("{}") << ""
         << ""
-        << "" << counts + "   판정: 합격";
+        << "" << counts + "   판정: 판정 없음 (판정할 이동이 없습니다)";
     QTest::newRow("the default kept by both rows")
         << QByteArray(R"({"default": {"median_max_s": 2, "timeouts_max": 1}})") << "합격"
         << "합격"
@@ -358,10 +358,10 @@ void TestStats::rowsAreJudgedByTheCriteriaAndTheRunHasAVerdict_data() {
         << "불합격"
         << "중앙값 1.234초, 기준 1초 (0.234초 초과)\n타임아웃 1회, 기준 0회 (1회 초과)"
         << counts + "   판정: 불합격";
-    QTest::newRow("a limit only for a row that did not run")
+    QTest::newRow("a limit only for a row that did not run: no verdict")
         << QByteArray(R"({"moves": {"모션 12-5 R": {"median_max_s": 0.1}}})") << ""
         << ""
-        << "" << counts + "   판정: 합격";
+        << "" << counts + "   판정: 판정 없음 (판정할 이동이 없습니다)";
 }
 
 void TestStats::rowsAreJudgedByTheCriteriaAndTheRunHasAVerdict() {

@@ -1,0 +1,165 @@
+#include "remote/scrape.h"
+
+#include "remote/metrics.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace remote {
+
+using metrics::label;
+using metrics::Type;
+
+namespace {
+
+// A family whose samples say which of words holds: 1 for it, 0 for the others.
+void oneHot(metrics::Writer &w, const QByteArray &name, const char *label, const QString &help,
+            std::initializer_list<const char *> words, const QString &current) {
+    w.family(name, Type::Gauge, help);
+    for (const char *word : words)
+        w.sample(metrics::label(label, QString::fromLatin1(word)), current == QLatin1String(word) ? 1 : 0);
+}
+
+} // namespace
+
+const std::vector<double> &travelBuckets() {
+    static const std::vector<double> bounds{0.1, 0.2, 0.3, 0.5, 0.75, 1, 1.5, 2, 3, 5, 10};
+    return bounds;
+}
+
+void TravelCounts::update(const stats::MoveTable &table) {
+    // The times are kept to the millisecond as floats (0.1 s is a little over 0.1): they are put
+    // in their buckets by whole milliseconds, so that a time on a bound counts under it.
+    static const std::vector<qint64> boundsMs = [] {
+        std::vector<qint64> ms;
+        for (double b : travelBuckets())
+            ms.push_back(stats::toMilliseconds(b));
+        return ms;
+    }();
+    m_rows.resize(std::size_t(table.rowCount()));
+    for (int i = 0; i < table.rowCount(); ++i) {
+        const std::vector<float> &travel = table.row(i).travel;
+        Row &row = m_rows[std::size_t(i)];
+        row.counts.resize(boundsMs.size() + 1);
+        for (; row.seen < travel.size(); ++row.seen) {
+            const qint64 ms = stats::toMilliseconds(double(travel[row.seen]));
+            // The first bucket whose upper bound holds the time (time ≤ bound), or the one above them all.
+            const auto at = std::lower_bound(boundsMs.begin(), boundsMs.end(), ms);
+            ++row.counts[std::size_t(at - boundsMs.begin())];
+            row.sum += double(ms) / 1000.0;
+        }
+    }
+}
+
+QString phaseWord(const RunSnapshot &s, const RunFacts &f) {
+    if (s.paused)
+        return QStringLiteral("paused");
+    if (s.test != RunSnapshot::Test::None)
+        return QStringLiteral("run");
+    return f.testEnded ? QStringLiteral("ended") : QStringLiteral("none");
+}
+
+QByteArray scrapeBytes(const RunSnapshot &s, const RunFacts &f, const ScrapeInfo &info,
+                       stats::MoveTable &table, TravelCounts &counts, const report::Criteria &criteria) {
+    counts.update(table);
+    metrics::Writer w;
+    // About 1.3 KB a row (its moves, buckets, median and limits) and 3 KB besides.
+    w.reserve(qsizetype(table.rowCount()) * 1400 + 4096);
+    w.family("morvik_info", Type::Gauge, QStringLiteral("The program and the bench it tests; always 1."));
+    w.sample(metrics::labels({{"version", info.version},
+                              {"device_id", f.deviceId},
+                              {"operator", f.operatorName},
+                              {"log", s.logName},
+                              {"variant", s.variant},
+                              {"port", s.port},
+                              {"firmware_sp", s.spVersion},
+                              {"firmware_bp", s.bpVersion}}),
+             1);
+    w.family("morvik_connected", Type::Gauge, QStringLiteral("1 while the controller's port is open."));
+    w.sample({}, s.connected ? 1 : 0);
+
+    w.family("morvik_test_running", Type::Gauge,
+             QStringLiteral("1 for the test that runs (paused included)."));
+    w.sample(label("test", QStringLiteral("self")), s.test == RunSnapshot::Test::Self ? 1 : 0);
+    w.sample(label("test", QStringLiteral("repeat")), s.test == RunSnapshot::Test::Repeat ? 1 : 0);
+    w.family("morvik_test_paused", Type::Gauge,
+             QStringLiteral("1 while a test waits for its port to come back."));
+    w.sample({}, s.paused ? 1 : 0);
+    oneHot(w, "morvik_test_phase", "phase", QStringLiteral("The test's phase, one-hot."),
+           {"run", "rest", "paused", "ended", "none"}, info.phase.isEmpty() ? phaseWord(s, f) : info.phase);
+    if (f.elapsedSeconds >= 0) {
+        w.family("morvik_test_elapsed_seconds", Type::Gauge,
+                 QStringLiteral("Time since the running test began."));
+        w.sample({}, double(f.elapsedSeconds));
+    }
+    if (f.plannedSeconds >= 0) {
+        w.family("morvik_test_planned_seconds", Type::Gauge,
+                 QStringLiteral("The running test's planned length."));
+        w.sample({}, f.plannedSeconds);
+    }
+
+    // Each row's label written once, its name escaped once.
+    std::vector<QByteArray> rowLabels;
+    rowLabels.reserve(std::size_t(table.rowCount()));
+    for (int i = 0; i < table.rowCount(); ++i)
+        rowLabels.push_back(label("row", table.row(i).name));
+
+    // Outcome words as the move file writes them.
+    w.family("morvik_moves_total", Type::Counter, QStringLiteral("Finished moves by row and outcome."));
+    for (int i = 0; i < table.rowCount(); ++i) {
+        const stats::MoveRow &r = table.row(i);
+        const quint64 done = r.travel.size();
+        const quint64 aborted = r.count - done - r.timeouts - r.alarms - r.notSent;
+        const std::pair<const char *, quint64> outcomes[] = {{"done", done},
+                                                             {"timeout", r.timeouts},
+                                                             {"alarm", r.alarms},
+                                                             {"notsent", r.notSent},
+                                                             {"aborted", aborted}};
+        for (const auto &[word, n] : outcomes)
+            w.sample(rowLabels[std::size_t(i)] + ",outcome=\"" + word + '"', double(n));
+    }
+    w.family("morvik_travel_seconds", Type::Histogram,
+             QStringLiteral("Travel times of completed moves by row."));
+    for (int i = 0; i < table.rowCount(); ++i) {
+        const TravelCounts::Row &c = counts.row(i);
+        w.histogram(rowLabels[std::size_t(i)], travelBuckets(), c.counts, c.sum);
+    }
+    w.family("morvik_row_median_seconds", Type::Gauge, QStringLiteral("A row's median travel time."));
+    for (int i = 0; i < table.rowCount(); ++i)
+        if (const stats::Summary &t = table.figures(i).travel; t.count > 0)
+            w.sample(rowLabels[std::size_t(i)], t.median);
+    if (criteria.given) {
+        w.family("morvik_row_limit_seconds", Type::Gauge,
+                 QStringLiteral("A row's travel-time limits by key."));
+        for (int i = 0; i < table.rowCount(); ++i) {
+            const report::Limits l = criteria.limitsFor(table.row(i).name);
+            const std::pair<const char *, std::optional<double>> keys[] = {{"median_max_s", l.medianMaxS},
+                                                                           {"p99_max_s", l.p99MaxS}};
+            for (const auto &[key, value] : keys)
+                if (value)
+                    w.sample(rowLabels[std::size_t(i)] + ",key=\"" + key + '"', *value);
+        }
+    }
+    if (!info.forecastCrossingSecs.empty()) {
+        w.family("morvik_row_forecast_crossing_timestamp_seconds", Type::Gauge,
+                 QStringLiteral("When a row's forecast crosses its limit (Unix time)."));
+        for (int i = 0; i < table.rowCount() && std::size_t(i) < info.forecastCrossingSecs.size(); ++i)
+            if (!std::isnan(info.forecastCrossingSecs[std::size_t(i)]))
+                w.sample(rowLabels[std::size_t(i)], info.forecastCrossingSecs[std::size_t(i)]);
+    }
+
+    w.family("morvik_alarms_total", Type::Counter,
+             QStringLiteral("Alarm lines in the journal by alarm code."));
+    for (const auto &[code, n] : f.alarmCodes)
+        w.sample(label("code", QString::number(code)), double(n));
+    w.family("morvik_outages_total", Type::Counter, QStringLiteral("Times the controller's port went away."));
+    w.sample({}, double(f.outageCount));
+    w.family("morvik_outage_seconds_total", Type::Counter,
+             QStringLiteral("Time the port was away, summed over the outages that ended."));
+    w.sample({}, f.outageSeconds);
+    oneHot(w, "morvik_verdict", "verdict", QStringLiteral("The run's verdict by its criteria, one-hot."),
+           {"pass", "fail", "none"}, f.verdict);
+    return w.bytes();
+}
+
+} // namespace remote
