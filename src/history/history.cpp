@@ -137,8 +137,14 @@ QStringList columnTitles() {
 
 QStringList cells(const RunEntry &e) {
     if (!e.readable)
-        return {
-            QFileInfo(e.path).fileName(), QString(), QString(), kUnreadable, QString(), QString(), e.error};
+        return {QFileInfo(e.path).fileName(),
+                QString(),
+                QString(),
+                QString(),
+                kUnreadable,
+                QString(),
+                QString(),
+                e.error};
     const QString planned = e.plannedS ? lengthText(*e.plannedS) : kNoPlan;
     return {e.startedMs
                 ? QDateTime::fromMSecsSinceEpoch(e.startedMs).toString(QStringLiteral("yyyy-MM-dd HH:mm"))

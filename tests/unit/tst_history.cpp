@@ -82,8 +82,9 @@ void TestHistory::aFolderListsEveryRecordNewestFirstAndTheUnreadableAfter() {
     QCOMPARE(e[4].error, QStringLiteral("실행 기록이 아닙니다"));
 
     QCOMPARE(history::cells(e[2]), (QStringList{QStringLiteral("2026-12-01 09:00"), QStringLiteral("UNIT-7"),
-                                                QStringLiteral("72시간 / 72시간"), QStringLiteral("duration"),
-                                                QStringLiteral("21"), QStringLiteral("pass"), QString()}));
+                                                QStringLiteral("김정비"), QStringLiteral("72시간 / 72시간"),
+                                                QStringLiteral("duration"), QStringLiteral("21"),
+                                                QStringLiteral("pass"), QString()}));
     QCOMPARE(history::cells(e[0]).value(3), QStringLiteral("- / 4시간 12분"));
     QCOMPARE(history::cells(e[0]).value(4), QStringLiteral("button"));
     QCOMPARE(e[0].report, dir.filePath(QStringLiteral("b.pdf")));
