@@ -374,8 +374,10 @@ QByteArray runRecordJson(const RunFacts &facts, const Judged &judged, const Crit
 }
 
 bool readRunFacts(const QByteArray &json, RunFacts *out, QString *error) {
-    QJsonParseError pe;
-    const QJsonDocument doc = QJsonDocument::fromJson(json, &pe);
+    return readRunFacts(QJsonDocument::fromJson(json), out, error);
+}
+
+bool readRunFacts(const QJsonDocument &doc, RunFacts *out, QString *error) {
     if (!doc.isObject() || !doc.object().contains(QStringLiteral("log")) ||
         !doc.object().value(QStringLiteral("rows")).isArray()) {
         *error = QStringLiteral("실행 기록이 아닙니다");

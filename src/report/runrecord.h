@@ -13,6 +13,7 @@
 
 #include <QByteArray>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QString>
 #include <QtGlobal>
@@ -144,6 +145,8 @@ QByteArray runRecordJson(const RunFacts &facts, const Judged &judged, const Crit
 // Reads the facts back from a record (rows, criteria and verdict are left: they are worked out
 // again from the moves). False with error set when the bytes are not a run record.
 bool readRunFacts(const QByteArray &json, RunFacts *out, QString *error);
+// The same from a record already parsed.
+bool readRunFacts(const QJsonDocument &doc, RunFacts *out, QString *error);
 
 // Where the report and the record of a run go: beside its log, named after it.
 struct ReportPaths {

@@ -1,6 +1,7 @@
 #include "support/windowfixture.h"
 
 #include "func/func.h"
+#include "history/historywindow.h"
 #include "plan/planner.h"
 #include "report/reporter.h"
 #include "support/features.h"
@@ -58,6 +59,7 @@ WindowFixture::WindowFixture(const QStringList &ports, bool autoStart, platform:
     // The device number typed for the report also names the statistics' saved plots.
     stats->followDeviceId([reporter] { return reporter->deviceIdBox()->text(); });
     planner = plan::attach(*w, stats, reporter);
+    history::attach(stats, [] { return _LOG_DIR; });
     remote = remote::attach(*w);
     w->show();
 }
