@@ -29,21 +29,25 @@ int main(int argc, char **argv) {
 
     bench::heading("Forecast of wear");
     forecast::Workspace ws;
-    std::vector<double> passes;
+    std::vector<double> passes, cpu;
     std::size_t crossings = 0;
     for (int pass = 0; pass < 9; ++pass) {
         crossings = 0;
         const auto t0 = bench::Clock::now();
+        const double c0 = bench::cpuSeconds();
         for (std::size_t r = 0; r < kRows; ++r) {
             const forecast::Forecast f =
                 forecast::forecastRow(at[r].data(), travel[r].data(), at[r].size(), limits, 0, ws);
             crossings += f.state == forecast::State::Crossing ? 1 : 0;
         }
         passes.push_back(bench::secondsSince(t0) * 1000.0);
+        cpu.push_back((bench::cpuSeconds() - c0) * 1000.0);
     }
     const QString note =
         QStringLiteral("%1 moves, %2 rows, %3 with a crossing").arg(n).arg(kRows).arg(crossings);
     bench::figure("forecast of every row, best", bench::quantile(passes, 0.0), "ms", note);
     bench::figure("forecast of every row, median", bench::quantile(passes, 0.5), "ms");
+    // On a loaded machine the wall clock counts other processes' turns too.
+    bench::figure("forecast of every row, CPU time, best", bench::quantile(cpu, 0.0), "ms");
     return 0;
 }

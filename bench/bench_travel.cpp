@@ -8,7 +8,7 @@
 // serial port asks for after opening takes effect on a pseudo-terminal.
 //
 // --quick: fewer moves and only the short holds. --page: only the comparison with the status
-// page served and polled.
+// page served and polled. --busy: only the comparison with the window's thread kept busy.
 #include "benchutil.h"
 
 #include "platform/pty.h"
@@ -19,10 +19,13 @@
 #include <QRegularExpression>
 #include <QThread>
 
+#include <QTimer>
+
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <random>
 
 #if defined(Q_OS_LINUX)
 #include <fcntl.h>
@@ -150,6 +153,20 @@ public:
     TFmMain *window() const { return m_lw->w.get(); }
     remote::RemoteView *remote() const { return m_lw->features.remote; }
 
+    // Notes when the window's thread gets round to received bytes (connected after the window's
+    // own handler): where a reply was stamped before the port was read on a thread of its own.
+    void noteHandling() {
+        QObject::connect(window()->VaComm1, &platform::SerialPort::RxChar, window(), [this] {
+            if (m_handledAt == 0)
+                m_handledAt = window()->clock().counter();
+        });
+    }
+    void clearHandling() { m_handledAt = 0; }
+    // Morvik's added time had the reply been stamped when the window's thread took it.
+    double morvikIfStampedOnHandling() const {
+        return outbound() + double(m_handledAt - m_plate.writtenAt()) / 1e6;
+    }
+
     // One move, alternately motion 5 and motion 12; false when its completion does not come.
     bool move(int i) {
         TFmMain *w = window();
@@ -191,6 +208,7 @@ private:
     int m_holdMs;
     ControllerThread m_plate;
     std::unique_ptr<bench::LiveWindow> m_lw;
+    qint64 m_handledAt = 0;
 };
 
 // Measures the moves of one hold and prints their figures.
@@ -281,6 +299,61 @@ bool measurePage(const Hold &hold, int blocks, int periodMs) {
     return true;
 }
 
+// Morvik's added time with the window's thread idle and busy: blocks of moves alternate between
+// the two in one window on one port. Busy, a timer on the window's thread takes 5 to 40 ms of it
+// every 100 ms (drawn from a fixed seed), as a report written, a statistics refresh over a long
+// run or a file served would. Beside each figure, the time the same move would have read had its
+// reply been stamped when the window's thread took the bytes rather than where they arrived.
+bool measureBusy(const Hold &hold, int blocks) {
+    TravelBench bench(hold.ms);
+    if (!bench.open())
+        return false;
+    bench.noteHandling();
+    std::mt19937 draw(20261217);
+    QTimer busy;
+    busy.setInterval(100);
+    QObject::connect(&busy, &QTimer::timeout, bench.window(), [&draw] {
+        const auto until = bench::Clock::now() + std::chrono::milliseconds(5 + int(draw() % 36));
+        while (bench::Clock::now() < until) {
+        }
+    });
+    std::vector<double> idle, loaded, idleOld, loadedOld;
+    int move = 0;
+    for (int block = 0; block < 2 * blocks; ++block) {
+        const bool isBusy = block % 2 == 1;
+        if (isBusy)
+            busy.start();
+        std::vector<double> times;
+        for (int i = 0; i < hold.moves; ++i, ++move) {
+            bench.clearHandling();
+            if (!bench.move(move))
+                return false;
+            times.push_back(bench.morvik());
+            (isBusy ? loadedOld : idleOld).push_back(bench.morvikIfStampedOnHandling());
+        }
+        busy.stop();
+        std::printf("    block %2d, %-6s median %.3f ms, p99 %.3f ms\n", block + 1,
+                    isBusy ? "busy:" : "idle:", bench::quantile(times, 0.5), bench::quantile(times, 0.99));
+        (isBusy ? loaded : idle).insert((isBusy ? loaded : idle).end(), times.begin(), times.end());
+    }
+    std::printf("  hold %d ms, %d blocks of %d moves each way, one window and port\n", hold.ms, blocks,
+                hold.moves);
+    std::printf("  %-44s %12s %12s\n", "Morvik's added time (ms)", "idle", "busy");
+    auto row = [](const char *name, const std::vector<double> &a, const std::vector<double> &b, double q) {
+        std::printf("  %-44s %12.3f %12.3f\n", name, bench::quantile(a, q), bench::quantile(b, q));
+    };
+    row("stamped where it arrives, median", idle, loaded, 0.5);
+    row("stamped where it arrives, p99", idle, loaded, 0.99);
+    row("had it been stamped when taken, median", idleOld, loadedOld, 0.5);
+    row("had it been stamped when taken, p99", idleOld, loadedOld, 0.99);
+    bench::figure("    busy minus idle, median", bench::quantile(loaded, 0.5) - bench::quantile(idle, 0.5),
+                  "ms", QStringLiteral("target: at most 0.1 ms"));
+    bench::figure("    busy minus idle, p99", bench::quantile(loaded, 0.99) - bench::quantile(idle, 0.99),
+                  "ms", QStringLiteral("target: at most 0.5 ms"));
+    bench::figure("    idle, p99", bench::quantile(idle, 0.99), "ms", QStringLiteral("target: at most 1 ms"));
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -290,6 +363,11 @@ int main(int argc, char **argv) {
     const std::vector<Hold> holds =
         quick ? std::vector<Hold>{{10, 20}, {50, 20}, {200, 10}}
               : std::vector<Hold>{{10, 100}, {50, 100}, {200, 50}, {1000, 20}, {2000, 15}};
+
+    if (bench::hasFlag(argc, argv, "--busy")) {
+        bench::heading("Travel time with the window's thread idle and busy");
+        return measureBusy(Hold{50, quick ? 20 : 50}, quick ? 2 : 6) ? 0 : 1;
+    }
 
     // --page: only the comparison with the status page served.
     if (!bench::hasFlag(argc, argv, "--page")) {

@@ -13,7 +13,7 @@ quick=""
 if [ ! -f "$build/CMakeCache.txt" ]; then
     cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 fi
-cmake --build "$build" --target bench_framer bench_travel bench_journal bench_window bench_stats bench_replay bench_remote bench_report bench_forecast tst_longrun >/dev/null
+cmake --build "$build" --target bench_framer bench_travel bench_journal bench_window bench_stats bench_replay bench_remote bench_report bench_forecast bench_history tst_longrun >/dev/null
 
 echo "Machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), \
 $(free -g | awk '/Mem:/ {print $2}') GiB"
@@ -22,7 +22,7 @@ echo "Build: $(grep -m1 CMAKE_BUILD_TYPE: "$build/CMakeCache.txt" | cut -d= -f2)
 
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 export QT_LOGGING_RULES="qt.qpa.*=false"
-for b in bench_framer bench_travel bench_journal bench_window bench_stats bench_replay bench_remote bench_report bench_forecast; do
+for b in bench_framer bench_travel bench_journal bench_window bench_stats bench_replay bench_remote bench_report bench_forecast bench_history; do
     "$build/bench/$b" $quick
 done
 # The window's self test over thirty days of virtual time: what a list line costs the process.

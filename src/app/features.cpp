@@ -1,5 +1,7 @@
 #include "app/features.h"
 
+#include "func/func.h"
+#include "history/historywindow.h"
 #include "main/fmmain.h"
 #include "plan/planner.h"
 #include "platform/clock.h"
@@ -35,5 +37,6 @@ Features attachFeatures(TFmMain &window, const FeatureOptions &options) {
     reportOptions.deviceId = options.deviceId;
     f.reporter = new report::Reporter(window, *f.run, f.stats->featureButtons(), reportOptions);
     f.planner = plan::attach(window, *f.run);
+    history::attach(f.stats, [] { return _LOG_DIR; });
     return f;
 }

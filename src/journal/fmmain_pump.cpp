@@ -20,7 +20,7 @@ void TFmMain::startTravelMeasurement() {
 
 void TFmMain::stopTravelMeasurement() {
     if (_Tick_Motion == 1) {
-        _Tick_Stop = clock().counter();
+        _Tick_Stop = m_rxStamped ? m_rxCounter : clock().counter();
         _Tick_Motion = 2;
     }
 }

@@ -48,15 +48,23 @@ bool *replyFlag(TFmMain &w, link::ReplyFlag flag) {
 
 void TFmMain::VaComm1RxChar(QObject *, int) {
     // The framer works on _RxBuf itself, so an unfinished frame waits there for the next chunk;
-    // each frame is decoded as soon as its last byte is taken.
-    const QByteArray chunk = VaComm1->ReadText();
-    link::Framer framer(_RxBuf, chunk);
-    while (framer.next(_RxData))
-        _DataAnalysis();
+    // each frame is decoded as soon as its last byte is taken, stamped with the arrival of the
+    // chunk that completed it.
+    platform::Received chunk;
+    while (VaComm1->ReadChunk(&chunk)) {
+        m_rxStamped = true;
+        m_rxCounter = chunk.counter;
+        m_rxWallMs = chunk.wallMs;
+        link::Framer framer(_RxBuf, chunk.bytes);
+        while (framer.next(_RxData))
+            _DataAnalysis();
+    }
+    m_rxStamped = false;
 }
 
 bool TFmMain::_DataAnalysis() {
-    const link::DecodedReply d = link::decodeReply(_RxData, platform::timeStamp());
+    const link::DecodedReply d =
+        link::decodeReply(_RxData, m_rxStamped ? platform::timeStampAt(m_rxWallMs) : platform::timeStamp());
     _RxData = d.frame;
     if (d.stop == link::StopMeasurement::BeforePost)
         stopTravelMeasurement();

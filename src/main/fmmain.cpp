@@ -42,6 +42,7 @@ TFmMain::TFmMain(platform::Platform platform, QWidget *parent)
     if (!m_platform.sleepGuard)
         m_platform.sleepGuard = std::make_unique<platform::NullSleepGuard>();
     m_port = std::move(m_platform.port);
+    m_port->setClock(m_platform.clock);
     m_startCounter = m_platform.clock->counter();
     qRegisterMetaType<MoveRecord>();
     VaComm1 = m_port.get();

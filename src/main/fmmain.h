@@ -38,9 +38,9 @@ public:
     QByteArray _RxData;          // the last complete reply frame
     QByteArray _TxBuf;           // the last command frame written
     qint32 _Tick_Motion = 0;     // travel-time measurement: 0 none, 1 running, 2 stopped
-    qint64 _Tick_Start = 0;      // performance counter just before the move was written
+    qint64 _Tick_Start = 0;      // performance counter when the move was handed to the system
     qint64 _Tick_Freq = 0;       // counts per second of the performance counter, read with it
-    qint64 _Tick_Stop = 0;       // performance counter when the move's reply came
+    qint64 _Tick_Stop = 0;       // performance counter when the move's reply arrived
     double _Tick_Time = 0.0;     // the last travel time shown, in seconds
     bool _Comm_C_Flag = false;   // port-search reply
     bool _Comm_I_Flag = false;   // origin 1 reached
@@ -298,6 +298,11 @@ private:
     bool m_destroyed = false;
     // The performance counter at start, from which a move's time in the run is counted.
     qint64 m_startCounter = 0;
+    // When the chunk being decoded arrived (its counter and wall clock); unset outside the
+    // reception handler, where "now" stands in.
+    bool m_rxStamped = false;
+    qint64 m_rxCounter = 0;
+    qint64 m_rxWallMs = 0;
     std::optional<MoveRecord> m_pendingMove;
     // The waiting move's own time-out still supervises it: false once a reply not its own ended
     // its wait (which the design lets any reply do for a manual command).

@@ -1,5 +1,7 @@
 // Morvik: the bench-test tool for the plate controller.
 #include "app/features.h"
+#include "func/func.h"
+#include "history/historywindow.h"
 #include "main/demovariant.h"
 #include "main/fmmain.h"
 #include "main/journalwidth.h"
@@ -121,6 +123,12 @@ public:
         m_parser.addOption(m_output);
         m_parser.addOption(m_stats);
         m_parser.addOption(m_duration);
+        m_parser.addOption(m_history);
+        m_parser.addOption(m_csv);
+        m_parser.addPositionalArgument(QStringLiteral("DIR"),
+                                       QStringLiteral("With --history: the folder of run records "
+                                                      "(the log folder when not given)."),
+                                       QStringLiteral("[DIR]"));
     }
 
     bool parse(const QStringList &args) { return m_parser.parse(args); }
@@ -261,6 +269,16 @@ public:
     QString statsFile() const {
         return m_parser.value(m_stats);
     }
+    // --history: the folder to list (empty for the log folder), and --csv.
+    bool historyMode() const {
+        return m_parser.isSet(m_history);
+    }
+    QString historyDir() const {
+        return m_parser.positionalArguments().value(0);
+    }
+    QString historyCsv() const {
+        return m_parser.value(m_csv);
+    }
     // --duration in seconds, read by finish(); 0 when not given.
     qint64 durationSeconds() const {
         return m_durationS;
@@ -311,7 +329,37 @@ private:
                        "(45s, 90m, 72h, 7d), not counting time paused while its port was away."),
         QStringLiteral("DURATION")};
     qint64 m_durationS = 0;
+    QCommandLineOption m_history{
+        QStringLiteral("history"),
+        QStringLiteral("Open \"지난 실행\": every run record in DIR (or the log folder), newest first; with "
+                       "--device-id only that unit's runs; with --csv write their trend table and exit, "
+                       "with no window.")};
+    QCommandLineOption m_csv{
+        QStringLiteral("csv"),
+        QStringLiteral("With --history: write the trend table (each row's median and p99 "
+                       "per run) to this file and exit."),
+        QStringLiteral("OUT.csv")};
 };
+
+// `--history DIR --csv OUT.csv`: the trend table of the runs in DIR (of the device number when
+// given), written without a window.
+int writeHistoryCsv(const QString &dir, const QString &deviceId, const QString &out) {
+    if (dir.isEmpty()) {
+        usageError(QStringLiteral("--history with --csv needs the folder: --history DIR --csv OUT.csv"));
+        return 2;
+    }
+    if (!QFileInfo(dir).isDir()) {
+        fail(QStringLiteral("no such folder: %1").arg(dir));
+        return 2;
+    }
+    const QByteArray csv = history::trendCsv(history::ofDevice(history::scanFolder(dir), deviceId));
+    QFile f(out);
+    if (!f.open(QIODevice::WriteOnly) || f.write(csv) != csv.size()) {
+        fail(QStringLiteral("cannot write %1: %2").arg(out, f.errorString()));
+        return 2;
+    }
+    return 0;
+}
 
 // `--stats FILE.csv`: the statistics window alone on a move file, judged by the criteria of
 // `--criteria` when given. A file that cannot be used is refused on the terminal, with the
@@ -369,6 +417,8 @@ int main(int argc, char *argv[]) {
             return rc;
         if (cl.reportMode())
             return writeReport(cl.reportCommand(), argc, argv);
+        if (cl.historyMode() && !cl.historyCsv().isEmpty())
+            return writeHistoryCsv(cl.historyDir(), cl.deviceId(), cl.historyCsv());
     } else if (args.filter(QRegularExpression(QStringLiteral("^--report(=|$)"))).size() > 0) {
         usageError(cl.errorText());
         return 2;
@@ -397,6 +447,13 @@ int main(int argc, char *argv[]) {
 
     if (!cl.statsFile().isEmpty())
         return runStatsOnly(cl.statsFile(), cl.criteria());
+    if (cl.historyMode()) {
+        history::HistoryWindow list;
+        list.openFolder(cl.historyDir().isEmpty() ? _LOG_DIR : cl.historyDir());
+        list.setDevice(cl.deviceId());
+        list.show();
+        return QApplication::exec();
+    }
 
     QStringList ports = cl.ports();
     std::unique_ptr<sim::LiveController> demo;

@@ -21,9 +21,12 @@ bool TFmMain::sendMoveCommand(const MoveCommand &cmd, qint32 tag) {
     QLineEdit *boxes[5] = {Ed_Po1, Ed_Po2, Ed_Po3, Ed_Po4, Ed_Po5};
     for (int i = 0; i < 5; ++i)
         boxes[i]->setText(cmd.boxes[i]);
-    // Taken before the write, so the travel time includes it.
+    // Taken before the write, and taken again where the port stamps the moment the system took
+    // the frame.
     startTravelMeasurement();
     const bool written = VaComm1->WriteText(_TxBuf);
+    if (written && VaComm1->lastWriteCounter() >= 0)
+        _Tick_Start = VaComm1->lastWriteCounter();
     beginMove(cmd, tag);
     if (written) {
         SetPanel(2, cmd.statusText);

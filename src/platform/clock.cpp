@@ -18,12 +18,15 @@ qint64 wallClockMs() {
 }
 
 QString timeStamp() {
+    return timeStampAt(wallClockMs());
+}
+
+QString timeStampAt(qint64 ms) {
     // Turning the clock into local date and time is most of what decoding a reply costs, and the
-    // text changes once a second: keep the text of the current second. Local time (daylight
-    // saving included) only ever changes on a whole second, so the kept text is always exact.
+    // text changes once a second: keep the text of the last second asked for. Local time
+    // (daylight saving included) only ever changes on a whole second, so the kept text is exact.
     static qint64 keptSecond = std::numeric_limits<qint64>::min();
     static QString kept;
-    const qint64 ms = wallClockMs();
     const qint64 second = ms >= 0 ? ms / 1000 : (ms - 999) / 1000;
     if (second != keptSecond) {
         kept = timeStampText(QDateTime::fromMSecsSinceEpoch(second * 1000));

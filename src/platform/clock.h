@@ -16,8 +16,10 @@ class Timer;
 
 // The wall clock in ms since the epoch.
 qint64 wallClockMs();
-// The journal time stamp of now (timeStampText of the local date and time).
+// The journal time stamp of now (timeStampText of the local date and time), and of a wall-clock
+// time in ms since the epoch. The window's thread only: the text of the last second is kept.
 QString timeStamp();
+QString timeStampAt(qint64 ms);
 
 class Clock {
 public:

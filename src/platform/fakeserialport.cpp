@@ -37,17 +37,29 @@ bool FakeSerialPort::WriteText(const QByteArray &bytes) {
     return true;
 }
 
-QByteArray FakeSerialPort::ReadText() {
-    QByteArray out;
-    out.swap(m_input);
-    return out;
+bool FakeSerialPort::ReadChunk(Received *out) {
+    if (m_input.empty())
+        return false;
+    *out = std::move(m_input.front());
+    m_input.pop_front();
+    return true;
 }
 
 void FakeSerialPort::inject(const QByteArray &bytes) {
     if (!m_open || bytes.isEmpty())
         return;
-    m_input += bytes;
-    Q_EMIT RxChar(int(m_input.size()));
+    m_input.push_back(receivedNow(m_clock.get(), bytes));
+    if (!holdDelivery)
+        deliver();
+}
+
+void FakeSerialPort::deliver() {
+    if (m_input.empty())
+        return;
+    qsizetype waiting = 0;
+    for (const Received &r : m_input)
+        waiting += r.bytes.size();
+    Q_EMIT RxChar(int(waiting));
 }
 
 void FakeSerialPort::vanish() {

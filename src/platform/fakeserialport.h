@@ -1,11 +1,14 @@
 // An in-memory serial port for tests and the in-process simulator: records every write,
-// delivers injected bytes as received, and can refuse an open or a write.
+// delivers injected bytes as received (on the caller's thread, stamped with the clock set, so
+// a virtual clock gives its virtual counter), and can refuse an open or a write.
 #pragma once
 
 #include "platform/serialport.h"
 
 #include <QList>
 #include <QSet>
+
+#include <deque>
 
 #include <functional>
 
@@ -20,12 +23,15 @@ public:
     bool Open(const QString &name) override;
     void Close() override;
     bool WriteText(const QByteArray &bytes) override;
-    QByteArray ReadText() override;
+    bool ReadChunk(Received *out) override;
     QString portName() const override { return m_name; }
     bool permissionDenied() const override { return m_permissionDenied; }
 
-    // Received bytes: appended to the input and announced at once.
+    // Received bytes: stamped now, appended to the input and announced at once (or, while
+    // holdDelivery is set, when deliver() is called: a window busy elsewhere meanwhile).
     void inject(const QByteArray &bytes);
+    void deliver();
+    bool holdDelivery = false;
     // The device goes away: the port closes and says so.
     void vanish();
 
@@ -49,7 +55,7 @@ private:
     bool m_open = false;
     bool m_permissionDenied = false;
     QString m_name;
-    QByteArray m_input;
+    std::deque<Received> m_input;
 };
 
 } // namespace platform

@@ -1,7 +1,13 @@
 #include "platform/qtserialport.h"
 
+#include "platform/clock.h"
+
 #include <QMetaObject>
 #include <QSerialPort>
+
+#include <deque>
+#include <limits>
+#include <mutex>
 
 #if defined(Q_OS_LINUX)
 #include <linux/serial.h>
@@ -30,92 +36,259 @@ void requestLowLatency(QSerialPort *) {}
 #endif
 } // namespace
 
-QtSerialPort::QtSerialPort(QObject *parent) : SerialPort(parent), m_port(new QSerialPort(this)) {
-    connect(m_port, &QSerialPort::readyRead, this, [this] { Q_EMIT RxChar(int(m_port->bytesAvailable())); });
-    connect(m_port, &QSerialPort::errorOccurred, this,
-            [this](QSerialPort::SerialPortError e) { onError(int(e)); });
+// Lives on the reader thread with its QSerialPort. The window's thread calls its slots by name,
+// queued and waited for, and it calls back the same way with no arguments: every value that
+// crosses between the threads goes through `shared`, under its mutex, so that the handover is
+// plain to a thread checker too.
+class SerialReader final : public QObject {
+    Q_OBJECT
+public:
+    struct Shared {
+        std::mutex mutex;
+        // The window's request and the reader's answer.
+        QString name;
+        QByteArray bytes;
+        std::shared_ptr<const Clock> clock;
+        bool ok = false;
+        bool denied = false;
+        QString error;
+        qint64 writeCounter = -1;
+        // What came in since the window last looked.
+        std::deque<Received> chunks;
+        bool notifyPending = false;
+        bool lost = false;
+        QString lostError;
+    } shared;
+
+    explicit SerialReader(QObject *port) : m_owner(port), m_port(new QSerialPort(this)) {
+        connect(m_port, &QSerialPort::readyRead, this, &SerialReader::take);
+        connect(m_port, &QSerialPort::errorOccurred, this,
+                [this](QSerialPort::SerialPortError e) { onError(e); });
+    }
+    // Deleted on its own thread as that thread ends, after the window's thread last called it:
+    // taking the mutex orders the two for a thread checker too.
+    ~SerialReader() override { std::lock_guard<std::mutex> lock(shared.mutex); }
+
+public Q_SLOTS:
+    void open() {
+        QString name;
+        {
+            std::lock_guard<std::mutex> lock(shared.mutex);
+            name = shared.name;
+            m_clock = shared.clock;
+        }
+        if (m_port->isOpen())
+            m_port->close();
+        m_lostPending = false;
+        m_port->setPortName(name);
+        m_port->setBaudRate(QSerialPort::Baud19200);
+        m_port->setDataBits(QSerialPort::Data8);
+        m_port->setParity(QSerialPort::NoParity);
+        m_port->setStopBits(QSerialPort::OneStop);
+        m_port->setFlowControl(QSerialPort::NoFlowControl);
+        const bool ok = m_port->open(QIODevice::ReadWrite);
+        bool denied = false;
+        QString error;
+        if (ok) {
+            // DTR and RTS can only be set on an open port; pseudo-terminals refuse, which is
+            // harmless.
+            m_port->setDataTerminalReady(false);
+            m_port->setRequestToSend(false);
+            requestLowLatency(m_port);
+        } else {
+            denied = m_port->error() == QSerialPort::PermissionError;
+            error = m_port->errorString();
+        }
+        m_port->clearError();
+        std::lock_guard<std::mutex> lock(shared.mutex);
+        shared.chunks.clear();
+        shared.lost = false;
+        shared.ok = ok;
+        shared.denied = denied;
+        shared.error = error;
+    }
+
+    void close() {
+        m_lostPending = false;
+        if (m_port->isOpen())
+            m_port->close();
+        m_port->clearError();
+        std::lock_guard<std::mutex> lock(shared.mutex);
+        shared.chunks.clear();
+        shared.lost = false;
+    }
+
+    void write() {
+        QByteArray bytes;
+        {
+            std::lock_guard<std::mutex> lock(shared.mutex);
+            bytes.swap(shared.bytes);
+        }
+        bool ok = m_port->isOpen() && m_port->write(bytes) == bytes.size();
+        qint64 counter = -1;
+        if (ok) {
+            // Hand the frame to the driver now rather than when this thread's loop next turns,
+            // and stamp the moment it was taken.
+            m_port->flush();
+            counter = receivedNow(m_clock.get()).counter;
+        }
+        std::lock_guard<std::mutex> lock(shared.mutex);
+        shared.ok = ok;
+        shared.writeCounter = counter;
+    }
+
+private Q_SLOTS:
+    void closeLost() {
+        if (!m_lostPending)
+            return;
+        m_lostPending = false;
+        if (!m_port->isOpen())
+            return;
+        const QString error = m_port->errorString();
+        // Whatever the system handed over before the loss is still read and queued first.
+        take();
+        m_port->close();
+        m_port->clearError();
+        {
+            std::lock_guard<std::mutex> lock(shared.mutex);
+            shared.lost = true;
+            shared.lostError = error;
+        }
+        QMetaObject::invokeMethod(m_owner, "lost", Qt::QueuedConnection);
+    }
+
+private:
+    void take() {
+        if (!m_port->isOpen())
+            return;
+        Received r = receivedNow(m_clock.get());
+        r.bytes = m_port->readAll();
+        if (r.bytes.isEmpty())
+            return;
+        bool notify = false;
+        {
+            std::lock_guard<std::mutex> lock(shared.mutex);
+            shared.chunks.push_back(std::move(r));
+            notify = !shared.notifyPending;
+            shared.notifyPending = true;
+        }
+        if (notify)
+            QMetaObject::invokeMethod(m_owner, "deliver", Qt::QueuedConnection);
+    }
+
+    void onError(QSerialPort::SerialPortError e) {
+        if (e != QSerialPort::ResourceError && e != QSerialPort::ReadError)
+            return;
+        // A vanished device raises this error over and over while the port stays open: close it
+        // once, from the event loop rather than inside the error notification itself.
+        if (m_lostPending || !m_port->isOpen())
+            return;
+        m_lostPending = true;
+        QMetaObject::invokeMethod(this, "closeLost", Qt::QueuedConnection);
+    }
+
+    QObject *m_owner;
+    QSerialPort *m_port;
+    std::shared_ptr<const Clock> m_clock;
+    bool m_lostPending = false;
+};
+
+QtSerialPort::QtSerialPort(QObject *parent) : SerialPort(parent), m_reader(new SerialReader(this)) {
+    m_thread.setObjectName(QStringLiteral("serial reader"));
+    m_reader->moveToThread(&m_thread);
+    connect(&m_thread, &QThread::finished, m_reader, &QObject::deleteLater);
+    m_thread.start(QThread::TimeCriticalPriority);
 }
 
 QtSerialPort::~QtSerialPort() {
     Close();
-}
-
-bool QtSerialPort::Active() const {
-    return m_port->isOpen();
+    m_thread.quit();
+    m_thread.wait();
 }
 
 bool QtSerialPort::Open(const QString &name) {
-    if (m_port->isOpen())
-        m_port->close();
     m_error.clear();
     m_permissionDenied = false;
-    m_lostPending = false;
-    m_port->setPortName(name);
-    m_port->setBaudRate(QSerialPort::Baud19200);
-    m_port->setDataBits(QSerialPort::Data8);
-    m_port->setParity(QSerialPort::NoParity);
-    m_port->setStopBits(QSerialPort::OneStop);
-    m_port->setFlowControl(QSerialPort::NoFlowControl);
-    if (!m_port->open(QIODevice::ReadWrite)) {
-        m_permissionDenied = m_port->error() == QSerialPort::PermissionError;
-        m_error = m_port->errorString();
-        m_port->clearError();
-        return false;
+    m_open = false;
+    m_name = name;
+    {
+        std::lock_guard<std::mutex> lock(m_reader->shared.mutex);
+        m_reader->shared.name = name;
+        m_reader->shared.clock = m_clock;
     }
-    // DTR and RTS can only be set on an open port; pseudo-terminals refuse, which is harmless.
-    m_port->setDataTerminalReady(false);
-    m_port->setRequestToSend(false);
-    m_port->clearError();
-    requestLowLatency(m_port);
-    return true;
+    QMetaObject::invokeMethod(m_reader, "open", Qt::BlockingQueuedConnection);
+    std::lock_guard<std::mutex> lock(m_reader->shared.mutex);
+    m_open = m_reader->shared.ok;
+    m_permissionDenied = m_reader->shared.denied;
+    m_error = m_reader->shared.error;
+    return m_open;
 }
 
 void QtSerialPort::Close() {
-    if (m_port->isOpen())
-        m_port->close();
+    if (!m_open)
+        return;
+    m_open = false;
+    QMetaObject::invokeMethod(m_reader, "close", Qt::BlockingQueuedConnection);
+    std::lock_guard<std::mutex> lock(m_reader->shared.mutex);
 }
 
 bool QtSerialPort::WriteText(const QByteArray &bytes) {
-    if (!m_port->isOpen())
+    if (!m_open)
         return false;
-    if (m_port->write(bytes) != bytes.size())
+    {
+        std::lock_guard<std::mutex> lock(m_reader->shared.mutex);
+        m_reader->shared.bytes = bytes;
+    }
+    QMetaObject::invokeMethod(m_reader, "write", Qt::BlockingQueuedConnection);
+    std::lock_guard<std::mutex> lock(m_reader->shared.mutex);
+    if (m_reader->shared.ok)
+        m_lastWriteCounter = m_reader->shared.writeCounter;
+    return m_reader->shared.ok;
+}
+
+bool QtSerialPort::ReadChunk(Received *out) {
+    std::lock_guard<std::mutex> lock(m_reader->shared.mutex);
+    if (m_reader->shared.chunks.empty())
         return false;
-    // Hand the frame to the driver now rather than when the event loop next turns: the travel
-    // time is measured from just before this write.
-    m_port->flush();
+    *out = std::move(m_reader->shared.chunks.front());
+    m_reader->shared.chunks.pop_front();
     return true;
 }
 
-QByteArray QtSerialPort::ReadText() {
-    return m_port->isOpen() ? m_port->readAll() : QByteArray();
+void QtSerialPort::deliver() {
+    qsizetype waiting = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_reader->shared.mutex);
+        m_reader->shared.notifyPending = false;
+        for (const Received &r : m_reader->shared.chunks)
+            waiting += r.bytes.size();
+    }
+    if (waiting > 0)
+        Q_EMIT RxChar(int(qMin<qsizetype>(waiting, std::numeric_limits<int>::max())));
 }
 
-QString QtSerialPort::portName() const {
-    return m_port->portName();
-}
-
-void QtSerialPort::onError(int error) {
-    const auto e = QSerialPort::SerialPortError(error);
-    if (e != QSerialPort::ResourceError && e != QSerialPort::ReadError)
+void QtSerialPort::lost() {
+    QString error;
+    {
+        std::lock_guard<std::mutex> lock(m_reader->shared.mutex);
+        if (!m_reader->shared.lost)
+            return;
+        m_reader->shared.lost = false;
+        error = m_reader->shared.lostError;
+    }
+    if (!m_open)
         return;
-    // A vanished device raises this error over and over while the port stays open: close it
-    // once, from the event loop rather than inside the error notification itself.
-    if (m_lostPending || !m_port->isOpen())
-        return;
-    m_lostPending = true;
-    m_error = m_port->errorString();
-    QMetaObject::invokeMethod(this, &QtSerialPort::closeLost, Qt::QueuedConnection);
-}
-
-void QtSerialPort::closeLost() {
-    if (!m_lostPending)
-        return;
-    m_lostPending = false;
-    if (!m_port->isOpen())
-        return;
-    m_port->close();
-    m_port->clearError();
+    // Bytes that came before the loss reach the window before it hears of the loss.
+    deliver();
+    m_open = false;
+    m_error = error;
+    {
+        std::lock_guard<std::mutex> lock(m_reader->shared.mutex);
+        m_reader->shared.chunks.clear();
+    }
     Q_EMIT Lost();
 }
 
 } // namespace platform
+
+#include "qtserialport.moc"

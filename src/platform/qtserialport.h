@@ -1,11 +1,17 @@
-// The serial port on QSerialPort.
+// The serial port on QSerialPort, read on a thread of its own. The reader thread owns the
+// QSerialPort: it stamps every chunk the moment the system hands it over and queues it; the
+// window's thread is told that bytes wait and takes them in order with their stamps. Opening,
+// closing and writing are handed to the reader thread and waited for, so they keep their
+// synchronous results; a write is stamped there when the system has taken it.
 #pragma once
 
 #include "platform/serialport.h"
 
-class QSerialPort;
+#include <QThread>
 
 namespace platform {
+
+class SerialReader;
 
 class QtSerialPort final : public SerialPort {
     Q_OBJECT
@@ -13,21 +19,28 @@ public:
     explicit QtSerialPort(QObject *parent = nullptr);
     ~QtSerialPort() override;
 
-    bool Active() const override;
+    bool Active() const override { return m_open; }
     bool Open(const QString &name) override;
     void Close() override;
     bool WriteText(const QByteArray &bytes) override;
-    QByteArray ReadText() override;
-    QString portName() const override;
+    bool ReadChunk(Received *out) override;
+    qint64 lastWriteCounter() const override { return m_lastWriteCounter; }
+    QString portName() const override { return m_name; }
     bool permissionDenied() const override { return m_permissionDenied; }
 
-private:
-    void onError(int error);
-    void closeLost();
+private Q_SLOTS:
+    // Called from the reader thread, queued, with no arguments: what they concern waits in the
+    // reader's shared state. Bytes wait; the reader closed a device that went away.
+    void deliver();
+    void lost();
 
-    QSerialPort *m_port;
+private:
+    QThread m_thread;
+    SerialReader *m_reader = nullptr;
+    bool m_open = false;
     bool m_permissionDenied = false;
-    bool m_lostPending = false;
+    QString m_name;
+    qint64 m_lastWriteCounter = -1;
 };
 
 } // namespace platform

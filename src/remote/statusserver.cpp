@@ -28,6 +28,8 @@ constexpr int kPlotWidth = 900, kPlotHeight = 320;
 
 const QByteArray kJson = "application/json; charset=utf-8";
 const QByteArray kHtml = "text/html; charset=utf-8";
+// A report or record up to this size is read whole and sent from memory.
+constexpr qint64 kReadWholeLimit = 16 * 1024 * 1024;
 } // namespace
 
 StatusServer::StatusServer(TFmMain &window, run::LiveRun &run, QObject *parent)
@@ -306,9 +308,14 @@ void StatusServer::answer(Connection &c) {
         return;
     }
 
-    // A file of the run; one whose encoding is given is turned into UTF-8 on its way out.
+    // A file of the run; one whose encoding is given is turned into UTF-8 on its way out. A file
+    // the program replaces whole (the report and its record) is read at once and let go, so that
+    // a slow download holds no handle that would stop the new one taking its place (Windows
+    // refuses to replace a file another handle holds open).
+    enum class Hold { WhileSent, No };
     const auto file = [&](const QString &path, const QByteArray &type,
-                          const std::function<std::unique_ptr<QStringDecoder>()> &decoder = {}) {
+                          const std::function<std::unique_ptr<QStringDecoder>()> &decoder = {},
+                          Hold hold = Hold::WhileSent) {
         auto f = std::make_unique<QFile>(path);
         if (!f->open(QIODevice::ReadOnly)) {
             reply(404, QByteArray(), QByteArray(), extra);
@@ -319,6 +326,14 @@ void StatusServer::answer(Connection &c) {
         h.append(
             qMakePair(QByteArray("Content-Disposition"),
                       "inline; filename=\"" + QFileInfo(path).fileName().toUtf8().replace('"', "") + '"'));
+        if (hold == Hold::No && size <= kReadWholeLimit) {
+            const QByteArray bytes = head ? QByteArray() : f->readAll();
+            f.reset();
+            c.send(head ? responseHead(200, type, size, h, !r.keepAlive)
+                        : response(200, type, bytes, false, h, !r.keepAlive),
+                   false);
+            return;
+        }
         const QByteArray headBytes = responseHead(200, type, size, h, !r.keepAlive);
         if (head) {
             c.send(headBytes, size < 0);
@@ -372,10 +387,10 @@ void StatusServer::answer(Connection &c) {
         file(logPath(), "text/plain; charset=utf-8", m_logDecoder);
         return;
     case Route::ReportFile:
-        file(reportPath(), "application/pdf");
+        file(reportPath(), "application/pdf", {}, Hold::No);
         return;
     case Route::RecordFile:
-        file(recordPath(), kJson);
+        file(recordPath(), kJson, {}, Hold::No);
         return;
     case Route::NotFound:
         break;

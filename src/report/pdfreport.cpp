@@ -6,6 +6,7 @@
 #include "stats/plotaxis.h"
 
 #include <QBuffer>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -70,6 +71,7 @@ const QString kAxisY = QStringLiteral("이동 시간 (초)");
 const QString kAxisSeconds = QStringLiteral("실행 시간 (초)");
 const QString kAxisMinutes = QStringLiteral("실행 시간 (분)");
 const QString kAxisHours = QStringLiteral("실행 시간 (시간)");
+const QString kAxisClock = QStringLiteral("시각");
 const QString kNoMoves = QStringLiteral("완료된 이동 없음");
 const QString kLimitMedian = QStringLiteral("중앙값 기준 %1초");
 const QString kLimitP99 = QStringLiteral("p99 기준 %1초");
@@ -351,6 +353,14 @@ private:
     int m_page = 0; // pages finished
 };
 
+// The plots' time axis: seconds of the run from 0 to xMax, and the wall clock at second 0 (ms
+// since the epoch; 0 when not known, then the axis counts run time) in a zone offsetMs east of UTC.
+struct TimeAxis {
+    double xMax = 0;
+    double originMs = 0;
+    qint64 offsetMs = 0;
+};
+
 struct Series {
     const stats::MoveRow *row = nullptr;
     bool reference = false;
@@ -360,7 +370,8 @@ struct Series {
 // The row's limits (median and p99 travel time, when criteria give them) are dashed level lines,
 // labelled at their right end.
 void drawPlot(Pages &pages, const QRectF &box, const QString &name, const std::vector<Series> &series,
-              double xMax, double xUnit, const QString &xTitle, const Limits &limits) {
+              const TimeAxis &axis, const Limits &limits) {
+    const double xMax = axis.xMax;
     QPainter &p = pages.painter();
     const QFont small = pages.font(6.5);
     const QFontMetricsF fm(small, p.device());
@@ -384,7 +395,6 @@ void drawPlot(Pages &pages, const QRectF &box, const QString &name, const std::v
     }
     const double yStep = stats::niceStep(yMax > 0 ? double(yMax) * 1.1 : 1.0, 4);
     const double yTop = yMax > 0 ? std::ceil(double(yMax) * 1.1 / yStep) * yStep : 1.0;
-    const double xStep = stats::niceStep(xMax / xUnit, 5);
     const double xRight = std::max(xMax, 1e-9);
     auto px = [&](double x) { return area.left() + x / xRight * area.width(); };
     auto py = [&](double y) { return area.bottom() - y / yTop * area.height(); };
@@ -399,17 +409,32 @@ void drawPlot(Pages &pages, const QRectF &box, const QString &name, const std::v
                    tickText(v, yStep));
         p.setPen(QPen(QColor(200, 200, 200), 0.4));
     }
-    for (double v = 0; v * xUnit <= xRight + 1e-9; v += xStep) {
-        const double x = px(v * xUnit);
-        p.drawLine(QPointF(x, area.top()), QPointF(x, area.bottom()));
+    // The time axis: the clock, as the window's plot reads it, its date where the day changes.
+    const auto xTick = [&](double x, const QString &text, const QString &date) {
+        p.drawLine(QPointF(px(x), area.top()), QPointF(px(x), area.bottom()));
         p.setPen(Qt::black);
-        p.drawText(QRectF(x - 20, area.bottom() + 2, 40, 9), Qt::AlignHCenter | Qt::AlignTop,
-                   tickText(v, xStep));
+        p.drawText(QRectF(px(x) - 24, area.bottom() + 2, 48, 8), Qt::AlignHCenter | Qt::AlignTop, text);
+        if (!date.isEmpty())
+            p.drawText(QRectF(px(x) - 24, area.bottom() + 9, 48, 8), Qt::AlignHCenter | Qt::AlignTop, date);
         p.setPen(QPen(QColor(200, 200, 200), 0.4));
+    };
+    if (axis.originMs != 0) {
+        for (const stats::ClockTick &t :
+             stats::clockTicks(axis.originMs, axis.originMs + xRight * 1000.0, 4, axis.offsetMs))
+            xTick((t.ms - axis.originMs) / 1000.0, t.time, t.date);
+    } else {
+        const double xUnit = xMax > 3 * 3600 ? 3600 : xMax > 600 ? 60 : 1;
+        const double xStep = stats::niceStep(xMax / xUnit, 5);
+        for (double v = 0; v * xUnit <= xRight + 1e-9; v += xStep)
+            xTick(v * xUnit, tickText(v, xStep), QString());
     }
     p.setPen(QPen(Qt::black, 0.6));
     p.drawRect(area);
-    p.drawText(QRectF(area.left(), area.bottom() + 11, area.width(), 10), Qt::AlignHCenter, xTitle);
+    const QString xTitle = axis.originMs != 0 ? kAxisClock
+                           : xMax > 3 * 3600  ? kAxisHours
+                           : xMax > 600       ? kAxisMinutes
+                                              : kAxisSeconds;
+    p.drawText(QRectF(area.left(), area.bottom() + 16, area.width(), 10), Qt::AlignHCenter, xTitle);
 
     if (pages.dry())
         return;
@@ -499,8 +524,8 @@ void writeHeading(Pages &pages, const ReportInput &in) {
     pages.field(kPort, known(f.port));
     pages.field(kVariant, known(variantText(f)));
     pages.field(kFirmware, firmwareText(f));
-    pages.field(f.movesOnly ? kFirstMove : kStarted, localTimeText(f.startedMs));
-    pages.field(f.movesOnly ? kLastMove : kEnded, localTimeText(f.endedMs));
+    pages.field(f.movesOnly ? kFirstMove : kStarted, timeText(f, f.startedMs));
+    pages.field(f.movesOnly ? kLastMove : kEnded, timeText(f, f.endedMs));
     pages.field(kRunTime, known(hms(f.totalRunSeconds)));
     pages.field(kCycles, known(QString::number(f.cycles)));
     if (!f.movesBySource.empty())
@@ -529,7 +554,7 @@ void writeEvents(Pages &pages, const RunFacts &f) {
         pages.paragraph(kNoTests, kBodyPt);
     for (const TestRun &t : f.tests) {
         pages.paragraph(
-            QStringLiteral("%1  %2 ~ %3").arg(testTitle(t), localTimeText(t.startMs), localTimeText(t.endMs)),
+            QStringLiteral("%1  %2 ~ %3").arg(testTitle(t), timeText(f, t.startMs), timeText(f, t.endMs)),
             kBodyPt);
         pages.paragraph(settingsText(t.settings), kSmallPt, false, kMargin + 14, kWidth - 14);
         if (t.end == TestEnd::Duration && f.plannedS)
@@ -547,7 +572,7 @@ void writeEvents(Pages &pages, const RunFacts &f) {
         pages.paragraph(kNoOutages, kBodyPt);
     for (const Outage &o : f.outages)
         pages.paragraph(QStringLiteral("%1  %2 ~ %3  %4")
-                            .arg(o.port, localTimeText(o.lostMs), localTimeText(o.backMs),
+                            .arg(o.port, timeText(f, o.lostMs), timeText(f, o.backMs),
                                  o.downMs >= 0 ? reconnect::downtimeText(o.downMs) : kStillDown),
                         kBodyPt);
     pages.heading(kAlarms);
@@ -638,8 +663,16 @@ void writePlots(Pages &pages, const ReportInput &in) {
                 xMax = std::max(xMax, double(t->row(i).at.back()));
         }
     }
-    const double xUnit = xMax > 3 * 3600 ? 3600 : xMax > 600 ? 60 : 1;
-    const QString xTitle = xUnit == 3600 ? kAxisHours : xUnit == 60 ? kAxisMinutes : kAxisSeconds;
+    TimeAxis axis;
+    axis.xMax = xMax;
+    axis.originMs = in.clockOriginMs;
+    // Ticks on the run's own clock: its offset, its wall clock, or this machine's zone.
+    const RunFacts &f = *in.facts;
+    axis.offsetMs =
+        f.wallClock ? 0
+        : f.utcOffsetSeconds
+            ? qint64(*f.utcOffsetSeconds) * 1000
+            : qint64(QDateTime::fromMSecsSinceEpoch(qint64(in.clockOriginMs)).offsetFromUtc()) * 1000;
 
     // Every row of this run, then the rows only the reference has.
     std::vector<std::vector<Series>> plots;
@@ -676,8 +709,7 @@ void writePlots(Pages &pages, const ReportInput &in) {
         if (col == 0)
             pages.ensure(h);
         const Limits limits = in.criteria->given ? in.criteria->limitsFor(names[i]) : Limits{};
-        drawPlot(pages, QRectF(kMargin + col * (w + gap), pages.y(), w, h), names[i], plots[i], xMax, xUnit,
-                 xTitle, limits);
+        drawPlot(pages, QRectF(kMargin + col * (w + gap), pages.y(), w, h), names[i], plots[i], axis, limits);
         if (col == kPlotsAcross - 1 || i + 1 == plots.size())
             pages.skip(h + gap);
     }

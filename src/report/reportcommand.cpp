@@ -25,13 +25,15 @@ QString shown(const QString &path) {
 
 // Reads a move file into a table; the first and last time written go to the facts when given.
 bool readMoves(const QString &path, stats::MoveTable &table, RunFacts *facts,
-               const std::function<void(const QString &)> &complaint) {
+               const std::function<void(const QString &)> &complaint, double *originMs = nullptr) {
     stats::MoveFileSummary summary;
     qint64 first = 0, last = 0;
     const bool ok = stats::readMoveFile(
         path,
         [&](const MoveRecord &r) {
             table.add(r);
+            if (first == 0 && originMs)
+                *originMs = double(r.writtenMs) - r.sinceStartSeconds * 1000.0;
             if (first == 0)
                 first = r.writtenMs;
             last = r.writtenMs;
@@ -54,6 +56,10 @@ bool readMoves(const QString &path, stats::MoveTable &table, RunFacts *facts,
     }
     if (facts) {
         facts->unreadableLines = summary.unreadableLines;
+        // Times as the file gives them: with its offset, or wall-clock times when a line had none
+        // and no record beside it tells the instants.
+        facts->utcOffsetSeconds = summary.utcOffsetSeconds;
+        facts->wallClock = summary.wallClock && facts->movesOnly;
         if (facts->startedMs == 0)
             facts->startedMs = first;
         if (facts->endedMs == 0)
@@ -127,7 +133,8 @@ int runReportCommand(const ReportCommand &cmd, const std::function<void(const QS
         facts.operatorName = cmd.operatorName;
     facts.morvikVersion = QStringLiteral(MORVIK_VERSION);
     stats::MoveTable table;
-    if (!readMoves(cmd.moveFile, table, &facts, complaint))
+    double originMs = 0;
+    if (!readMoves(cmd.moveFile, table, &facts, complaint, &originMs))
         return kExitUnusable;
 
     ReportInput in;
@@ -145,6 +152,7 @@ int runReportCommand(const ReportCommand &cmd, const std::function<void(const QS
     in.judged = &judged;
     in.criteria = &criteria;
     in.table = &table;
+    in.clockOriginMs = originMs;
     QString error;
     if (!writeReportFiles(ReportPaths{cmd.output, recordPathForPdf(cmd.output)}, in, &error)) {
         complaint(error);

@@ -116,6 +116,8 @@ bool Reporter::write() {
     in.judged = &copy.judged;
     in.criteria = &copy.criteria;
     in.table = copy.table.get();
+    // The moves' run times count from the program's start, when the facts began.
+    in.clockOriginMs = double(copy.facts.startedMs);
     const ReportPaths where = paths();
     QString error;
     const bool ok = writeReportFiles(where, in, &error);

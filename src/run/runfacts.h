@@ -68,6 +68,10 @@ struct RunFacts {
     bool movesOnly = false;
     // Moves by source (manual, self test, repeat test), as the move file shows them.
     std::map<MoveRecord::Source, quint64> movesBySource;
+    // How the times read: in this UTC offset (a move file that writes it), as wall-clock times of
+    // an unknown zone kept as if UTC (an older move file alone), or else in this machine's zone.
+    std::optional<qint32> utcOffsetSeconds;
+    bool wallClock = false;
     qint64 startedMs = 0, endedMs = 0;
     QString port;
     QString variant;                           // as it stood last

@@ -2,7 +2,9 @@
 
 #include "run/runrecord.h"
 
+#include <QDateTime>
 #include <QFile>
+#include <QTimeZone>
 
 namespace run {
 
@@ -27,6 +29,12 @@ bool readRunFile(const QString &path, RunFile &out) {
         &out.summary);
     if (!ok)
         return false;
+    // An older file's times are wall-clock times, read as if UTC: shown as they were written.
+    if (out.summary.wallClock && !out.summary.utcOffsetSeconds) {
+        const QDateTime wall = QDateTime::fromMSecsSinceEpoch(qint64(out.originMs), QTimeZone::utc());
+        out.originMs +=
+            double(QDateTime(wall.date(), wall.time()).toMSecsSinceEpoch() - wall.toMSecsSinceEpoch());
+    }
     QFile record(report::recordPathForMoveFile(path));
     QString error;
     if (record.open(QIODevice::ReadOnly) && record.size() <= kRecordMax)

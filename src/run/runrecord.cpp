@@ -2,6 +2,8 @@
 
 #include "func/func.h"
 #include "journal/alarmline.h"
+#include "reconnect/reconnecttext.h"
+#include "stats/csvline.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -9,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTimeZone>
 
 #include <cmath>
 
@@ -20,11 +23,23 @@ QJsonValue secondsValue(double s) {
     return jsonNumber(s, 3);
 }
 
-// ISO 8601 with the local offset, so that a machine reading the record knows the instant.
-QJsonValue timeValue(qint64 ms) {
+// A time of the run as the facts say to read it.
+QDateTime runTime(const RunFacts &f, qint64 ms) {
+    if (f.wallClock)
+        return QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::utc());
+    if (f.utcOffsetSeconds)
+        return QDateTime::fromMSecsSinceEpoch(ms, QTimeZone(*f.utcOffsetSeconds));
+    return QDateTime::fromMSecsSinceEpoch(ms);
+}
+
+// ISO 8601 with the offset, so that a machine reading the record knows the instant; a wall-clock
+// time of an older move file without one, as it was written.
+QJsonValue timeValue(const RunFacts &f, qint64 ms) {
     if (ms == 0)
         return QJsonValue::Null;
-    QDateTime t = QDateTime::fromMSecsSinceEpoch(ms);
+    QDateTime t = runTime(f, ms);
+    if (f.wallClock)
+        return t.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
     t.setOffsetFromUtc(t.offsetFromUtc());
     return t.toString(Qt::ISODateWithMs);
 }
@@ -145,13 +160,18 @@ QByteArray runRecordJson(const RunFacts &facts, const Judged &judged, const Crit
         sources.insert(kSourceWords[i], double(it == facts.movesBySource.end() ? 0 : it->second));
     }
     o.insert(QStringLiteral("moves_by_source"), sources);
-    o.insert(QStringLiteral("started"), timeValue(facts.startedMs));
-    o.insert(QStringLiteral("ended"), timeValue(facts.endedMs));
+    // The offset the times were written in; null for wall-clock times of an unknown zone.
+    o.insert(QStringLiteral("utc_offset"),
+             facts.wallClock ? QJsonValue(QJsonValue::Null)
+                             : QJsonValue(QString::fromLatin1(stats::utcOffsetText(
+                                   runTime(facts, facts.startedMs ? facts.startedMs : 1).offsetFromUtc()))));
+    o.insert(QStringLiteral("started"), timeValue(facts, facts.startedMs));
+    o.insert(QStringLiteral("ended"), timeValue(facts, facts.endedMs));
     o.insert(QStringLiteral("port"), facts.port);
     o.insert(QStringLiteral("variant"), facts.variant);
     QJsonArray changes;
     for (const VariantChange &c : facts.variantChanges)
-        changes.append(QJsonObject{{QStringLiteral("at"), timeValue(c.atMs)},
+        changes.append(QJsonObject{{QStringLiteral("at"), timeValue(facts, c.atMs)},
                                    {QStringLiteral("from"), c.from},
                                    {QStringLiteral("variant"), c.variant}});
     o.insert(QStringLiteral("variant_changes"), changes);
@@ -168,8 +188,8 @@ QByteArray runRecordJson(const RunFacts &facts, const Judged &judged, const Crit
     for (const TestRun &t : facts.tests) {
         QJsonObject test{{QStringLiteral("kind"), testKindWord(t.kind)},
                          {QStringLiteral("label"), t.label},
-                         {QStringLiteral("start"), timeValue(t.startMs)},
-                         {QStringLiteral("end"), timeValue(t.endMs)},
+                         {QStringLiteral("start"), timeValue(facts, t.startMs)},
+                         {QStringLiteral("end"), timeValue(facts, t.endMs)},
                          {QStringLiteral("ended_by"), testEndWord(t.end)},
                          {QStringLiteral("variant"), t.variant},
                          {QStringLiteral("settings"), settingsObject(t.settings)}};
@@ -185,8 +205,8 @@ QByteArray runRecordJson(const RunFacts &facts, const Judged &judged, const Crit
     for (const Outage &g : facts.outages)
         outages.append(QJsonObject{
             {QStringLiteral("port"), g.port},
-            {QStringLiteral("lost"), timeValue(g.lostMs)},
-            {QStringLiteral("back"), timeValue(g.backMs)},
+            {QStringLiteral("lost"), timeValue(facts, g.lostMs)},
+            {QStringLiteral("back"), timeValue(facts, g.backMs)},
             {QStringLiteral("down_s"), g.downMs >= 0 ? secondsValue(g.downMs / 1000.0) : QJsonValue()}});
     o.insert(QStringLiteral("outages"), outages);
 
@@ -240,8 +260,10 @@ QByteArray runRecordJson(const RunFacts &facts, const Judged &judged, const Crit
 }
 
 bool readRunFacts(const QByteArray &json, RunFacts *out, QString *error) {
-    QJsonParseError pe;
-    const QJsonDocument doc = QJsonDocument::fromJson(json, &pe);
+    return readRunFacts(QJsonDocument::fromJson(json), out, error);
+}
+
+bool readRunFacts(const QJsonDocument &doc, RunFacts *out, QString *error) {
     // A record names its log; every other field may be missing (a record cut short, or written
     // by hand for a file), and is then empty.
     if (!doc.isObject() || !doc.object().value(QStringLiteral("log")).isString()) {
@@ -331,17 +353,17 @@ QString variantText(const RunFacts &f) {
     for (const VariantChange &c : f.variantChanges) {
         // A change seen as the first test began was made before it.
         if (c.atMs > from && (to == 0 || c.atMs <= to))
-            changes << kVariantChange.arg(localTimeText(c.atMs), c.from, withRo(c.variant));
+            changes << kVariantChange.arg(timeText(f, c.atMs), c.from, withRo(c.variant));
     }
     if (!changes.isEmpty())
         text += QStringLiteral(" (") + changes.join(QStringLiteral(", ")) + QLatin1Char(')');
     return text;
 }
 
-QString localTimeText(qint64 ms) {
+QString timeText(const RunFacts &f, qint64 ms) {
     if (ms == 0)
         return QString();
-    return QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return runTime(f, ms).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
 } // namespace report

@@ -12,6 +12,7 @@
 
 #include <QByteArray>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QString>
 #include <QtGlobal>
@@ -50,6 +51,8 @@ QByteArray runRecordJson(const RunFacts &facts, const Judged &judged, const Crit
 // Reads the facts back from a record (rows, criteria and verdict are left: they are worked out
 // again from the moves). False with error set when the bytes are not a run record.
 bool readRunFacts(const QByteArray &json, RunFacts *out, QString *error);
+// The same from a record already parsed.
+bool readRunFacts(const QJsonDocument &doc, RunFacts *out, QString *error);
 
 // Where the report and the record of a run go: beside its log, named after it.
 struct ReportPaths {
@@ -62,8 +65,9 @@ QString besideWithSuffix(const QString &path, const char *suffix);
 // The record that may lie beside a move file (same folder and base name, ".json").
 QString recordPathForMoveFile(const QString &csvPath);
 
-// "2026-12-16 07:09:07" (local time) for a time in ms since the epoch; empty for 0.
-QString localTimeText(qint64 ms);
+// "2026-12-16 07:09:07" for a time of the run in ms since the epoch, read as the run's times
+// read (its offset, its wall clock, or this machine's zone); empty for 0.
+QString timeText(const RunFacts &f, qint64 ms);
 
 // The variant as the report names it: the variant the tests ran in (the last one seen when no
 // test ran), and each change made while the tests ran, "한손형 (07:30:12에 양손형에서 한손형으로

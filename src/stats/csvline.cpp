@@ -99,6 +99,18 @@ void appendSeconds(QByteArray &out, double seconds) {
 }
 } // namespace
 
+QByteArray utcOffsetText(qint32 seconds) {
+    const qint32 minutes = (seconds < 0 ? -seconds : seconds) / 60;
+    char buf[7] = {seconds < 0 ? '-' : '+',
+                   char('0' + minutes / 600),
+                   char('0' + minutes / 60 % 10),
+                   ':',
+                   char('0' + minutes % 60 / 10),
+                   char('0' + minutes % 10),
+                   0};
+    return QByteArray(buf);
+}
+
 QByteArray csvTable(const QStringList &header, const QList<QStringList> &rows) {
     QByteArray out("\xEF\xBB\xBF");
     appendLine(out, header);
@@ -116,8 +128,9 @@ QByteArray CsvLineFormatter::line(const MoveRecord &r) {
         --second;
     }
     if (!m_haveSecond || second != m_second) {
-        m_secondText =
-            QDateTime::fromSecsSinceEpoch(second).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toLatin1();
+        const QDateTime local = QDateTime::fromSecsSinceEpoch(second);
+        m_secondText = local.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toLatin1();
+        m_offsetText = utcOffsetText(local.offsetFromUtc());
         m_second = second;
         m_haveSecond = true;
     }
@@ -150,6 +163,8 @@ QByteArray CsvLineFormatter::line(const MoveRecord &r) {
     out += ',';
     if (r.motion != 0)
         out += QByteArray::number(r.step);
+    out += ',';
+    out += m_offsetText;
     out += "\r\n";
     return out;
 }

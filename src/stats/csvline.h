@@ -12,9 +12,14 @@
 namespace stats {
 
 // The first line of every move file, CR LF included. motion and step name a move of the motion
-// table (empty for any other move); files written before they existed end at alarm.
+// table (empty for any other move); utc_offset is the offset of the time column from UTC when
+// the line was written ("+09:00"), so that the file reads the same in any time zone. Files
+// written before these columns existed end at alarm, or at step.
 inline constexpr char kCsvHeader[] =
-    "time,elapsed_s,source,command,po1,po2,po3,side,flag,travel_s,outcome,alarm,motion,step\r\n";
+    "time,elapsed_s,source,command,po1,po2,po3,side,flag,travel_s,outcome,alarm,motion,step,utc_offset\r\n";
+
+// "+09:00", "-03:30", "+00:00": an offset from UTC in seconds as the move file writes it.
+QByteArray utcOffsetText(qint32 seconds);
 
 // The move file that goes with a log file: the same folder and base name, extension ".csv".
 QString csvPathForLog(const QString &logPath);
@@ -33,14 +38,15 @@ QByteArray csvTable(const QStringList &header, const QList<QStringList> &rows);
 // since moves come many a second and a time-zone lookup costs more than the rest of the line.
 class CsvLineFormatter {
 public:
-    // time,elapsed_s,source,command,po1,po2,po3,side,flag,travel_s,outcome,alarm,motion,step and
-    // CR LF.
+    // time,elapsed_s,source,command,po1,po2,po3,side,flag,travel_s,outcome,alarm,motion,step,
+    // utc_offset and CR LF.
     QByteArray line(const MoveRecord &r);
 
 private:
     qint64 m_second = 0;
     bool m_haveSecond = false;
     QByteArray m_secondText; // "YYYY-MM-DD HH:MM:SS"
+    QByteArray m_offsetText; // its offset from UTC, "+09:00"
 };
 
 } // namespace stats

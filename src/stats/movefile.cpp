@@ -3,10 +3,10 @@
 #include "manual/movecommand.h"
 #include "stats/csvline.h"
 
-#include <QDateTime>
 #include <QFile>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -22,11 +22,15 @@ const QString kBinary = QStringLiteral("이동 기록 파일이 아닙니다 (�
 const QString kWrongHeader =
     QStringLiteral("이동 기록 파일이 아닙니다 (첫 줄이 이동 기록의 머리글이 아님): %1");
 
-// The header before the motion and step columns came: the same columns up to alarm.
+// The headers before the motion and step columns came (the same columns up to alarm), and before
+// utc_offset came.
 constexpr char kHeaderWithoutMotion[] =
     "time,elapsed_s,source,command,po1,po2,po3,side,flag,travel_s,outcome,alarm";
+constexpr char kHeaderWithoutOffset[] =
+    "time,elapsed_s,source,command,po1,po2,po3,side,flag,travel_s,outcome,alarm,motion,step";
 constexpr int kColumnsWithoutMotion = 12;
 constexpr int kColumnsWithMotion = 14;
+constexpr int kColumnsWithOffset = 15;
 constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
 
 // The motion table's bounds, as the self test numbers its motions and steps.
@@ -52,7 +56,7 @@ int splitFields(const QByteArray &line, Field *fields, int max, std::string &scr
     scratch.reserve(std::size_t(line.size()));
     const char *p = line.constData();
     const char *const end = p + line.size();
-    std::size_t starts[kColumnsWithMotion + 1];
+    std::size_t starts[kColumnsWithOffset + 1];
     int n = 0;
     for (;;) {
         if (n == max)
@@ -189,6 +193,51 @@ int number(const char *t, int n) {
     return v;
 }
 
+// Days from 1970-01-01 to a date of the proleptic Gregorian calendar (H. Hinnant's days_from_civil).
+qint64 daysFromCivil(int y, int m, int d) {
+    y -= m <= 2;
+    const qint64 era = (y >= 0 ? y : y - 399) / 400;
+    const int yoe = int(y - era * 400);
+    const int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+bool leapYear(int y) {
+    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
+
+// "YYYY-MM-DD HH:MM:SS.mmm" as milliseconds since the epoch of the same wall-clock time in UTC:
+// no time zone is asked, so no hour is skipped or doubled.
+bool readWallClock(const Field &time, qint64 *ms) {
+    const char *t = time.begin;
+    if (time.end - t != 23 || t[4] != '-' || t[7] != '-' || t[10] != ' ' || t[13] != ':' || t[16] != ':' ||
+        t[19] != '.' || !isDigitAt(t, {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18, 20, 21, 22}))
+        return false;
+    const int year = number(t, 4), month = number(t + 5, 2), day = number(t + 8, 2);
+    const int hour = number(t + 11, 2), minute = number(t + 14, 2), second = number(t + 17, 2);
+    static constexpr int kMonthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (month < 1 || month > 12 || day < 1 ||
+        day > kMonthDays[month - 1] + (month == 2 && leapYear(year) ? 1 : 0) || hour > 23 || minute > 59 ||
+        second > 59)
+        return false;
+    *ms = ((daysFromCivil(year, month, day) * 24 + hour) * 60 + minute) * 60000 + second * 1000 +
+          number(t + 20, 3);
+    return true;
+}
+
+// "+09:00" or "-03:30" (at most 18 hours) in seconds.
+bool readUtcOffset(const Field &f, qint32 *seconds) {
+    const char *t = f.begin;
+    if (f.end - t != 6 || (t[0] != '+' && t[0] != '-') || t[3] != ':' || !isDigitAt(t, {1, 2, 4, 5}))
+        return false;
+    const int hours = number(t + 1, 2), minutes = number(t + 4, 2);
+    if (hours > 18 || minutes > 59)
+        return false;
+    *seconds = (t[0] == '-' ? -1 : 1) * (hours * 3600 + minutes * 60);
+    return true;
+}
+
 } // namespace
 
 MoveFileReader::MoveFileReader(const QString &fileName) : m_fileName(fileName) {
@@ -281,6 +330,10 @@ bool MoveFileReader::readHeader(QByteArray line) {
     if (line.startsWith(kByteOrderMark))
         line.remove(0, 3);
     if (line == QByteArray(kCsvHeader).chopped(2)) {
+        m_columns = kColumnsWithOffset;
+        return true;
+    }
+    if (line == kHeaderWithoutOffset) {
         m_columns = kColumnsWithMotion;
         return true;
     }
@@ -300,42 +353,23 @@ bool MoveFileReader::readHeader(QByteArray line) {
     return refuse(binary || utf8.hasError() ? kBinary : kWrongHeader);
 }
 
-bool MoveFileReader::hourStartMs(const char *t, qint64 *ms) {
-    // Moves come many an hour: the local date and hour are turned into a time once an hour.
-    if (m_hourText.size() == 13 && std::memcmp(m_hourText.constData(), t, 13) == 0) {
-        *ms = m_hourMs;
-        return true;
-    }
-    const QDate date(number(t, 4), number(t + 5, 2), number(t + 8, 2));
-    const int hour = number(t + 11, 2);
-    if (!date.isValid() || hour > 23)
-        return false;
-    const QDateTime start(date, QTime(hour, 0), Qt::LocalTime);
-    if (!start.isValid())
-        return false;
-    m_hourText = QByteArray(t, 13);
-    m_hourMs = start.toMSecsSinceEpoch();
-    *ms = m_hourMs;
-    return true;
-}
-
 bool MoveFileReader::readRecord(const QByteArray &line, MoveRecord *r) {
-    Field f[kColumnsWithMotion];
+    Field f[kColumnsWithOffset];
     if (splitFields(line, f, m_columns, m_scratch) != m_columns)
         return false;
 
-    // time: "YYYY-MM-DD HH:MM:SS.mmm", local time.
-    const Field &time = f[0];
-    const char *t = time.begin;
-    if (time.end - t != 23 || t[4] != '-' || t[7] != '-' || t[10] != ' ' || t[13] != ':' || t[16] != ':' ||
-        t[19] != '.' || !isDigitAt(t, {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18, 20, 21, 22}))
+    // time: "YYYY-MM-DD HH:MM:SS.mmm", local time where it was written, and its offset from UTC.
+    qint64 writtenMs = 0;
+    if (!readWallClock(f[0], &writtenMs))
         return false;
-    const int minute = number(t + 14, 2), second = number(t + 17, 2);
-    if (minute > 59 || second > 59)
-        return false;
-    qint64 hourMs = 0;
-    if (!hourStartMs(t, &hourMs))
-        return false;
+    std::optional<qint32> offset;
+    if (m_columns == kColumnsWithOffset) {
+        qint32 seconds = 0;
+        if (!readUtcOffset(f[14], &seconds))
+            return false;
+        offset = seconds;
+        writtenMs -= qint64(seconds) * 1000;
+    }
 
     qint64 elapsedMs = 0, travelMs = 0;
     MoveRecord::Source source;
@@ -358,7 +392,7 @@ bool MoveFileReader::readRecord(const QByteArray &line, MoveRecord *r) {
     }
     if (!f[11].empty() && !readCount(f[11], 0x7fffffff, &alarm))
         return false;
-    if (m_columns == kColumnsWithMotion && !(f[12].empty() && f[13].empty())) {
+    if (m_columns >= kColumnsWithMotion && !(f[12].empty() && f[13].empty())) {
         // Both or neither, and only for a motion.
         if (kind != manual::MoveKind::Motion || !readCount(f[12], kMaxMotion, &motion) || motion == 0 ||
             !readCount(f[13], kMaxStep, &step) || step == 0)
@@ -396,8 +430,20 @@ bool MoveFileReader::readRecord(const QByteArray &line, MoveRecord *r) {
     r->step = m.step;
     r->source = source;
     r->outcome = outcome;
-    r->writtenMs = hourMs + minute * 60000 + second * 1000 + number(t + 20, 3);
-    r->sinceStartSeconds = double(elapsedMs) / 1000.0;
+    r->writtenMs = writtenMs;
+    // elapsed_s that starts again (the program started again under the same log name) goes on
+    // from the last move by the time between them.
+    if (m_anyRecord && elapsedMs < m_lastElapsedMs)
+        m_elapsedBaseMs = m_lastAtMs + std::max<qint64>(0, writtenMs - m_lastWrittenMs) - elapsedMs;
+    m_anyRecord = true;
+    m_lastElapsedMs = elapsedMs;
+    m_lastWrittenMs = writtenMs;
+    m_lastAtMs = elapsedMs + m_elapsedBaseMs;
+    r->sinceStartSeconds = double(m_lastAtMs) / 1000.0;
+    if (offset)
+        m_summary.utcOffsetSeconds = offset;
+    else
+        m_summary.wallClock = true;
     r->travelSeconds = double(travelMs) / 1000.0;
     r->alarmCode = qint32(alarm);
     return true;

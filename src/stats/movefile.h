@@ -1,8 +1,12 @@
 // Reading a move file back: the records of its lines, in order, from byte chunks as they come, so
 // that a file of any length (also one that a running program is still writing) is read without
-// holding it. Files with and without the motion and step columns are read; a line that cannot be
-// read is skipped and its line number kept; a file that is not a move file is refused with one
-// Korean line that says why. Pure logic: bytes in, records out.
+// holding it. Files with and without the motion, step and utc_offset columns are read; a line that
+// cannot be read is skipped and its line number kept; a file that is not a move file is refused
+// with one Korean line that says why. Times are read without regard to the reader's time zone:
+// with their UTC offset as the instant they name, without it (older files) as wall-clock times,
+// kept as if they were UTC. A move's time in the run follows its elapsed_s, and the time column
+// where elapsed_s starts again (a file continued under a reused log name). Pure logic: bytes in,
+// records out.
 #pragma once
 
 #include "manual/moverecord.h"
@@ -12,6 +16,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +28,10 @@ struct MoveFileSummary {
     std::vector<quint64> unreadableLines;
     // Why the file was refused; empty when it was read.
     QString error;
+    // The UTC offset of the last line that had one, in seconds; and whether any line had none
+    // (its times then are wall-clock times of an unknown zone).
+    std::optional<qint32> utcOffsetSeconds;
+    bool wallClock = false;
 };
 
 class MoveFileReader {
@@ -60,14 +69,13 @@ private:
     bool readHeader(QByteArray line);
     bool readRecord(const QByteArray &line, MoveRecord *r);
     bool refuse(const QString &what);
-    bool hourStartMs(const char *text, qint64 *ms);
 
     QString m_fileName;
     MoveFileSummary m_summary;
     bool m_header = true; // the next complete line is the header
     bool m_refused = false;
     bool m_anyBytes = false;
-    int m_columns = 0; // 12 without motion and step, 14 with them
+    int m_columns = 0; // 12 without motion and step, 14 with them, 15 with utc_offset
     // The line being gathered, its first line number, and whether it outgrew kMaxLine.
     QByteArray m_line;
     quint64 m_lineNumber = 1;
@@ -80,8 +88,10 @@ private:
 
     std::string m_scratch; // the fields of a line without their quotes
     QHash<quint64, Movement> m_movements;
-    QByteArray m_hourText; // "YYYY-MM-DD HH" of the last time read
-    qint64 m_hourMs = 0;
+    // The last record's elapsed_s and time, and what is added to elapsed_s for a move's time in
+    // the run since elapsed_s last started again.
+    bool m_anyRecord = false;
+    qint64 m_lastElapsedMs = 0, m_lastWrittenMs = 0, m_lastAtMs = 0, m_elapsedBaseMs = 0;
 };
 
 // Reads the move file at path into sink. True when the file is a move file (its unreadable lines

@@ -294,8 +294,10 @@ void TestReportCommand::aMoveFileAloneSaysSoAndWhatItCannotKnow() {
                                  QStringLiteral("마지막 이동"), QStringLiteral("김 반장")})
         QVERIFY2(text.contains(shown), qPrintable(shown));
     for (const QString &untrue : {QStringLiteral("자동 테스트가 없었습니다"), QStringLiteral("☐ 알람 무시"),
-                                  QStringLiteral("0:00:00")})
+                                  QStringLiteral("0:00:00"), QStringLiteral("실행 시간")})
         QVERIFY2(!text.contains(untrue), qPrintable(untrue));
+    // The plots' time axis is the clock, as the window's: the ticks read the times of the moves.
+    QVERIFY(text.contains(QStringLiteral("시각")));
     const QJsonObject record = readJson(m_dir.filePath(QStringLiteral("alone.json")));
     QCOMPARE(record.value(QStringLiteral("operator")).toString(), QStringLiteral("김 반장"));
     QVERIFY(record.value(QStringLiteral("cycles")).isNull());

@@ -6,6 +6,8 @@
 
 #include <QTest>
 
+#include <ctime>
+
 class TestCsvLine : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -14,6 +16,8 @@ private Q_SLOTS:
     void lineOfAMove();
     void timeChangesWithTheSecondAndTheMillisecond();
     void headerIsTheColumnsWithCrLf();
+    void eachLineCarriesItsOffsetFromUtc_data();
+    void eachLineCarriesItsOffsetFromUtc();
     void fileSitsBesideTheLog_data();
     void fileSitsBesideTheLog();
     void tableQuotesFieldsAsTheMoveFileDoes_data();
@@ -54,42 +58,43 @@ void TestCsvLine::lineOfAMove_data() {
                                                           QString());
     QTest::newRow("done: travel time with three decimals")
         << recordOf(motion, S::Manual, O::Done, 1.23456, 0)
-        << stamp + "manual,motion,3,5,12,R,0,1.235,done,,,\r\n";
-    QTest::newRow("timeout: no travel time")
-        << recordOf(motion, S::Self, O::Timeout, 0, 0) << stamp + "self,motion,3,5,12,R,0,,timeout,,,\r\n";
+        << stamp + "manual,motion,3,5,12,R,0,1.235,done,,,,+00:00\r\n";
+    QTest::newRow("timeout: no travel time") << recordOf(motion, S::Self, O::Timeout, 0, 0)
+                                             << stamp + "self,motion,3,5,12,R,0,,timeout,,,,+00:00\r\n";
     QTest::newRow("alarm: its code") << recordOf(motion, S::Repeat, O::Alarm, 0, 14)
-                                     << stamp + "repeat,motion,3,5,12,R,0,,alarm,14,,\r\n";
+                                     << stamp + "repeat,motion,3,5,12,R,0,,alarm,14,,,+00:00\r\n";
     QTest::newRow("alarm seen, then done: time and code")
-        << recordOf(motion, S::Self, O::Done, 0.5, 3) << stamp + "self,motion,3,5,12,R,0,0.500,done,3,,\r\n";
+        << recordOf(motion, S::Self, O::Done, 0.5, 3)
+        << stamp + "self,motion,3,5,12,R,0,0.500,done,3,,,+00:00\r\n";
     QTest::newRow("not sent") << recordOf(motion, S::Manual, O::NotSent, 0, 0)
-                              << stamp + "manual,motion,3,5,12,R,0,,notsent,,,\r\n";
-    QTest::newRow("aborted: no travel time")
-        << recordOf(motion, S::Self, O::Aborted, 0, 0) << stamp + "self,motion,3,5,12,R,0,,aborted,,,\r\n";
+                              << stamp + "manual,motion,3,5,12,R,0,,notsent,,,,+00:00\r\n";
+    QTest::newRow("aborted: no travel time") << recordOf(motion, S::Self, O::Aborted, 0, 0)
+                                             << stamp + "self,motion,3,5,12,R,0,,aborted,,,,+00:00\r\n";
     QTest::newRow("origin 1: the coordinates it stands for")
         << recordOf(manual::origin1Move(), S::Manual, O::Done, 2.0, 0)
-        << stamp + "manual,origin1,1,1,7,R,0,2.000,done,,,\r\n";
+        << stamp + "manual,origin1,1,1,7,R,0,2.000,done,,,,+00:00\r\n";
     QTest::newRow("origin 2") << recordOf(manual::origin2Move(), S::Self, O::Done, 0.3, 0)
-                              << stamp + "self,origin2,7,7,7,R,0,0.300,done,,,\r\n";
+                              << stamp + "self,origin2,7,7,7,R,0,0.300,done,,,,+00:00\r\n";
     QTest::newRow("balance") << recordOf(manual::balanceMove(), S::Self, O::Done, 0.3, 0)
-                             << stamp + "self,balance,1,1,12,R,0,0.300,done,,,\r\n";
+                             << stamp + "self,balance,1,1,12,R,0,0.300,done,,,,+00:00\r\n";
     QTest::newRow("two-hand motion: left side, flag on")
         << recordOf(manual::motionMove(QByteArray("\x0d\x01\x07"
                                                   "L1",
                                                   5),
                                        QString()),
                     S::Repeat, O::Done, 10.0, 0)
-        << stamp + "repeat,motion,13,1,7,L,1,10.000,done,,,\r\n";
+        << stamp + "repeat,motion,13,1,7,L,1,10.000,done,,,,+00:00\r\n";
     QTest::newRow("a move of the motion table: its motion and step")
         << recordOf(manual::tableMove(12, 5, QString()), S::Self, O::Done, 0.7, 0)
-        << stamp + "self,motion,7,7,2,R,1,0.700,done,,12,5\r\n";
+        << stamp + "self,motion,7,7,2,R,1,0.700,done,,12,5,+00:00\r\n";
     QTest::newRow("times to the millisecond, half away from zero")
         << recordOf(motion, S::Manual, O::Done, 0.0625, 0)
-        << stamp + "manual,motion,3,5,12,R,0,0.063,done,,,\r\n";
+        << stamp + "manual,motion,3,5,12,R,0,0.063,done,,,,+00:00\r\n";
     MoveRecord odd = recordOf(motion, S::Manual, O::Done, 1.0, 0);
     odd.boxes[3] = QStringLiteral(",");
     odd.boxes[4] = QStringLiteral("\"");
     QTest::newRow("a comma and a quote in fields are quoted")
-        << odd << stamp + "manual,motion,3,5,12,\",\",\"\"\"\",1.000,done,,,\r\n";
+        << odd << stamp + "manual,motion,3,5,12,\",\",\"\"\"\",1.000,done,,,,+00:00\r\n";
 }
 
 void TestCsvLine::lineOfAMove() {
@@ -121,7 +126,41 @@ void TestCsvLine::timeChangesWithTheSecondAndTheMillisecond() {
 void TestCsvLine::headerIsTheColumnsWithCrLf() {
     QCOMPARE(QByteArray(stats::kCsvHeader),
              QByteArray("time,elapsed_s,source,command,po1,po2,po3,side,flag,travel_s,outcome,alarm,"
-                        "motion,step\r\n"));
+                        "motion,step,utc_offset\r\n"));
+}
+
+void TestCsvLine::eachLineCarriesItsOffsetFromUtc_data() {
+    QTest::addColumn<QByteArray>("zone"); // TZ
+    QTest::addColumn<qint64>("writtenMs");
+    QTest::addColumn<QByteArray>("time");
+    QTest::addColumn<QByteArray>("offset");
+    QTest::newRow("Seoul") << QByteArray("KST-9") << kWritten << QByteArray("2026-12-16 16:09:07.045")
+                           << QByteArray("+09:00");
+    QTest::newRow("Newfoundland, half an hour")
+        << QByteArray("NST3:30") << kWritten << QByteArray("2026-12-16 03:39:07.045") << QByteArray("-03:30");
+    // A zone with summer time: the same zone has two offsets through the year.
+    QTest::newRow("Berlin in summer") << QByteArray("CET-1CEST,M3.5.0,M10.5.0/3") << qint64(1781593747045)
+                                      << QByteArray("2026-06-16 09:09:07.045") << QByteArray("+02:00");
+    QTest::newRow("Berlin in winter") << QByteArray("CET-1CEST,M3.5.0,M10.5.0/3") << kWritten
+                                      << QByteArray("2026-12-16 08:09:07.045") << QByteArray("+01:00");
+}
+
+void TestCsvLine::eachLineCarriesItsOffsetFromUtc() {
+    QFETCH(QByteArray, zone);
+    QFETCH(qint64, writtenMs);
+    QFETCH(QByteArray, time);
+    QFETCH(QByteArray, offset);
+    qputenv("TZ", zone);
+    tzset();
+    stats::CsvLineFormatter f;
+    MoveRecord r =
+        recordOf(manual::origin1Move(), MoveRecord::Source::Manual, MoveRecord::Outcome::Done, 1, 0);
+    r.writtenMs = writtenMs;
+    const QByteArray line = f.line(r);
+    qputenv("TZ", "UTC");
+    tzset();
+    QVERIFY2(line.startsWith(time + ','), line.constData());
+    QVERIFY2(line.endsWith(',' + offset + "\r\n"), line.constData());
 }
 
 void TestCsvLine::fileSitsBesideTheLog_data() {

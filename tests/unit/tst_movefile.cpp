@@ -6,9 +6,13 @@
 #include "stats/movefile.h"
 #include "stats/movestats.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimeZone>
+
+#include <ctime>
 
 Q_DECLARE_METATYPE(std::vector<quint64>)
 
@@ -22,6 +26,9 @@ private Q_SLOTS:
     void hostileFilesAreRefusedOrTheirBadLinesCounted_data();
     void hostileFilesAreRefusedOrTheirBadLinesCounted();
     void aMissingFileIsRefused();
+    void timesReadTheSameInAnyZone_data();
+    void timesReadTheSameInAnyZone();
+    void aFileContinuedUnderItsNameIsTimedByItsTimeColumn();
 
 private:
     QTemporaryDir m_dir;
@@ -195,7 +202,10 @@ void TestMoveFile::hostileFilesAreRefusedOrTheirBadLinesCounted_data() {
     QTest::addColumn<quint64>("records");
     QTest::addColumn<std::vector<quint64>>("unreadable");
     const QByteArray good = "2026-12-16 07:09:07.045,3.250,self,motion,6,8,5,R,0,1.200,done,,9,1\r\n";
-    const QByteArray h = header();
+    // Lines of the form before utc_offset, under their own header; the offset's own rows below.
+    const QByteArray h = header().replace(",utc_offset", "");
+    const QByteArray h15 = header();
+    const QByteArray good15 = good.chopped(2) + ",+09:00\r\n";
     const QString wrongHeader =
         QStringLiteral("이동 기록 파일이 아닙니다 (첫 줄이 이동 기록의 머리글이 아님): %1");
     const QString binary = QStringLiteral("이동 기록 파일이 아닙니다 (글자가 아닌 이진 파일): %1");
@@ -268,6 +278,13 @@ void TestMoveFile::hostileFilesAreRefusedOrTheirBadLinesCounted_data() {
         << h + good + good.left(40) << QString() << quint64(1) << L{3};
     QTest::newRow("a last line cut just before its line end")
         << h + good + good.chopped(2) << QString() << quint64(1) << L{3};
+    QTest::newRow("a line with its offset") << h15 + good15 << QString() << quint64(1) << L{};
+    for (const char *offset : {"+9:00", "+19:00", "09:00", "+09:60", "+0900", "Z"})
+        QTest::newRow(qPrintable(QStringLiteral("a bad offset: %1").arg(QLatin1String(offset))))
+            << h15 + good15 + good.chopped(2) + ',' + offset + "\r\n" + good15 << QString() << quint64(2)
+            << L{3};
+    QTest::newRow("a line without its offset under the header that has it")
+        << h15 + good15 + good + good15 << QString() << quint64(2) << L{3};
     QTest::newRow("a file from before motion and step: a line of the new form is unreadable")
         << QByteArray("time,elapsed_s,source,command,po1,po2,po3,side,flag,travel_s,outcome,alarm\r\n") + good
         << QString() << quint64(0) << L{2};
@@ -291,6 +308,58 @@ void TestMoveFile::hostileFilesAreRefusedOrTheirBadLinesCounted() {
     QCOMPARE(summary.records, records);
     QCOMPARE(seen, records);
     QCOMPARE(summary.unreadableLines, unreadable);
+}
+
+void TestMoveFile::timesReadTheSameInAnyZone_data() {
+    QTest::addColumn<QByteArray>("zone");
+    QTest::newRow("UTC") << QByteArray("UTC");
+    QTest::newRow("Seoul") << QByteArray("KST-9");
+    QTest::newRow("Berlin, summer time from 29 March 02:00") << QByteArray("CET-1CEST,M3.5.0,M10.5.0/3");
+    QTest::newRow("New York, summer time from 8 March 02:00") << QByteArray("EST5EDT,M3.2.0,M11.1.0");
+}
+
+void TestMoveFile::timesReadTheSameInAnyZone() {
+    QFETCH(QByteArray, zone);
+    qputenv("TZ", zone);
+    tzset();
+    // Lines in the hours that summer time skips in Berlin and in New York: wall-clock times of an
+    // older file are read as written, every one of them.
+    const QByteArray older = header().replace(",utc_offset", "") +
+                             "2026-03-29 02:30:00.000,1.000,self,origin1,1,1,7,R,0,1.000,done,,,\r\n"
+                             "2026-03-08 02:30:00.000,2.000,self,origin1,1,1,7,R,0,1.000,done,,,\r\n";
+    // A line with its offset names one instant wherever it is read.
+    const QByteArray newer =
+        header() + "2026-12-16 16:09:07.045,1.000,self,origin1,1,1,7,R,0,1.000,done,,,,+09:00\r\n";
+    std::vector<qint64> times;
+    const auto sink = [&times](const MoveRecord &r) { times.push_back(r.writtenMs); };
+    stats::MoveFileReader a, b;
+    QVERIFY(a.feed(older.constData(), older.size(), sink) && a.finish(sink));
+    QVERIFY(b.feed(newer.constData(), newer.size(), sink) && b.finish(sink));
+    qputenv("TZ", "UTC");
+    tzset();
+    QCOMPARE(a.summary().unreadableLines, std::vector<quint64>());
+    QVERIFY(a.summary().wallClock);
+    QVERIFY(!a.summary().utcOffsetSeconds);
+    QVERIFY(!b.summary().wallClock);
+    QCOMPARE(b.summary().utcOffsetSeconds, std::optional<qint32>(9 * 3600));
+    QCOMPARE(times, (std::vector<qint64>{
+                        QDateTime(QDate(2026, 3, 29), QTime(2, 30), QTimeZone::utc()).toMSecsSinceEpoch(),
+                        QDateTime(QDate(2026, 3, 8), QTime(2, 30), QTimeZone::utc()).toMSecsSinceEpoch(),
+                        kWritten}));
+}
+
+void TestMoveFile::aFileContinuedUnderItsNameIsTimedByItsTimeColumn() {
+    // The program started again under the same log name an hour later: elapsed_s starts at 0 again.
+    const QByteArray bytes = header() +
+                             "2026-12-16 07:00:00.000,100.000,self,origin1,1,1,7,R,0,1.000,done,,,,+00:00\r\n"
+                             "2026-12-16 07:00:10.000,110.000,self,origin1,1,1,7,R,0,1.000,done,,,,+00:00\r\n"
+                             "2026-12-16 08:00:10.000,0.500,self,origin1,1,1,7,R,0,1.000,done,,,,+00:00\r\n"
+                             "2026-12-16 08:00:20.000,10.500,self,origin1,1,1,7,R,0,1.000,done,,,,+00:00\r\n";
+    stats::MoveTable t;
+    stats::MoveFileReader reader;
+    const auto sink = [&t](const MoveRecord &r) { t.add(r); };
+    QVERIFY(reader.feed(bytes.constData(), bytes.size(), sink) && reader.finish(sink));
+    QCOMPARE(t.row(0).at, (std::vector<float>{100.0f, 110.0f, 3710.0f, 3720.0f}));
 }
 
 void TestMoveFile::aMissingFileIsRefused() {

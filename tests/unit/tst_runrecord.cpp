@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
+#include <QTimeZone>
 
 using namespace report;
 
@@ -377,6 +378,22 @@ void TestRunRecord::aMoveFileAloneLeavesWhatItCannotKnowNull() {
     QCOMPARE(r.value(QStringLiteral("moves_only")).toBool(), true);
     QCOMPARE(r.value(QStringLiteral("moves_by_source"))[QStringLiteral("self")].toInt(), 143);
     QCOMPARE(r.value(QStringLiteral("moves_by_source"))[QStringLiteral("manual")].toInt(), 0);
+
+    // An older file's wall-clock times: no offset, written as they were.
+    f.wallClock = true;
+    f.startedMs = QDateTime(QDate(2026, 3, 29), QTime(2, 30), QTimeZone::utc()).toMSecsSinceEpoch();
+    const QJsonObject older = recordOf(f, t, Criteria());
+    QVERIFY(older.value(QStringLiteral("utc_offset")).isNull());
+    QCOMPARE(older.value(QStringLiteral("started")).toString(), QStringLiteral("2026-03-29T02:30:00.000"));
+    QCOMPARE(timeText(f, f.startedMs), QStringLiteral("2026-03-29 02:30:00"));
+    // A file that gives its offset: the times in it.
+    f.wallClock = false;
+    f.utcOffsetSeconds = 9 * 3600;
+    const QJsonObject newer = recordOf(f, t, Criteria());
+    QCOMPARE(newer.value(QStringLiteral("utc_offset")).toString(), QStringLiteral("+09:00"));
+    QCOMPARE(newer.value(QStringLiteral("started")).toString(),
+             QStringLiteral("2026-03-29T11:30:00.000+09:00"));
+    QCOMPARE(timeText(f, f.startedMs), QStringLiteral("2026-03-29 11:30:00"));
 }
 
 QTEST_GUILESS_MAIN(TestRunRecord)

@@ -225,7 +225,7 @@ void TestPlan::withoutAPlanTheTestRunsOnAsBefore() {
     const QJsonObject r = b.record();
     QVERIFY(r.value(QStringLiteral("planned_s")).isNull());
     QCOMPARE(r.value(QStringLiteral("tests"))[0][QStringLiteral("ended_by")].toString(),
-             QStringLiteral("stop"));
+             QStringLiteral("button"));
     QCOMPARE(b.w.Panel(1), QString());
 }
 

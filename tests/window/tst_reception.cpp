@@ -45,6 +45,7 @@ private Q_SLOTS:
     void unfinishedFrameWaitsInRxBufForTheNextChunk();
     void firstMoveOrLongReplyStopsTheMeasurement_data();
     void firstMoveOrLongReplyStopsTheMeasurement();
+    void replyIsTimedByTheChunkThatCompletedItNotByWhenTheWindowTookIt();
 
     void expiryActsByItsTag_data();
     void expiryActsByItsTag();
@@ -175,6 +176,23 @@ void TestReception::firstMoveOrLongReplyStopsTheMeasurement() {
     f.receive("SQQQE");
     QCOMPARE(f.w->_Tick_Motion, 2);
     QCOMPARE(f.w->_Tick_Stop, stops ? arrival : f.clock->counter());
+}
+
+void TestReception::replyIsTimedByTheChunkThatCompletedItNotByWhenTheWindowTookIt() {
+    WindowFixture f;
+    f.connect();
+    f.w->startTravelMeasurement();
+    // The window is busy elsewhere while the reply comes in two chunks; it takes them later.
+    f.port->holdDelivery = true;
+    f.advance(250);
+    f.receive("SI");
+    f.advance(50);
+    const qint64 completed = f.clock->counter();
+    f.receive("E");
+    f.advance(600);
+    f.port->deliver();
+    QCOMPARE(f.w->_Tick_Motion, 2);
+    QCOMPARE(f.w->_Tick_Stop, completed);
 }
 
 void TestReception::expiryActsByItsTag_data() {

@@ -11,7 +11,9 @@
 #include "support/windowfixture.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -95,6 +97,7 @@ private Q_SLOTS:
     void metricsFollowTheRunPassPromtoolAndNeverGoBack();
     void httpsServesThePageWithItsOwnCertificate();
     void aLogInAnotherEncodingIsServedAsUtf8();
+    void aReportBeingDownloadedHoldsNoHandleOnIt();
 };
 
 void TestRemote::routesAnswerOnlyWithTheToken_data() {
@@ -803,6 +806,49 @@ void TestRemote::aLogInAnotherEncodingIsServedAsUtf8() {
     const HttpReply h = httpExchange(s.port(), httpRequest("HEAD", "/files/log.txt", s.bearer()), 5000, true);
     QCOMPARE(h.status, 200);
     QVERIFY(h.header("Content-Length").isEmpty());
+}
+
+void TestRemote::aReportBeingDownloadedHoldsNoHandleOnIt() {
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    if (!fds.exists())
+        QSKIP("no /proc/self/fd here to see the program's open files");
+    Served s;
+    QVERIFY(s.started);
+    s.f.w->addStatusLine(QStringLiteral("a line so that the log exists"));
+    const QString pdf = s.server().reportPath();
+    const auto writeReport = [&](char fill) {
+        QFile out(pdf);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(QByteArray(8 * 1024 * 1024, fill)); // more than the sockets hold between them
+    };
+    writeReport('a');
+    const auto held = [&] {
+        for (const QFileInfo &fd : fds.entryInfoList(QDir::System | QDir::NoDotAndDotDot))
+            if (fd.symLinkTarget() == QFileInfo(pdf).absoluteFilePath())
+                return true;
+        return false;
+    };
+    // A viewer that asks for the report and takes none of it yet.
+    QTcpSocket slow;
+    slow.setReadBufferSize(4096);
+    slow.connectToHost(QHostAddress::LocalHost, s.port());
+    QVERIFY(spinUntil([&] { return slow.state() == QAbstractSocket::ConnectedState; }, 5000));
+    slow.write(httpRequest("GET", "/files/report.pdf", s.bearer()));
+    QVERIFY(spinUntil([&] { return slow.bytesAvailable() > 0; }, 5000));
+    spinUntil([] { return false; }, 200);
+    // Windows would refuse to replace a file held open; here the handle is looked for directly.
+    QVERIFY(!held());
+    // The new report lands, and the slow viewer still gets the old one whole.
+    writeReport('b');
+    slow.setReadBufferSize(0);
+    QByteArray got;
+    QVERIFY(spinUntil(
+        [&] {
+            got += slow.readAll();
+            return got.endsWith(QByteArray(1024, 'a')) && got.size() >= 8 * 1024 * 1024;
+        },
+        20000));
+    QCOMPARE(s.get("/files/report.pdf", s.bearer()).body, QByteArray(8 * 1024 * 1024, 'b'));
 }
 
 QTEST_MAIN(TestRemote)

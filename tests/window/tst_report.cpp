@@ -222,7 +222,7 @@ void TestReport::theReportShowsItsTextsAsAReaderCopiesThem() {
           QStringLiteral("SN 0042"), QStringLiteral("판정: 불합격"), QStringLiteral("불합격 행: 1원점"),
           QStringLiteral("☑ 알람 무시"), QStringLiteral("☑ 랜덤"), QStringLiteral("☐ 자동 재연결"),
           QStringLiteral("131 = ") + journal::alarmText(131).trimmed(), QStringLiteral("이동 시간 그림"),
-          QStringLiteral("실행 시간 (초)"), QStringLiteral("Self 테스트 (최대), 정지 버튼으로 종료"),
+          QStringLiteral("시각"), QStringLiteral("Self 테스트 (최대), 정지 버튼으로 종료"),
           QStringLiteral("중앙값 최대 30초"), QStringLiteral("Morvik 버전"), QStringLiteral("작업자"),
           QStringLiteral("검토"), QStringLiteral("승인")})
         QVERIFY2(text.contains(expected), qPrintable(expected + QStringLiteral("\n") + text.left(3000)));

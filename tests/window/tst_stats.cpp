@@ -170,7 +170,10 @@ void TestStats::moveEndsInTheFileAndTheTable() {
     static const QRegularExpression stamp(
         QStringLiteral("^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}\\.\\d{3},\\d+\\.\\d{3},"));
     QVERIFY2(stamp.match(lines[1]).hasMatch(), qPrintable(lines[1]));
-    QCOMPARE(lines[1].section(QLatin1Char(','), 2), fields);
+    QCOMPARE(lines[1].section(QLatin1Char(','), 2, -2), fields);
+    // The last column is the offset of the time from UTC.
+    static const QRegularExpression offset(QStringLiteral("^[+-]\\d{2}:\\d{2}$"));
+    QVERIFY2(offset.match(lines[1].section(QLatin1Char(','), -1)).hasMatch(), qPrintable(lines[1]));
 
     QCOMPARE(tableRow(statsOf(f), name), QStringList{name} + cells);
 }
@@ -211,11 +214,13 @@ void TestStats::rowsTellTheSidesAndTableMotionsOfTheSameCoordinatesApart() {
     // The move file says which movement each line was.
     const QStringList lines = csvLines(csvPath());
     QCOMPARE(lines.size(), 6);
-    QVERIFY2(lines[1].endsWith(QLatin1String(",motion,7,7,8,R,1,1.234,done,,,")), qPrintable(lines[1]));
-    QVERIFY2(lines[2].endsWith(QLatin1String(",motion,7,7,8,L,1,1.234,done,,,")), qPrintable(lines[2]));
-    QVERIFY2(lines[3].endsWith(QLatin1String(",self,motion,6,8,5,R,0,1.234,done,,9,1")),
+    // Each line ends with its offset from UTC, after the columns that name the movement.
+    const auto movement = [&lines](int i) { return lines[i].section(QLatin1Char(','), 0, -2); };
+    QVERIFY2(movement(1).endsWith(QLatin1String(",motion,7,7,8,R,1,1.234,done,,,")), qPrintable(lines[1]));
+    QVERIFY2(movement(2).endsWith(QLatin1String(",motion,7,7,8,L,1,1.234,done,,,")), qPrintable(lines[2]));
+    QVERIFY2(movement(3).endsWith(QLatin1String(",self,motion,6,8,5,R,0,1.234,done,,9,1")),
              qPrintable(lines[3]));
-    QVERIFY2(lines[5].endsWith(QLatin1String(",self,motion,6,8,5,R,0,1.234,done,,14,1")),
+    QVERIFY2(movement(5).endsWith(QLatin1String(",self,motion,6,8,5,R,0,1.234,done,,14,1")),
              qPrintable(lines[5]));
 }
 

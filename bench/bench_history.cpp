@@ -1,0 +1,54 @@
+// "지난 실행" on a full log folder: 1,000 run records of 35 rows each read, sorted and filtered,
+// as opening the list does, and the trend table of one device's runs.
+//   bench_history [--quick]     (--quick: 100 records)
+#include "benchutil.h"
+
+#include "history/history.h"
+#include "run/runrecord.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+int main(int argc, char **argv) {
+    const int records = bench::hasFlag(argc, argv, "--quick") ? 100 : 1000;
+    QTemporaryDir dir;
+    stats::MoveTable table;
+    for (int i = 0; i < 35 * 20; ++i) {
+        MoveRecord r;
+        r.name = QStringLiteral("모션(%1, 7, 0, 0)").arg(i % 35);
+        r.travelSeconds = 1.0 + (i % 7) / 100.0;
+        r.sinceStartSeconds = i;
+        table.add(r);
+    }
+    report::Criteria criteria;
+    QString error;
+    report::parseCriteria(R"({"default": {"median_max_s": 1.5, "p99_max_s": 2}})", &criteria, &error);
+    const report::Judged judged = report::judgeTable(table, criteria);
+    for (int i = 0; i < records; ++i) {
+        report::RunFacts f;
+        f.log = QStringLiteral("M%1.TXT").arg(i);
+        f.deviceId = QStringLiteral("UNIT-%1").arg(i % 10);
+        f.startedMs = 1797404947045 + qint64(i) * 86400000;
+        QFile out(dir.filePath(QStringLiteral("M%1.json").arg(i)));
+        out.open(QIODevice::WriteOnly);
+        out.write(report::runRecordJson(f, judged, criteria));
+    }
+
+    bench::heading("History of runs");
+    std::vector<double> opens;
+    std::size_t shown = 0;
+    for (int pass = 0; pass < 5; ++pass) {
+        const auto t0 = bench::Clock::now();
+        shown = history::ofDevice(history::scanFolder(dir.path()), QStringLiteral("UNIT-3")).size();
+        opens.push_back(bench::secondsSince(t0) * 1000.0);
+    }
+    bench::figure("open the list, best", bench::quantile(opens, 0.0), "ms",
+                  QStringLiteral("%1 records of 35 rows, %2 of one device").arg(records).arg(shown));
+    bench::figure("open the list, median", bench::quantile(opens, 0.5), "ms");
+    const auto t0 = bench::Clock::now();
+    const QByteArray csv =
+        history::trendCsv(history::ofDevice(history::scanFolder(dir.path()), QStringLiteral("UNIT-3")));
+    bench::figure("trend table of one device", bench::secondsSince(t0) * 1000.0, "ms",
+                  QStringLiteral("%1 bytes").arg(csv.size()));
+    return 0;
+}

@@ -1,0 +1,190 @@
+#include "history/history.h"
+
+#include "run/runrecord.h"
+#include "stats/csvline.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <algorithm>
+
+namespace history {
+
+namespace {
+const QString kNotJson = QStringLiteral("JSON이 아닙니다");
+const QString kNotRecord = QStringLiteral("실행 기록이 아닙니다");
+const QString kCannotOpen = QStringLiteral("열 수 없습니다: %1");
+const QString kUnreadable = QStringLiteral("읽을 수 없음");
+const QString kNoPlan = QStringLiteral("-");
+const QString kElapsed = QStringLiteral("%1 / %2");
+const QString kHoursMinutes = QStringLiteral("%1시간 %2분");
+const QString kMinutesOnly = QStringLiteral("%1분");
+const char *const kTitles[] = {"시작", "장치 번호", "작업자", "계획 / 경과",
+                               "종료", "이동",      "판정",   "보고서"};
+
+std::optional<double> number(const QJsonValue &v) {
+    return v.isDouble() ? std::optional<double>(v.toDouble()) : std::nullopt;
+}
+
+// A length as the list shows it: whole hours as "72시간", else "3시간 12분" or "12분".
+QString lengthText(qint64 s) {
+    if (s > 0 && s % 3600 == 0)
+        return QStringLiteral("%1시간").arg(s / 3600);
+    if (s >= 3600)
+        return kHoursMinutes.arg(s / 3600).arg(s / 60 % 60);
+    return kMinutesOnly.arg(s / 60);
+}
+
+QString numberText(const std::optional<double> &v) {
+    return v ? QString::number(*v, 'f', 3) : QString();
+}
+} // namespace
+
+RunEntry readEntry(const QString &path, const QByteArray &bytes) {
+    RunEntry e;
+    e.path = path;
+    QJsonParseError pe;
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &pe);
+    if (pe.error != QJsonParseError::NoError) {
+        e.error = kNotJson;
+        return e;
+    }
+    report::RunFacts facts;
+    QString error;
+    if (!report::readRunFacts(doc, &facts, &error)) {
+        e.error = kNotRecord;
+        return e;
+    }
+    const QJsonObject o = doc.object();
+    e.readable = true;
+    e.startedMs = facts.startedMs;
+    e.deviceId = facts.deviceId;
+    e.operatorName = facts.operatorName;
+    e.log = facts.log;
+    e.plannedS = facts.plannedS;
+    e.elapsedS = facts.elapsedS;
+    if (!facts.tests.empty())
+        e.endedBy = report::testEndWord(facts.tests.back().end);
+    e.verdict = o.value(QStringLiteral("verdict")).toString();
+    const QJsonObject criteria = o.value(QStringLiteral("criteria")).toObject();
+    const QJsonObject defaults = criteria.value(QStringLiteral("default")).toObject();
+    const QJsonObject own = criteria.value(QStringLiteral("moves")).toObject();
+    for (const QJsonValue &v : o.value(QStringLiteral("rows")).toArray()) {
+        RowPoint p;
+        p.name = v[QStringLiteral("name")].toString();
+        e.moves += quint64(v[QStringLiteral("count")].toDouble());
+        p.medianS = number(v[QStringLiteral("median_s")]);
+        p.p99S = number(v[QStringLiteral("p99_s")]);
+        // The row's limits: its own entry's, else the default's.
+        const QJsonObject mine = own.value(p.name).toObject();
+        const auto limit = [&](const QString &key) {
+            return mine.contains(key) ? number(mine.value(key)) : number(defaults.value(key));
+        };
+        p.medianMaxS = limit(QStringLiteral("median_max_s"));
+        p.p99MaxS = limit(QStringLiteral("p99_max_s"));
+        e.rows.push_back(p);
+    }
+    const QFileInfo info(path);
+    const QString pdf = info.dir().filePath(info.completeBaseName() + QStringLiteral(".pdf"));
+    if (QFileInfo::exists(pdf))
+        e.report = pdf;
+    return e;
+}
+
+std::vector<RunEntry> scanFolder(const QString &dir) {
+    std::vector<RunEntry> entries;
+    const QDir d(dir);
+    for (const QString &name : d.entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name)) {
+        const QString path = d.filePath(name);
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly)) {
+            RunEntry e;
+            e.path = path;
+            e.error = kCannotOpen.arg(f.errorString());
+            entries.push_back(e);
+            continue;
+        }
+        entries.push_back(readEntry(path, f.readAll()));
+    }
+    std::stable_sort(entries.begin(), entries.end(), [](const RunEntry &a, const RunEntry &b) {
+        if (a.readable != b.readable)
+            return a.readable;
+        return a.startedMs > b.startedMs;
+    });
+    return entries;
+}
+
+std::vector<RunEntry> ofDevice(const std::vector<RunEntry> &entries, const QString &deviceId) {
+    std::vector<RunEntry> out;
+    for (const RunEntry &e : entries) {
+        if (deviceId.isEmpty() || !e.readable || e.deviceId == deviceId)
+            out.push_back(e);
+    }
+    return out;
+}
+
+QStringList columnTitles() {
+    QStringList t;
+    for (const char *s : kTitles)
+        t << QString::fromUtf8(s);
+    return t;
+}
+
+QStringList cells(const RunEntry &e) {
+    if (!e.readable)
+        return {QFileInfo(e.path).fileName(),
+                QString(),
+                QString(),
+                QString(),
+                kUnreadable,
+                QString(),
+                QString(),
+                e.error};
+    const QString planned = e.plannedS ? lengthText(*e.plannedS) : kNoPlan;
+    return {e.startedMs
+                ? QDateTime::fromMSecsSinceEpoch(e.startedMs).toString(QStringLiteral("yyyy-MM-dd HH:mm"))
+                : QString(),
+            e.deviceId,
+            e.operatorName,
+            kElapsed.arg(planned, lengthText(e.elapsedS)),
+            e.endedBy,
+            QString::number(e.moves),
+            e.verdict,
+            e.report};
+}
+
+QString line(const RunEntry &e) {
+    return cells(e).join(QStringLiteral("  "));
+}
+
+QByteArray trendCsv(const std::vector<RunEntry> &entries) {
+    std::vector<const RunEntry *> runs;
+    for (const RunEntry &e : entries) {
+        if (e.readable)
+            runs.push_back(&e);
+    }
+    std::stable_sort(runs.begin(), runs.end(),
+                     [](const RunEntry *a, const RunEntry *b) { return a->startedMs < b->startedMs; });
+    const QStringList header{QStringLiteral("started"),      QStringLiteral("log"),
+                             QStringLiteral("device_id"),    QStringLiteral("row"),
+                             QStringLiteral("median_s"),     QStringLiteral("p99_s"),
+                             QStringLiteral("median_max_s"), QStringLiteral("p99_max_s")};
+    QList<QStringList> rows;
+    for (const RunEntry *e : runs) {
+        const QString started =
+            e->startedMs
+                ? QDateTime::fromMSecsSinceEpoch(e->startedMs).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                : QString();
+        for (const RowPoint &p : e->rows)
+            rows.append({started, e->log, e->deviceId, p.name, numberText(p.medianS), numberText(p.p99S),
+                         numberText(p.medianMaxS), numberText(p.p99MaxS)});
+    }
+    return stats::csvTable(header, rows);
+}
+
+} // namespace history

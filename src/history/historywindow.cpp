@@ -1,0 +1,116 @@
+#include "history/historywindow.h"
+
+#include "main/fmmain.h"
+#include "stats/statswindow.h"
+#include "ui_historywindow.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QSaveFile>
+
+namespace history {
+
+namespace {
+const QString kButton = QStringLiteral("지난 실행");
+const QString kSaveTitle = QStringLiteral("표 저장");
+const QString kCsvFilter = QStringLiteral("CSV (*.csv)");
+const QString kNoMoveFile = QStringLiteral("이동 파일이 없습니다: %1");
+} // namespace
+
+HistoryWindow::HistoryWindow(QWidget *parent) : QWidget(parent, Qt::Window), m_ui(new Ui::HistoryWindow) {
+    m_ui->setupUi(this);
+    setFont(TFmMain::koreanFont(font()));
+    m_ui->Tb_History->setColumnCount(int(columnTitles().size()));
+    m_ui->Tb_History->setHorizontalHeaderLabels(columnTitles());
+    m_ui->Tb_History->horizontalHeader()->setStretchLastSection(true);
+    connect(m_ui->Ed_HistoryDevice, &QLineEdit::textChanged, this, &HistoryWindow::showEntries);
+    connect(m_ui->Bt_HistorySave, &QPushButton::clicked, this, &HistoryWindow::chooseSave);
+    connect(m_ui->Bt_HistoryOpen, &QPushButton::clicked, this, [this] {
+        const QModelIndexList rows = m_ui->Tb_History->selectionModel()->selectedRows();
+        for (const QModelIndex &i : rows) {
+            QString error;
+            if (stats::StatsWindow *w = openRun(i.row(), &error))
+                w->show();
+            else
+                m_ui->La_HistoryFolder->setText(error);
+        }
+    });
+}
+
+HistoryWindow::~HistoryWindow() = default;
+
+QTableWidget *HistoryWindow::list() const {
+    return m_ui->Tb_History;
+}
+
+void HistoryWindow::openFolder(const QString &dir) {
+    m_all = scanFolder(dir);
+    m_ui->La_HistoryFolder->setText(QDir::toNativeSeparators(dir));
+    showEntries();
+}
+
+void HistoryWindow::setDevice(const QString &deviceId) {
+    m_ui->Ed_HistoryDevice->setText(deviceId);
+    showEntries();
+}
+
+void HistoryWindow::showEntries() {
+    m_shown = ofDevice(m_all, m_ui->Ed_HistoryDevice->text().trimmed());
+    QTableWidget *t = m_ui->Tb_History;
+    t->setRowCount(int(m_shown.size()));
+    for (int r = 0; r < int(m_shown.size()); ++r) {
+        const QStringList c = cells(m_shown[std::size_t(r)]);
+        for (int col = 0; col < c.size(); ++col)
+            t->setItem(r, col, new QTableWidgetItem(c[col]));
+    }
+}
+
+bool HistoryWindow::saveTrend(const QString &path) const {
+    const QByteArray out = trendCsv(m_shown);
+    QSaveFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(out) == out.size() && f.commit();
+}
+
+void HistoryWindow::chooseSave() {
+    const QString path = QFileDialog::getSaveFileName(this, kSaveTitle, QString(), kCsvFilter);
+    if (!path.isEmpty())
+        saveTrend(path);
+}
+
+stats::StatsWindow *HistoryWindow::openRun(int row, QString *error) {
+    if (row < 0 || row >= int(m_shown.size()))
+        return nullptr;
+    const QFileInfo record(m_shown[std::size_t(row)].path);
+    const QString csv = record.dir().filePath(record.completeBaseName() + QStringLiteral(".csv"));
+    if (!QFileInfo::exists(csv)) {
+        *error = kNoMoveFile.arg(QDir::toNativeSeparators(csv));
+        return nullptr;
+    }
+    auto *w = new stats::StatsWindow(this);
+    w->setWindowFlag(Qt::Window);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    if (!w->openFile(csv, error)) {
+        delete w;
+        return nullptr;
+    }
+    return w;
+}
+
+void attach(stats::StatsWindow *stats, std::function<QString()> dir) {
+    auto *button = new QPushButton(kButton, stats);
+    button->setObjectName(QStringLiteral("Bt_StatsHistory"));
+    stats->featureButtons()->addWidget(button);
+    QObject::connect(button, &QPushButton::clicked, stats, [stats, dir = std::move(dir)] {
+        auto *w = stats->findChild<HistoryWindow *>();
+        if (!w)
+            w = new HistoryWindow(stats);
+        w->openFolder(dir());
+        w->show();
+        w->raise();
+    });
+}
+
+} // namespace history

@@ -1,0 +1,133 @@
+// A device's history: a folder of run records with good, broken and foreign JSON files read into
+// one entry each, newest first with the unreadable ones listed after them; the filter by device
+// number; the list's cells; and the trend table of one device's runs as CSV.
+#include "history/history.h"
+#include "run/runrecord.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+qint64 at(int day, int hour) {
+    return QDateTime(QDate(2026, 12, day), QTime(hour, 0)).toMSecsSinceEpoch();
+}
+
+// A record of a run of `device` started at `startedMs`: 1원점 at `median` s, 21 moves.
+QByteArray record(const QString &device, qint64 startedMs, double median, std::optional<qint64> planned) {
+    report::RunFacts f;
+    f.log = QStringLiteral("M%1.TXT").arg(startedMs);
+    f.deviceId = device;
+    f.operatorName = QStringLiteral("김정비");
+    f.startedMs = startedMs;
+    f.endedMs = startedMs + 3600 * 1000;
+    f.plannedS = planned;
+    f.elapsedS = planned.value_or(4 * 3600 + 12 * 60);
+    report::TestRun t;
+    t.startMs = startedMs;
+    t.endMs = f.endedMs;
+    t.end = planned ? report::TestEnd::Duration : report::TestEnd::Stopped;
+    f.tests.push_back(t);
+    stats::MoveTable table;
+    for (int i = 0; i < 21; ++i) {
+        MoveRecord r;
+        r.kind = manual::MoveKind::Origin1;
+        r.name = QStringLiteral("1원점");
+        r.travelSeconds = median;
+        r.sinceStartSeconds = i;
+        table.add(r);
+    }
+    report::Criteria c;
+    QString error;
+    report::parseCriteria(R"({"default": {"median_max_s": 1.5}, "moves": {"1원점": {"p99_max_s": 2}}})", &c,
+                          &error);
+    return report::runRecordJson(f, report::judgeTable(table, c), c);
+}
+
+void write(const QString &path, const QByteArray &bytes) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+} // namespace
+
+class TestHistory : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void aFolderListsEveryRecordNewestFirstAndTheUnreadableAfter();
+    void theFilterKeepsOneDeviceAndTheUnreadable();
+    void theTrendTableHoldsEachRunsRowsOldestFirst();
+};
+
+void TestHistory::aFolderListsEveryRecordNewestFirstAndTheUnreadableAfter() {
+    QTemporaryDir dir;
+    write(dir.filePath(QStringLiteral("a.json")), record(QStringLiteral("UNIT-7"), at(1, 9), 1.0, 72 * 3600));
+    write(dir.filePath(QStringLiteral("b.json")),
+          record(QStringLiteral("UNIT-7"), at(8, 9), 1.1, std::nullopt));
+    write(dir.filePath(QStringLiteral("c.json")), record(QStringLiteral("UNIT-9"), at(3, 9), 1.0, 3600));
+    write(dir.filePath(QStringLiteral("broken.json")), "{\"log\": \"M.TXT\", \"rows\": [");
+    write(dir.filePath(QStringLiteral("foreign.json")), R"({"name": "package", "version": "1.0"})");
+    write(dir.filePath(QStringLiteral("b.pdf")), "%PDF");
+    write(dir.filePath(QStringLiteral("notes.txt")), "not a record");
+
+    const std::vector<history::RunEntry> e = history::scanFolder(dir.path());
+    QCOMPARE(e.size(), std::size_t(5));
+    QCOMPARE(e[0].startedMs, at(8, 9));
+    QCOMPARE(e[1].startedMs, at(3, 9));
+    QCOMPARE(e[2].startedMs, at(1, 9));
+    QVERIFY(!e[3].readable && !e[4].readable);
+    QCOMPARE(e[3].error, QStringLiteral("JSON이 아닙니다"));
+    QCOMPARE(e[4].error, QStringLiteral("실행 기록이 아닙니다"));
+
+    QCOMPARE(history::cells(e[2]), (QStringList{QStringLiteral("2026-12-01 09:00"), QStringLiteral("UNIT-7"),
+                                                QStringLiteral("김정비"), QStringLiteral("72시간 / 72시간"),
+                                                QStringLiteral("duration"), QStringLiteral("21"),
+                                                QStringLiteral("pass"), QString()}));
+    QCOMPARE(history::cells(e[0]).value(3), QStringLiteral("- / 4시간 12분"));
+    QCOMPARE(history::cells(e[0]).value(4), QStringLiteral("button"));
+    QCOMPARE(e[0].report, dir.filePath(QStringLiteral("b.pdf")));
+    QCOMPARE(history::cells(e[3]).value(0), QStringLiteral("broken.json"));
+    QCOMPARE(history::cells(e[3]).value(4), QStringLiteral("읽을 수 없음"));
+    QCOMPARE(history::columnTitles().size(), history::cells(e[0]).size());
+    QVERIFY(history::line(e[0]).startsWith(QStringLiteral("2026-12-08 09:00  UNIT-7  김정비  ")));
+}
+
+void TestHistory::theFilterKeepsOneDeviceAndTheUnreadable() {
+    QTemporaryDir dir;
+    write(dir.filePath(QStringLiteral("a.json")), record(QStringLiteral("UNIT-7"), at(1, 9), 1.0, 3600));
+    write(dir.filePath(QStringLiteral("c.json")), record(QStringLiteral("UNIT-9"), at(3, 9), 1.0, 3600));
+    write(dir.filePath(QStringLiteral("x.json")), "[]");
+    const std::vector<history::RunEntry> all = history::scanFolder(dir.path());
+    const std::vector<history::RunEntry> seven = history::ofDevice(all, QStringLiteral("UNIT-7"));
+    QCOMPARE(seven.size(), std::size_t(2));
+    QCOMPARE(seven[0].deviceId, QStringLiteral("UNIT-7"));
+    QVERIFY(!seven[1].readable);
+    QCOMPARE(history::ofDevice(all, QString()).size(), std::size_t(3));
+}
+
+void TestHistory::theTrendTableHoldsEachRunsRowsOldestFirst() {
+    std::vector<history::RunEntry> e;
+    e.push_back(history::readEntry(QStringLiteral("/nowhere/b.json"),
+                                   record(QStringLiteral("UNIT-7"), at(8, 9), 1.25, std::nullopt)));
+    e.push_back(history::readEntry(QStringLiteral("/nowhere/a.json"),
+                                   record(QStringLiteral("UNIT-7"), at(1, 9), 1.0, 3600)));
+    e.push_back(history::readEntry(QStringLiteral("/nowhere/x.json"), "nonsense"));
+    const QByteArray csv = history::trendCsv(e);
+    QVERIFY(csv.startsWith("\xEF\xBB\xBF"));
+    const QList<QByteArray> lines = csv.mid(3).split('\n');
+    QCOMPARE(lines.value(0), QByteArray("started,log,device_id,row,median_s,p99_s,median_max_s,p99_max_s\r"));
+    QCOMPARE(lines.value(1),
+             QStringLiteral("2026-12-01 09:00:00,M%1.TXT,UNIT-7,1원점,1.000,1.000,1.500,2.000\r")
+                 .arg(at(1, 9))
+                 .toUtf8());
+    QCOMPARE(lines.value(2),
+             QStringLiteral("2026-12-08 09:00:00,M%1.TXT,UNIT-7,1원점,1.250,1.250,1.500,2.000\r")
+                 .arg(at(8, 9))
+                 .toUtf8());
+    QCOMPARE(lines.size(), 4); // the last line's CR LF leaves an empty end
+}
+
+QTEST_APPLESS_MAIN(TestHistory)
+#include "tst_history.moc"

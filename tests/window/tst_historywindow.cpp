@@ -1,0 +1,104 @@
+// "지난 실행" as the operator uses it: the statistics window's button opens the list of the log
+// folder's runs; the device number filters it; a run opens in a statistics window of its own on
+// its move file, or says why not; "표 저장" writes the trend table of the runs shown.
+#include "history/historywindow.h"
+#include "run/runrecord.h"
+#include "stats/csvline.h"
+#include "stats/statswindow.h"
+#include "support/windowfixture.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+
+namespace {
+// A run of `device`: its record and, when withMoves, its move file of 30 moves of one motion.
+void writeRun(const QString &dir, const QString &base, const QString &device, int day, bool withMoves) {
+    const qint64 start = QDateTime(QDate(2026, 12, day), QTime(9, 0)).toMSecsSinceEpoch();
+    stats::MoveTable table;
+    QByteArray csv = stats::kCsvHeader;
+    stats::CsvLineFormatter format;
+    for (int i = 0; i < 30; ++i) {
+        MoveRecord r;
+        r.kind = manual::MoveKind::Motion;
+        r.source = MoveRecord::Source::Self;
+        r.name = QStringLiteral("모션(7, 7, 0, 0)");
+        const char *boxes[] = {"7", "7", "0", "R", "0"};
+        for (int b = 0; b < 5; ++b)
+            r.boxes[b] = QString::fromLatin1(boxes[b]);
+        r.travelSeconds = 1.0 + day / 100.0;
+        r.sinceStartSeconds = 10.0 + i;
+        r.writtenMs = start + i * 1000;
+        table.add(r);
+        csv += format.line(r);
+    }
+    report::RunFacts f;
+    f.log = base + QStringLiteral(".TXT");
+    f.deviceId = device;
+    f.startedMs = start;
+    const QByteArray json = report::runRecordJson(f, report::judgeTable(table, {}), {});
+    QFile j(dir + QLatin1Char('/') + base + QStringLiteral(".json"));
+    QVERIFY(j.open(QIODevice::WriteOnly));
+    j.write(json);
+    if (withMoves) {
+        QFile c(dir + QLatin1Char('/') + base + QStringLiteral(".csv"));
+        QVERIFY(c.open(QIODevice::WriteOnly));
+        c.write(csv);
+    }
+}
+} // namespace
+
+class TestHistoryWindow : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void theButtonListsTheLogFoldersRunsForTheDeviceTyped();
+};
+
+void TestHistoryWindow::theButtonListsTheLogFoldersRunsForTheDeviceTyped() {
+    WindowFixture f;
+    const QString logs = QFileInfo(f.w->logFilePath()).absolutePath();
+    writeRun(logs, QStringLiteral("M261201_090000"), QStringLiteral("UNIT-7"), 1, true);
+    writeRun(logs, QStringLiteral("M261208_090000"), QStringLiteral("UNIT-7"), 8, false);
+    writeRun(logs, QStringLiteral("M261203_090000"), QStringLiteral("UNIT-9"), 3, true);
+    QFile broken(logs + QStringLiteral("/broken.json"));
+    QVERIFY(broken.open(QIODevice::WriteOnly));
+    broken.write("{");
+    broken.close();
+
+    auto *button = f.stats->findChild<QPushButton *>(QStringLiteral("Bt_StatsHistory"));
+    QVERIFY(button);
+    QCOMPARE(button->text(), QStringLiteral("지난 실행"));
+    button->click();
+    auto *h = f.stats->findChild<history::HistoryWindow *>();
+    QVERIFY(h && h->isVisible());
+    QCOMPARE(h->list()->rowCount(), 4);
+    QCOMPARE(h->list()->item(0, 0)->text(), QStringLiteral("2026-12-08 09:00"));
+    QCOMPARE(h->list()->item(3, 0)->text(), QStringLiteral("broken.json"));
+
+    h->setDevice(QStringLiteral("UNIT-7"));
+    QCOMPARE(h->list()->rowCount(), 3); // its two runs, and the record nobody can read
+    QCOMPARE(h->list()->item(1, 1)->text(), QStringLiteral("UNIT-7"));
+
+    QString error;
+    QVERIFY(!h->openRun(0, &error)); // the 8th's move file is gone
+    QVERIFY2(error.contains(QStringLiteral("M261208_090000.csv")), qPrintable(error));
+    stats::StatsWindow *run = h->openRun(1, &error);
+    QVERIFY2(run, qPrintable(error));
+    QVERIFY2(run->unreadableNotice()->isHidden(), qPrintable(run->unreadableNotice()->text()));
+    QCOMPARE(run->table().moves(), quint64(30));
+
+    const QString out = logs + QStringLiteral("/trend.csv");
+    QVERIFY(h->saveTrend(out));
+    QFile t(out);
+    QVERIFY(t.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = t.readAll().split('\n');
+    QCOMPARE(lines.size(), 4); // header, two runs of one row each, the end
+    QVERIFY(lines[1].contains("2026-12-01 09:00:00,M261201_090000.TXT,UNIT-7,\"모션(7, 7, 0, 0) R\",1.010"));
+    QVERIFY(lines[2].contains("2026-12-08 09:00:00,M261208_090000.TXT,UNIT-7,\"모션(7, 7, 0, 0) R\",1.080"));
+}
+
+QTEST_MAIN(TestHistoryWindow)
+#include "tst_historywindow.moc"
