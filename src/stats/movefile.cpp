@@ -57,14 +57,15 @@ int splitFields(const char *line, qsizetype size, Field *fields, int max, std::s
     const char *const end = p + size;
     if (!std::memchr(p, '"', std::size_t(size))) {
         int n = 0;
-        for (;;) {
-            if (n == max)
-                return -1;
-            const char *comma = static_cast<const char *>(std::memchr(p, ',', std::size_t(end - p)));
-            fields[n++] = Field{p, comma ? comma : end};
-            if (!comma)
-                return n;
-            p = comma + 1;
+        for (const char *q = p;; ++q) {
+            if (q == end || *q == ',') {
+                if (n == max)
+                    return -1;
+                fields[n++] = Field{p, q};
+                if (q == end)
+                    return n;
+                p = q + 1;
+            }
         }
     }
     scratch.clear();
