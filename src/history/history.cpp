@@ -176,7 +176,10 @@ QByteArray trendCsv(const std::vector<RunEntry> &entries) {
                              QStringLiteral("median_max_s"), QStringLiteral("p99_max_s")};
     QList<QStringList> rows;
     for (const RunEntry *e : runs) {
-        const QString started = report::localTimeText(e->startedMs);
+        const QString started =
+            e->startedMs
+                ? QDateTime::fromMSecsSinceEpoch(e->startedMs).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                : QString();
         for (const RowPoint &p : e->rows)
             rows.append({started, e->log, e->deviceId, p.name, numberText(p.medianS), numberText(p.p99S),
                          numberText(p.medianMaxS), numberText(p.p99MaxS)});
