@@ -6,6 +6,7 @@
 
 #include "stats/csvline.h"
 #include "stats/movefile.h"
+#include "stats/movestats.h"
 #include "stats/statswindow.h"
 #include "stats/travelplot.h"
 
@@ -146,6 +147,13 @@ int main(int argc, char **argv) {
                       QStringLiteral("%1 records, %2 lines unreadable")
                           .arg(summary.records)
                           .arg(summary.unreadableLines.size()));
+        // The same into a table of its own: what counting the records into rows adds.
+        stats::MoveTable table;
+        const double t0 = bench::cpuSeconds();
+        stats::readMoveFile(
+            path, [&table](const MoveRecord &r) { table.add(r); }, &summary);
+        bench::figure("  the reader into a table, CPU time", (bench::cpuSeconds() - t0) * 1e3, "ms",
+                      QStringLiteral("%1 rows").arg(table.rowCount()));
     }
 
     bench::heading("Comparing with a second run");

@@ -49,13 +49,27 @@ struct Field {
 };
 
 // Splits a line at its commas into at most `max` fields. A field is either plain (no quote in it)
-// or wholly quoted, its inner quotes doubled; anything else is broken quoting. Unquoted texts go
-// to scratch, which the fields point into.
-int splitFields(const QByteArray &line, Field *fields, int max, std::string &scratch) {
+// or wholly quoted, its inner quotes doubled; anything else is broken quoting. A line without a
+// quote (every line the program writes) is split where it lies; the fields of one with quotes are
+// copied to scratch without their quotes, and point into it.
+int splitFields(const char *line, qsizetype size, Field *fields, int max, std::string &scratch) {
+    const char *p = line;
+    const char *const end = p + size;
+    if (!std::memchr(p, '"', std::size_t(size))) {
+        int n = 0;
+        for (const char *q = p;; ++q) {
+            if (q == end || *q == ',') {
+                if (n == max)
+                    return -1;
+                fields[n++] = Field{p, q};
+                if (q == end)
+                    return n;
+                p = q + 1;
+            }
+        }
+    }
     scratch.clear();
-    scratch.reserve(std::size_t(line.size()));
-    const char *p = line.constData();
-    const char *const end = p + line.size();
+    scratch.reserve(std::size_t(size));
     std::size_t starts[kColumnsWithOffset + 1];
     int n = 0;
     for (;;) {
@@ -152,6 +166,11 @@ bool readMilliseconds(const Field &f, qint64 *out) {
 
 // A side or flag field: one character that stands for one byte of the frame.
 bool readByteChar(const Field &f, quint8 *out) {
+    // One ASCII byte is its own character (nearly every file); anything else is decoded.
+    if (f.end - f.begin == 1 && quint8(*f.begin) < 0x80) {
+        *out = quint8(*f.begin);
+        return true;
+    }
     const QString s = QString::fromUtf8(f.begin, f.end - f.begin);
     if (s.size() != 1 || s.at(0).unicode() > 0xFF)
         return false;
@@ -162,7 +181,8 @@ bool readByteChar(const Field &f, quint8 *out) {
 template <typename E, std::size_t N>
 bool readWord(const Field &f, const E (&values)[N], const char *(*word)(E), E *out) {
     for (E v : values) {
-        if (f.is(word(v))) {
+        const char *w = word(v);
+        if (!f.empty() && *f.begin == *w && f.is(w)) {
             *out = v;
             return true;
         }
@@ -255,8 +275,22 @@ bool MoveFileReader::feed(const char *data, qsizetype size, const Sink &sink) {
         return false;
     if (size > 0)
         m_anyBytes = true;
-    for (const char *p = data, *end = data + size; p != end; ++p) {
-        const char c = *p;
+    const char *p = data;
+    const char *const end = data + size;
+    while (p != end) {
+        // Between lines, a whole line of these bytes without a quote in it (every line the
+        // program writes) is read where it lies; the header, a line with quotes, a line longer
+        // than any of ours and a line that the bytes do not finish go byte by byte below.
+        if (!m_header && m_line.isEmpty() && !m_overlong) {
+            const char *lineEnd = static_cast<const char *>(std::memchr(p, '\n', std::size_t(end - p)));
+            if (lineEnd && lineEnd - p <= kMaxLine && !std::memchr(p, '"', std::size_t(lineEnd - p))) {
+                ++m_nextLineNumber;
+                lineEnded(p, lineEnd - p, false, sink);
+                p = lineEnd + 1;
+                continue;
+            }
+        }
+        const char c = *p++;
         if (c == '\n') {
             ++m_nextLineNumber;
             // A line break inside quotes belongs to a field only where a field of one character
@@ -292,28 +326,29 @@ bool MoveFileReader::feed(const char *data, qsizetype size, const Sink &sink) {
 }
 
 void MoveFileReader::endOfLine(const Sink &sink) {
-    QByteArray line = m_line;
     const bool overlong = m_overlong;
-    const quint64 number = m_lineNumber;
-    const quint64 last = m_nextLineNumber - 1;
-    m_line.clear();
     m_overlong = false;
     m_fieldStart = true;
     m_inQuotes = false;
+    lineEnded(m_line.constData(), m_line.size(), overlong, sink);
+    m_line.resize(0); // keeps its room for the next line
+}
+
+void MoveFileReader::lineEnded(const char *line, qsizetype size, bool overlong, const Sink &sink) {
+    const quint64 number = m_lineNumber;
+    const quint64 last = m_nextLineNumber - 1;
     m_lineNumber = m_nextLineNumber;
-    if (line.endsWith('\r'))
-        line.chop(1);
+    if (size > 0 && line[size - 1] == '\r')
+        --size;
     if (m_header) {
         m_header = false;
-        if (overlong)
-            line.truncate(kMaxLine);
-        readHeader(line);
+        readHeader(QByteArray(line, overlong ? std::min(size, kMaxLine) : size));
         return;
     }
-    MoveRecord r;
-    if (!overlong && readRecord(line, &r)) {
+    const MoveRecord *r = overlong ? nullptr : readRecord(line, size);
+    if (r) {
         ++m_summary.records;
-        sink(r);
+        sink(*r);
     } else {
         unreadable(number, last);
     }
@@ -353,20 +388,20 @@ bool MoveFileReader::readHeader(QByteArray line) {
     return refuse(binary || utf8.hasError() ? kBinary : kWrongHeader);
 }
 
-bool MoveFileReader::readRecord(const QByteArray &line, MoveRecord *r) {
+const MoveRecord *MoveFileReader::readRecord(const char *line, qsizetype size) {
     Field f[kColumnsWithOffset];
-    if (splitFields(line, f, m_columns, m_scratch) != m_columns)
-        return false;
+    if (splitFields(line, size, f, m_columns, m_scratch) != m_columns)
+        return nullptr;
 
     // time: "YYYY-MM-DD HH:MM:SS.mmm", local time where it was written, and its offset from UTC.
     qint64 writtenMs = 0;
     if (!readWallClock(f[0], &writtenMs))
-        return false;
+        return nullptr;
     std::optional<qint32> offset;
     if (m_columns == kColumnsWithOffset) {
         qint32 seconds = 0;
         if (!readUtcOffset(f[14], &seconds))
-            return false;
+            return nullptr;
         offset = seconds;
         writtenMs -= qint64(seconds) * 1000;
     }
@@ -382,30 +417,30 @@ bool MoveFileReader::readRecord(const QByteArray &line, MoveRecord *r) {
         !readWord(f[3], kKinds, commandWord, &kind) || !readCount(f[4], 255, &po[0]) ||
         !readCount(f[5], 255, &po[1]) || !readCount(f[6], 255, &po[2]) || !readByteChar(f[7], &side) ||
         !readByteChar(f[8], &flag) || !readWord(f[10], kOutcomes, outcomeWord, &outcome))
-        return false;
+        return nullptr;
     // A travel time for a completed move and for no other.
     if (outcome == MoveRecord::Outcome::Done) {
         if (!readMilliseconds(f[9], &travelMs) || travelMs < 0)
-            return false;
+            return nullptr;
     } else if (!f[9].empty()) {
-        return false;
+        return nullptr;
     }
     if (!f[11].empty() && !readCount(f[11], 0x7fffffff, &alarm))
-        return false;
+        return nullptr;
     if (m_columns >= kColumnsWithMotion && !(f[12].empty() && f[13].empty())) {
         // Both or neither, and only for a motion.
         if (kind != manual::MoveKind::Motion || !readCount(f[12], kMaxMotion, &motion) || motion == 0 ||
             !readCount(f[13], kMaxStep, &step) || step == 0)
-            return false;
+            return nullptr;
     }
 
     const quint64 key = quint64(kind) | quint64(po[0]) << 2 | quint64(po[1]) << 10 | quint64(po[2]) << 18 |
                         quint64(side) << 26 | quint64(flag) << 34 | quint64(motion) << 42 |
                         quint64(step) << 50;
-    auto it = m_movements.constFind(key);
-    if (it == m_movements.constEnd()) {
+    auto it = m_movements.find(key);
+    if (it == m_movements.end()) {
         // Named by the same functions that name a move when it is sent.
-        Movement m;
+        MoveRecord m;
         m.kind = kind;
         m.motion = qint32(motion);
         m.step = qint32(step);
@@ -421,13 +456,8 @@ bool MoveFileReader::readRecord(const QByteArray &line, MoveRecord *r) {
         m.boxes[4] = QChar(char16_t(flag));
         it = m_movements.insert(key, m);
     }
-    const Movement &m = it.value();
-    r->kind = m.kind;
-    r->name = m.name;
-    for (int i = 0; i < 5; ++i)
-        r->boxes[i] = m.boxes[i];
-    r->motion = m.motion;
-    r->step = m.step;
+    // The movement's own record takes this line's times and outcome: no text is copied.
+    MoveRecord *r = &it.value();
     r->source = source;
     r->outcome = outcome;
     r->writtenMs = writtenMs;
@@ -446,7 +476,7 @@ bool MoveFileReader::readRecord(const QByteArray &line, MoveRecord *r) {
         m_summary.wallClock = true;
     r->travelSeconds = double(travelMs) / 1000.0;
     r->alarmCode = qint32(alarm);
-    return true;
+    return r;
 }
 
 bool MoveFileReader::finish(const Sink &) {
@@ -486,11 +516,10 @@ bool readMoveFile(const QString &path, const std::function<void(const MoveRecord
         return fail(kMissing);
     if (!file.open(QIODevice::ReadOnly))
         return fail(kCannotOpen);
-    static constexpr qint64 kChunk = 256 * 1024;
-    QByteArray chunk(kChunk, Qt::Uninitialized);
+    QByteArray chunk(kMoveFileBlock, Qt::Uninitialized);
     bool ok = true;
     for (;;) {
-        const qint64 n = file.read(chunk.data(), kChunk);
+        const qint64 n = file.read(chunk.data(), kMoveFileBlock);
         if (n < 0)
             return fail(kCannotRead);
         if (n == 0)

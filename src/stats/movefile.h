@@ -55,19 +55,12 @@ public:
     static constexpr qsizetype kMaxLine = 1024;
 
 private:
-    // What a line names, apart from its times and outcome, as the record that carries it: the
-    // texts of a record are made once for each distinct movement, and shared by its lines.
-    struct Movement {
-        manual::MoveKind kind;
-        QString name;
-        QString boxes[5];
-        qint32 motion, step;
-    };
-
     void endOfLine(const Sink &sink);
+    void lineEnded(const char *line, qsizetype size, bool overlong, const Sink &sink);
     void unreadable(quint64 firstLine, quint64 lastLine);
     bool readHeader(QByteArray line);
-    bool readRecord(const QByteArray &line, MoveRecord *r);
+    // The record of a line, or null when it cannot be read.
+    const MoveRecord *readRecord(const char *line, qsizetype size);
     bool refuse(const QString &what);
 
     QString m_fileName;
@@ -86,8 +79,10 @@ private:
     bool m_inQuotes = false;
     int m_quotedLength = 0;
 
-    std::string m_scratch; // the fields of a line without their quotes
-    QHash<quint64, Movement> m_movements;
+    std::string m_scratch; // the fields of a line with quotes, without them
+    // A record for each distinct movement (what a line names apart from its times and outcome),
+    // its texts made once: each line's record is its movement's, with the line's times and outcome.
+    QHash<quint64, MoveRecord> m_movements;
     // The last record's elapsed_s and time, and what is added to elapsed_s for a move's time in
     // the run since elapsed_s last started again.
     bool m_anyRecord = false;
@@ -97,6 +92,9 @@ private:
 // Reads the move file at path into sink. True when the file is a move file (its unreadable lines
 // then in out->unreadableLines); false, with out->error, when it is missing, cannot be opened, is
 // empty, binary, or its first line is not the move file's header.
+// readMoveFile reads the file this many bytes at a time.
+inline constexpr qsizetype kMoveFileBlock = 1024 * 1024;
+
 bool readMoveFile(const QString &path, const std::function<void(const MoveRecord &)> &sink,
                   MoveFileSummary *out);
 

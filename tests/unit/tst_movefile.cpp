@@ -288,6 +288,21 @@ void TestMoveFile::hostileFilesAreRefusedOrTheirBadLinesCounted_data() {
     QTest::newRow("a file from before motion and step: a line of the new form is unreadable")
         << QByteArray("time,elapsed_s,source,command,po1,po2,po3,side,flag,travel_s,outcome,alarm\r\n") + good
         << QString() << quint64(0) << L{2};
+
+    // The file is read in blocks: a line that the first block cuts is finished from the next, a
+    // quoted one (read byte by byte) and an unreadable one alike. The lines before it fill the
+    // block up to less than one line of its end.
+    const qsizetype before = (stats::kMoveFileBlock - h.size()) / good.size();
+    const QByteArray filled = h + good.repeated(before);
+    const QByteArray quoted =
+        "2026-12-16 07:09:08.000,4.000,manual,motion,0,255,7,\"\n\",\"\xC3\xA9\",1.000,done,,,\r\n";
+    QTest::newRow("a quoted line across the reader's block boundary")
+        << filled + quoted + good + good << QString() << quint64(before + 3) << L{};
+    QTest::newRow("a plain line across the reader's block boundary")
+        << filled + good + good << QString() << quint64(before + 2) << L{};
+    QTest::newRow("an unreadable line across the reader's block boundary")
+        << filled + "2026-12-16 07:09:08.000,4.000,self,motion,6,8,5,R,0,1.200,done,,9\r\n" + good
+        << QString() << quint64(before + 1) << L{quint64(before) + 2};
 }
 
 void TestMoveFile::hostileFilesAreRefusedOrTheirBadLinesCounted() {
