@@ -78,7 +78,6 @@ const QString kLimitP99 = QStringLiteral("p99 기준 %1초");
 const QString kPage = QStringLiteral("%1 / %2 쪽");
 const QString kFooterDevice = QStringLiteral("장치 번호 %1");
 const QString kFooterGap = QStringLiteral("  ·  ");
-const QString kSigners[] = {QStringLiteral("작업자"), QStringLiteral("검토"), QStringLiteral("승인")};
 const QString kSignDate = QStringLiteral("날짜");
 const QString kWriteFailed = QStringLiteral("보고서를 쓸 수 없습니다: %1");
 const QString kUnknown = QStringLiteral("알 수 없음");
@@ -86,6 +85,8 @@ const QString kNotRead = QStringLiteral("읽지 않음");
 const QString kMovesOnly =
     QStringLiteral("이동 기록 파일만으로 만든 보고서: 시험 설정, 펌웨어, 통신 끊김 기록은 없습니다");
 const QString kOperator = QStringLiteral("작업자");
+// The signature block: the operator, the reviewer, the approver.
+const QString kSigners[] = {kOperator, QStringLiteral("검토"), QStringLiteral("승인")};
 const QString kVersion = QStringLiteral("Morvik 버전");
 const QString kFirstMove = QStringLiteral("첫 이동");
 const QString kLastMove = QStringLiteral("마지막 이동");
