@@ -17,6 +17,15 @@
 namespace platform {
 
 namespace {
+// Received bytes the window has not taken yet are held up to this much. Beyond it the reader
+// stops reading, so the system's own buffer fills and a flooding sender is held back, as it is
+// by a window that reads on its own thread; the window's share of the queue stays bounded. At
+// 19200 baud a controller needs over half a minute to send this much, so a working line never
+// reaches it.
+constexpr qsizetype kQueueLimit = 64 * 1024;
+// What the QSerialPort itself may hold while the reader waits.
+constexpr qint64 kPortBufferLimit = 16 * 1024;
+
 #if defined(Q_OS_LINUX)
 // USB adapters hold received bytes for their latency timer before passing them on, which adds
 // to every measured travel time. Ask the driver to pass them at once; many drivers (and
@@ -55,13 +64,16 @@ public:
         qint64 writeCounter = -1;
         // What came in since the window last looked.
         std::deque<Received> chunks;
+        qsizetype queuedBytes = 0;
+        // The reader stopped reading because the queue was full; the window resumes it.
+        bool held = false;
         bool notifyPending = false;
         bool lost = false;
         QString lostError;
     } shared;
 
     explicit SerialReader(QObject *port) : m_owner(port), m_port(new QSerialPort(this)) {
-        connect(m_port, &QSerialPort::readyRead, this, &SerialReader::take);
+        connect(m_port, &QSerialPort::readyRead, this, [this] { take(); });
         connect(m_port, &QSerialPort::errorOccurred, this,
                 [this](QSerialPort::SerialPortError e) { onError(e); });
     }
@@ -86,6 +98,7 @@ public Q_SLOTS:
         m_port->setParity(QSerialPort::NoParity);
         m_port->setStopBits(QSerialPort::OneStop);
         m_port->setFlowControl(QSerialPort::NoFlowControl);
+        m_port->setReadBufferSize(kPortBufferLimit);
         const bool ok = m_port->open(QIODevice::ReadWrite);
         bool denied = false;
         QString error;
@@ -101,7 +114,7 @@ public Q_SLOTS:
         }
         m_port->clearError();
         std::lock_guard<std::mutex> lock(shared.mutex);
-        shared.chunks.clear();
+        clearQueue();
         shared.lost = false;
         shared.ok = ok;
         shared.denied = denied;
@@ -114,9 +127,12 @@ public Q_SLOTS:
             m_port->close();
         m_port->clearError();
         std::lock_guard<std::mutex> lock(shared.mutex);
-        shared.chunks.clear();
+        clearQueue();
         shared.lost = false;
     }
+
+    // The window took enough of the queue: read again what the system held meanwhile.
+    void resume() { take(); }
 
     void write() {
         QByteArray bytes;
@@ -145,8 +161,9 @@ private Q_SLOTS:
         if (!m_port->isOpen())
             return;
         const QString error = m_port->errorString();
-        // Whatever the system handed over before the loss is still read and queued first.
-        take();
+        // Whatever the system handed over before the loss is still read and queued first, however
+        // full the queue.
+        take(true);
         m_port->close();
         m_port->clearError();
         {
@@ -158,9 +175,24 @@ private Q_SLOTS:
     }
 
 private:
-    void take() {
+    // Called with the mutex held.
+    void clearQueue() {
+        shared.chunks.clear();
+        shared.queuedBytes = 0;
+        shared.held = false;
+    }
+
+    void take(bool evenWhenFull = false) {
         if (!m_port->isOpen())
             return;
+        {
+            // While the queue is full the bytes stay with the port, which stops reading once its
+            // own buffer is full.
+            std::lock_guard<std::mutex> lock(shared.mutex);
+            shared.held = !evenWhenFull && shared.queuedBytes >= kQueueLimit;
+            if (shared.held)
+                return;
+        }
         Received r = receivedNow(m_clock.get());
         r.bytes = m_port->readAll();
         if (r.bytes.isEmpty())
@@ -168,6 +200,7 @@ private:
         bool notify = false;
         {
             std::lock_guard<std::mutex> lock(shared.mutex);
+            shared.queuedBytes += r.bytes.size();
             shared.chunks.push_back(std::move(r));
             notify = !shared.notifyPending;
             shared.notifyPending = true;
@@ -247,11 +280,25 @@ bool QtSerialPort::WriteText(const QByteArray &bytes) {
 }
 
 bool QtSerialPort::ReadChunk(Received *out) {
-    std::lock_guard<std::mutex> lock(m_reader->shared.mutex);
-    if (m_reader->shared.chunks.empty())
+    if (m_batchLeft == 0)
         return false;
-    *out = std::move(m_reader->shared.chunks.front());
-    m_reader->shared.chunks.pop_front();
+    bool resume = false;
+    {
+        SerialReader::Shared &s = m_reader->shared;
+        std::lock_guard<std::mutex> lock(s.mutex);
+        if (s.chunks.empty())
+            return false;
+        *out = std::move(s.chunks.front());
+        s.chunks.pop_front();
+        s.queuedBytes -= out->bytes.size();
+        resume = s.held && s.queuedBytes < kQueueLimit / 2;
+        if (resume)
+            s.held = false;
+    }
+    if (m_batchLeft > 0)
+        --m_batchLeft;
+    if (resume)
+        QMetaObject::invokeMethod(m_reader, "resume", Qt::QueuedConnection);
     return true;
 }
 
@@ -260,11 +307,24 @@ void QtSerialPort::deliver() {
     {
         std::lock_guard<std::mutex> lock(m_reader->shared.mutex);
         m_reader->shared.notifyPending = false;
-        for (const Received &r : m_reader->shared.chunks)
-            waiting += r.bytes.size();
+        m_batchLeft = qsizetype(m_reader->shared.chunks.size());
+        waiting = m_reader->shared.queuedBytes;
     }
-    if (waiting > 0)
+    if (waiting > 0) {
+        // The handler takes what waited when it was called, not what comes in while it works:
+        // a sender faster than the window must not keep it in this one call for ever.
         Q_EMIT RxChar(int(qMin<qsizetype>(waiting, std::numeric_limits<int>::max())));
+    }
+    m_batchLeft = -1;
+    bool again = false;
+    {
+        std::lock_guard<std::mutex> lock(m_reader->shared.mutex);
+        again = !m_reader->shared.chunks.empty() && !m_reader->shared.notifyPending;
+        if (again)
+            m_reader->shared.notifyPending = true;
+    }
+    if (again)
+        QMetaObject::invokeMethod(this, "deliver", Qt::QueuedConnection);
 }
 
 void QtSerialPort::lost() {
@@ -285,6 +345,7 @@ void QtSerialPort::lost() {
     {
         std::lock_guard<std::mutex> lock(m_reader->shared.mutex);
         m_reader->shared.chunks.clear();
+        m_reader->shared.queuedBytes = 0;
     }
     Q_EMIT Lost();
 }

@@ -41,6 +41,8 @@ private:
     bool m_permissionDenied = false;
     QString m_name;
     qint64 m_lastWriteCounter = -1;
+    // Chunks the window's handler may still take in the delivery under way; -1 outside one.
+    qsizetype m_batchLeft = -1;
 };
 
 } // namespace platform
