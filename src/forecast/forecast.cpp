@@ -17,6 +17,13 @@ const QString kFewMovesText = QStringLiteral("데이터 부족 (%1회, %2회 필
 const QString kFewBinsText = QStringLiteral("데이터 부족 (구간 %1개, %2개 필요)");
 const QString kNoLimitReason = QStringLiteral("기준 없음");
 const QString kSlopeText = QStringLiteral("%1 추세 %2 %/시간 (%3–%4, %5 % 구간)");
+const QString kMethodText = QStringLiteral(
+    "예측 방법: 행의 실행 시간을 같은 길이의 구간으로 나누어 구간마다 이동 시간의 중앙값(p99 "
+    "기준이 있으면 p99도)을 구하고, 그 점들에 Theil–Sen 추세선(두 점씩 이은 기울기의 중앙값)을 "
+    "맞춰 기준에 닿는 때를 구합니다. 알람이나 유별난 이동 몇 번으로는 추세가 흔들리지 않습니다. "
+    "괄호 안은 %1 % 구간입니다. 실행 %2시간 이상, 완료 %3회 이상인 행만 예측하며, 기울기의 "
+    "%1 % 구간이 0을 넘지 않으면 \"추세 없음\"입니다. 예상 시간은 행의 마지막 이동부터 "
+    "세며, 시험이 지금처럼 (쉬는 시간도 그대로) 이어진다고 봅니다.");
 const QString kMedianName = QStringLiteral("중앙값");
 const QString kP99Name = QStringLiteral("p99");
 
@@ -91,6 +98,9 @@ Forecast projectKey(Key key, const std::vector<double> &x, const std::vector<dou
     }
     const auto levelAt = [&line](double t) { return line.pivotY + line.slope * (t - line.pivotX); };
     const double first = levelAt(firstAt);
+    f.lastAtS = lastAt;
+    f.levelAtLastS = levelAt(lastAt);
+    f.limitS = limit;
     if (first > 0.0) {
         const double perHour = 3600.0 * 100.0 / first;
         f.slopePctPerH = line.slope * perHour;
@@ -268,7 +278,13 @@ QString forecastText(const Forecast &f) {
         const qint64 rounded = (f.atMs + hour / 2) / hour * hour;
         const QString when =
             QDateTime::fromMSecsSinceEpoch(rounded).toString(QStringLiteral("yyyy-MM-dd HH"));
-        return kCrossingText.arg(hoursText(f.crossingS), hoursText(f.lowS), hoursText(f.highS), when);
+        // An interval narrower than the whole hours it is written in gets its tenths, so that it
+        // never reads as "24–24시간".
+        const auto hours = [&f](double s) {
+            const bool tenths = hoursText(f.lowS) == hoursText(f.highS);
+            return tenths ? QString::number(s / 3600.0, 'f', 1) : hoursText(s);
+        };
+        return kCrossingText.arg(hours(f.crossingS), hours(f.lowS), hours(f.highS), when);
     }
     }
     return QString();
@@ -280,6 +296,10 @@ QString slopeText(const Forecast &f) {
     return kSlopeText.arg(f.key == Key::Median ? kMedianName : kP99Name, signedNumber(f.slopePctPerH),
                           QString::number(f.slopeLowPctPerH, 'f', 2),
                           QString::number(f.slopeHighPctPerH, 'f', 2), QString::number(kLevel * 100.0));
+}
+
+QString methodText() {
+    return kMethodText.arg(kLevel * 100.0).arg(kMinSpanS / 3600.0).arg(kMinMoves);
 }
 
 void insertForecastFields(QJsonObject &row, const Forecast &f) {

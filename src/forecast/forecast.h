@@ -74,6 +74,9 @@ struct Forecast {
     double slopePctPerH = 0.0, slopeLowPctPerH = 0.0, slopeHighPctPerH = 0.0;
     // The crossing and its interval, in seconds of run time from the row's last move.
     double crossingS = 0.0, lowS = 0.0, highS = 0.0;
+    // Where the projection starts, for a plot: the row's last move in run time (s) and the trend
+    // line's travel time there (s), when a line was fitted; the limit it projects to (s).
+    double lastAtS = 0.0, levelAtLastS = 0.0, limitS = 0.0;
     // The crossing on the wall clock, ms since the epoch.
     qint64 atMs = 0;
 };
@@ -104,6 +107,10 @@ bool theilSen(const double *x, const double *y, std::size_t n, double level, Lin
 QString forecastText(const Forecast &f);
 // The slope and its interval for a tooltip: "중앙값 추세 +1.20 %/시간 (0.95–1.45, 90 % 구간)".
 QString slopeText(const Forecast &f);
+
+// How the forecast is made, in one paragraph for a reader of the report: the slices, the
+// Theil–Sen line, the interval's level and what a row needs before it is forecast.
+QString methodText();
 
 // A row's fields in the run record: "forecast" (an object, or null) and, when null,
 // "forecast_reason" (the forecast's text, or "기준 없음"), inserted into row.

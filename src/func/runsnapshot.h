@@ -29,6 +29,8 @@ struct RunSnapshot {
     // and the test panel's text.
     Test test = Test::None;
     bool paused = false;
+    // The running test rests: the self test's rest period, the repeat test's pause between steps.
+    bool resting = false;
     QString phase;
     qint32 phaseSeconds = 0;     // seconds in the current phase
     quint64 totalRunSeconds = 0; // self-test run time since the program started

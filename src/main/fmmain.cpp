@@ -349,6 +349,8 @@ RunSnapshot TFmMain::snapshot() const {
     else if (Tmr_Loop->Enabled() || m_loopPaused)
         s.test = RunSnapshot::Test::Repeat;
     s.paused = testsPaused();
+    s.resting = s.test == RunSnapshot::Test::Self ? _SelfTest_Run == 2
+                                                  : s.test == RunSnapshot::Test::Repeat && _LoopTest_Run == 2;
     s.phase = Panel(1);
     s.phaseSeconds = _Sec_cnt;
     s.totalRunSeconds = _Total_Run_Time;

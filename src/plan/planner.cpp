@@ -89,9 +89,7 @@ Phase Planner::phase() const {
         return m_ran ? Phase::Ended : Phase::None;
     if (m_clock.paused())
         return Phase::Paused;
-    const bool resting =
-        m_w.snapshot().test == RunSnapshot::Test::Self ? m_w._SelfTest_Run == 2 : m_w._LoopTest_Run == 2;
-    return resting ? Phase::Rest : Phase::Run;
+    return phaseOf(m_w.snapshot(), false);
 }
 
 void Planner::sync() {

@@ -118,7 +118,7 @@ qint64 TestClock::elapsedMs(qint64 nowMs) const {
 QString phaseWord(Phase p) {
     switch (p) {
     case Phase::None:
-        return QString();
+        return QStringLiteral("none");
     case Phase::Run:
         return QStringLiteral("run");
     case Phase::Rest:
@@ -129,6 +129,14 @@ QString phaseWord(Phase p) {
         return QStringLiteral("ended");
     }
     return QString();
+}
+
+Phase phaseOf(const RunSnapshot &s, bool ended) {
+    if (s.test == RunSnapshot::Test::None)
+        return ended ? Phase::Ended : Phase::None;
+    if (s.paused)
+        return Phase::Paused;
+    return s.resting ? Phase::Rest : Phase::Run;
 }
 
 std::optional<FailingRow> firstFailingRow(const stats::MoveTable &table, const report::Criteria &criteria,

@@ -4,6 +4,7 @@
 // stops a test by its criteria ("기준 초과 시 정지"). Pure logic: values in, values and texts out.
 #pragma once
 
+#include "func/runsnapshot.h"
 #include "run/criteria.h"
 #include "stats/movestats.h"
 
@@ -55,9 +56,11 @@ private:
 };
 
 // The phase of a run as a word, so that a viewer can tell a rest from a stall: "run", "rest",
-// "paused" (the port is away), "ended" (the last test ended), or empty before any test.
+// "paused" (the port is away), "ended" (the last test ended), or "none" before any test.
 enum class Phase : quint8 { None, Run, Rest, Paused, Ended };
 QString phaseWord(Phase p);
+// The phase as the window's snapshot shows it; ended: a test ran and none runs now.
+Phase phaseOf(const RunSnapshot &s, bool ended);
 
 // Moves a failing row needs before it stops a test, where the criteria name no such count.
 constexpr quint64 kStopMovesMin = 20;

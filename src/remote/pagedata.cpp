@@ -1,5 +1,6 @@
 #include "remote/pagedata.h"
 
+#include "plan/planrules.h"
 #include "run/runrecord.h"
 #include "stats/plotaxis.h"
 
@@ -45,7 +46,7 @@ constexpr int kTicks = 5;
 
 PageFacts pageFacts(const run::RunState &run, qint64 counterMs) {
     PageFacts f;
-    const qint64 elapsed = run.testElapsedMs(counterMs);
+    const qint64 elapsed = run.testActiveMs(counterMs);
     f.elapsedSeconds = elapsed < 0 ? -1 : elapsed / 1000;
     f.moves = run.moves();
     f.alarms = run.facts().alarmLines();
@@ -61,6 +62,10 @@ PageFacts pageFacts(const run::RunState &run, qint64 counterMs) {
     return f;
 }
 
+QString phaseWord(const RunSnapshot &s, const PageFacts &f) {
+    return plan::phaseWord(plan::phaseOf(s, f.testEnded));
+}
+
 QByteArray statusJson(const RunSnapshot &s, const PageFacts &f) {
     QJsonObject o;
     o[QStringLiteral("connected")] = s.connected;
@@ -71,6 +76,8 @@ QByteArray statusJson(const RunSnapshot &s, const PageFacts &f) {
     o[QStringLiteral("paused")] = s.paused;
     o[QStringLiteral("phase")] = s.phase;
     o[QStringLiteral("phase_s")] = s.phaseSeconds;
+    // Beside the panel's text, the phase as a word a viewer or a script can tell apart.
+    o[QStringLiteral("phase_word")] = phaseWord(s, f);
     o[QStringLiteral("elapsed_s")] =
         f.elapsedSeconds < 0 ? QJsonValue(QJsonValue::Null) : QJsonValue(double(f.elapsedSeconds));
     o[QStringLiteral("device_id")] = textOrNull(f.deviceId);
@@ -105,12 +112,16 @@ QByteArray statusJson(const RunSnapshot &s, const PageFacts &f) {
 }
 
 QByteArray rowsJson(const report::Judged &judged, quint64 moves) {
-    QJsonArray rows;
-    for (const report::RowResult &r : judged.rows)
+    QJsonArray rows, forecasts;
+    for (const report::RowResult &r : judged.rows) {
         rows.append(report::rowJson(r, report::Reasons::Texts));
+        forecasts.append(QJsonObject{{QStringLiteral("text"), forecast::forecastText(r.forecast)},
+                                     {QStringLiteral("slope"), forecast::slopeText(r.forecast)}});
+    }
     QJsonObject o;
     o[QStringLiteral("moves")] = double(moves);
     o[QStringLiteral("rows")] = rows;
+    o[QStringLiteral("forecasts")] = forecasts;
     return compact(o);
 }
 

@@ -19,7 +19,7 @@ namespace remote {
 
 // What the page shows besides the window's snapshot, read from the run.
 struct PageFacts {
-    qint64 elapsedSeconds = -1;           // since the running test began; -1 when none runs
+    qint64 elapsedSeconds = -1;           // the running test's time less its pauses; -1 when none runs
     quint64 moves = 0;                    // every finished move
     quint64 alarms = 0;                   // alarm lines in the status list
     std::map<qint32, quint64> alarmCodes; // the alarm lines by their code
@@ -39,10 +39,14 @@ struct PageFacts {
 // counted by.
 PageFacts pageFacts(const run::RunState &run, qint64 counterMs);
 
+// The phase of the snapshot and facts as a word: run, rest, paused, ended or none.
+QString phaseWord(const RunSnapshot &s, const PageFacts &f);
+
 QByteArray statusJson(const RunSnapshot &s, const PageFacts &f);
 
 // The judged rows of a run of `moves` moves, each as the run record writes it but for the
-// reasons, which the page shows as texts: {"moves": n, "rows": [...]}.
+// reasons, which the page shows as texts, and beside them each row's forecast as the window shows
+// it: {"moves": n, "rows": [...], "forecasts": [{"text": …, "slope": …}, …]}.
 QByteArray rowsJson(const report::Judged &judged, quint64 moves);
 
 // The last lines of one journal list, each numbered from 1 in the order it came.

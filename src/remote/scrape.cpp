@@ -51,12 +51,16 @@ void TravelCounts::update(const stats::MoveTable &table) {
     }
 }
 
-QString phaseWord(const RunSnapshot &s, const PageFacts &f) {
-    if (s.paused)
-        return QStringLiteral("paused");
-    if (s.test != RunSnapshot::Test::None)
-        return QStringLiteral("run");
-    return f.testEnded ? QStringLiteral("ended") : QStringLiteral("none");
+std::vector<double> forecastCrossings(const report::Judged &judged) {
+    std::vector<double> at;
+    bool any = false;
+    for (const report::RowResult &r : judged.rows) {
+        const bool crossing = r.forecast.state == forecast::State::Crossing;
+        any = any || crossing;
+        at.push_back(crossing ? double(r.forecast.atMs) / 1000.0 : std::nan(""));
+    }
+    // No family at all rather than one without samples.
+    return any ? at : std::vector<double>();
 }
 
 QByteArray scrapeBytes(const RunSnapshot &s, const PageFacts &f, const ScrapeInfo &info,
@@ -87,10 +91,10 @@ QByteArray scrapeBytes(const RunSnapshot &s, const PageFacts &f, const ScrapeInf
              QStringLiteral("1 while a test waits for its port to come back."));
     w.sample({}, s.paused ? 1 : 0);
     oneHot(w, "morvik_test_phase", "phase", QStringLiteral("The test's phase, one-hot."),
-           {"run", "rest", "paused", "ended", "none"}, info.phase.isEmpty() ? phaseWord(s, f) : info.phase);
+           {"run", "rest", "paused", "ended", "none"}, phaseWord(s, f));
     if (f.elapsedSeconds >= 0) {
         w.family("morvik_test_elapsed_seconds", Type::Gauge,
-                 QStringLiteral("Time since the running test began."));
+                 QStringLiteral("Time the running test has run, less its pauses for the port."));
         w.sample({}, double(f.elapsedSeconds));
     }
     if (f.plannedSeconds >= 0) {

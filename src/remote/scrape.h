@@ -9,6 +9,7 @@
 #include "func/runsnapshot.h"
 #include "remote/pagedata.h"
 #include "run/criteria.h"
+#include "run/judged.h"
 #include "stats/movestats.h"
 
 #include <QByteArray>
@@ -41,14 +42,12 @@ private:
 // program knows yet stay empty and their samples are left out.
 struct ScrapeInfo {
     QString version;
-    // The phase word ("run", "rest", "paused", "ended", "none"); empty: worked out from the
-    // snapshot and facts, which tell no rest from a run.
-    QString phase;
     std::vector<double> forecastCrossingSecs; // per row, a Unix time; NaN for none
 };
 
-// The phase word of the snapshot and facts: paused, run, ended or none.
-QString phaseWord(const RunSnapshot &s, const PageFacts &f);
+// Per row of judged, when its forecast crosses its limit as a Unix time; NaN for a row without a
+// crossing ahead (no limit, too little data, no trend, already over); empty when no row has one.
+std::vector<double> forecastCrossings(const report::Judged &judged);
 
 // The whole scrape; counts are brought up to date with the table first.
 QByteArray scrapeBytes(const RunSnapshot &s, const PageFacts &f, const ScrapeInfo &info,

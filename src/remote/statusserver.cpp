@@ -194,6 +194,8 @@ PageFacts StatusServer::facts() {
 PageFacts StatusServer::factsAfter(const RunSnapshot &s) {
     m_run.look(s);
     PageFacts f = pageFacts(m_run.state(), nowMs());
+    if (const std::optional<qint64> planned = m_run.plannedSeconds(); planned && f.elapsedSeconds >= 0)
+        f.plannedSeconds = double(*planned);
     f.haveMoves = QFileInfo::exists(movesPath());
     f.haveLog = QFileInfo::exists(logPath());
     f.haveReport = QFileInfo::exists(reportPath());
@@ -223,6 +225,7 @@ QByteArray StatusServer::metricsBytes() {
     const RunSnapshot s = m_w.snapshot();
     ScrapeInfo info;
     info.version = QStringLiteral(MORVIK_VERSION);
+    info.forecastCrossingSecs = forecastCrossings(m_run.judged());
     return scrapeBytes(s, factsAfter(s), info, m_run.table(), m_travelCounts, m_run.criteria());
 }
 

@@ -73,6 +73,10 @@ const QString kAxisMinutes = QStringLiteral("실행 시간 (분)");
 const QString kAxisHours = QStringLiteral("실행 시간 (시간)");
 const QString kAxisClock = QStringLiteral("시각");
 const QString kNoMoves = QStringLiteral("완료된 이동 없음");
+const QString kForecasts = QStringLiteral("한계 예상");
+const QString kPlotNoteForecast =
+    QStringLiteral("굵은 파선: 중앙값(또는 p99)의 추세를 기준까지 연장한 예상, 기준선 위의 띠: 도달 시점의 "
+                   "%1 % 구간");
 const QString kLimitMedian = QStringLiteral("중앙값 기준 %1초");
 const QString kLimitP99 = QStringLiteral("p99 기준 %1초");
 const QString kPage = QStringLiteral("%1 / %2 쪽");
@@ -367,19 +371,29 @@ struct Series {
     bool reference = false;
 };
 
+// How far right of the run's last move a plot reaches to show a forecast's crossing: at most this
+// many times the run's length, so that the points keep most of the width.
+constexpr double kMostProjection = 3.0;
+
 // One row's plot in the box r: its points thinned to a column each, the running median over them.
 // The row's limits (median and p99 travel time, when criteria give them) are dashed level lines,
-// labelled at their right end.
+// labelled at their right end. A forecast that crosses a limit extends the time axis to the
+// crossing (up to kMostProjection times the run) and is drawn as a bold dashed line from the
+// trend at the last move to the limit, with its interval as a band on the limit line.
 void drawPlot(Pages &pages, const QRectF &box, const QString &name, const std::vector<Series> &series,
-              const TimeAxis &axis, const Limits &limits) {
-    const double xMax = axis.xMax;
+              const TimeAxis &axis, const Limits &limits, const forecast::Forecast *fc) {
+    const bool projects = fc && fc->state == forecast::State::Crossing;
+    const double xMax =
+        projects ? std::max(axis.xMax, std::min(fc->lastAtS + fc->highS * 1.05,
+                                                std::max(axis.xMax, 1.0) * (1.0 + kMostProjection)))
+                 : axis.xMax;
     QPainter &p = pages.painter();
     const QFont small = pages.font(6.5);
     const QFontMetricsF fm(small, p.device());
     p.setFont(pages.font(kBodyPt, true));
     p.setPen(Qt::black);
     p.drawText(QRectF(box.left(), box.top(), box.width(), 13), Qt::AlignLeft | Qt::AlignVCenter, name);
-    const QRectF area(box.left() + 30, box.top() + 16, box.width() - 36, box.height() - 16 - 26);
+    const QRectF area(box.left() + 30, box.top() + 16, box.width() - 36, box.height() - 16 - 28);
 
     float yMax = 0;
     for (const Series &s : series) {
@@ -435,7 +449,8 @@ void drawPlot(Pages &pages, const QRectF &box, const QString &name, const std::v
                            : xMax > 3 * 3600  ? kAxisHours
                            : xMax > 600       ? kAxisMinutes
                                               : kAxisSeconds;
-    p.drawText(QRectF(area.left(), area.bottom() + 16, area.width(), 10), Qt::AlignHCenter, xTitle);
+    // Below the dates of the ticks, so that it never covers the middle one.
+    p.drawText(QRectF(area.left(), area.bottom() + 18, area.width(), 10), Qt::AlignHCenter, xTitle);
 
     if (pages.dry())
         return;
@@ -485,6 +500,26 @@ void drawPlot(Pages &pages, const QRectF &box, const QString &name, const std::v
         p.setFont(small);
         p.drawText(QRectF(area.left(), y - 9, area.width() - 2, 8), Qt::AlignRight | Qt::AlignBottom,
                    l.label.arg(limitValueText(*l.limit)));
+    }
+    if (projects) {
+        p.save();
+        p.setClipRect(area);
+        const double yLimit = py(fc->limitS);
+        // The interval of the crossing: a band on the limit line.
+        const double bandLeft = px(fc->lastAtS + fc->lowS), bandRight = px(fc->lastAtS + fc->highS);
+        p.fillRect(
+            QRectF(QPointF(bandLeft, yLimit - 2.5), QPointF(std::max(bandRight, bandLeft + 1), yLimit + 2.5)),
+            QColor(230, 160, 160));
+        QPen projection(QColor(150, 20, 20), 1.4, Qt::DashLine);
+        projection.setCapStyle(Qt::FlatCap);
+        p.setPen(projection);
+        const QPointF from(px(fc->lastAtS), py(fc->levelAtLastS)),
+            to(px(fc->lastAtS + fc->crossingS), yLimit);
+        p.drawLine(from, to);
+        p.setPen(QPen(QColor(150, 20, 20), 1.0));
+        p.setBrush(Qt::white);
+        p.drawEllipse(to, 2.2, 2.2);
+        p.restore();
     }
     if (!any) {
         p.setFont(pages.font(kSmallPt));
@@ -588,6 +623,26 @@ void writeEvents(Pages &pages, const RunFacts &f) {
                         kBodyPt);
 }
 
+// The rows' forecasts, for the rows with a travel-time limit, and how they are made.
+void writeForecasts(Pages &pages, const ReportInput &in) {
+    const auto &rows = in.judged->rows;
+    if (std::none_of(rows.begin(), rows.end(),
+                     [](const RowResult &r) { return r.forecast.state != forecast::State::NoLimit; }))
+        return;
+    pages.heading(kForecasts);
+    // A row's forecast and its slope are too long for a table's cells: each row is a field whose
+    // value wraps, so nothing is cut off.
+    for (const RowResult &r : rows) {
+        if (r.forecast.state == forecast::State::NoLimit)
+            continue;
+        const QString slope = forecast::slopeText(r.forecast);
+        pages.field(r.name, slope.isEmpty() ? forecast::forecastText(r.forecast)
+                                            : forecast::forecastText(r.forecast) + QLatin1Char('\n') + slope);
+    }
+    pages.skip(3);
+    pages.paragraph(forecast::methodText(), kSmallPt);
+}
+
 void writeTable(Pages &pages, const ReportInput &in) {
     pages.heading(kStatistics);
     QStringList head;
@@ -607,6 +662,7 @@ void writeTable(Pages &pages, const ReportInput &in) {
         shade = !shade;
     }
     pages.endTable();
+    writeForecasts(pages, in);
     if (!in.reference)
         return;
     pages.heading(kComparison.arg(in.referenceName, in.facts->log));
@@ -701,6 +757,12 @@ void writePlots(Pages &pages, const ReportInput &in) {
     pages.skip(kHeadPt * 0.8);
     pages.paragraph(kPlots, kHeadPt, true);
     pages.paragraph(kPlotNote, kSmallPt);
+    QHash<QString, const forecast::Forecast *> forecasts;
+    for (const RowResult &r : in.judged->rows)
+        if (r.forecast.state == forecast::State::Crossing)
+            forecasts.insert(r.name, &r.forecast);
+    if (!forecasts.isEmpty())
+        pages.paragraph(kPlotNoteForecast.arg(forecast::kLevel * 100.0), kSmallPt);
     if (in.reference)
         pages.paragraph(kPlotNoteOther.arg(in.facts->log, in.referenceName), kSmallPt);
     pages.paragraph(kAxisY, kSmallPt);
@@ -710,7 +772,8 @@ void writePlots(Pages &pages, const ReportInput &in) {
         if (col == 0)
             pages.ensure(h);
         const Limits limits = in.criteria->given ? in.criteria->limitsFor(names[i]) : Limits{};
-        drawPlot(pages, QRectF(kMargin + col * (w + gap), pages.y(), w, h), names[i], plots[i], axis, limits);
+        drawPlot(pages, QRectF(kMargin + col * (w + gap), pages.y(), w, h), names[i], plots[i], axis, limits,
+                 forecasts.value(names[i], nullptr));
         if (col == kPlotsAcross - 1 || i + 1 == plots.size())
             pages.skip(h + gap);
     }

@@ -86,6 +86,14 @@ RunCopy LiveRun::copy() {
     return c;
 }
 
+std::optional<qint64> LiveRun::plannedSeconds() const {
+    if (!m_addFacts)
+        return std::nullopt;
+    RunFacts f;
+    m_addFacts(f);
+    return f.plannedS;
+}
+
 qint64 LiveRun::testElapsedMs() const {
     return m_state.testElapsedMs(m_window.clock().counterMs());
 }

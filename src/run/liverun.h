@@ -10,6 +10,7 @@
 #include <QObject>
 
 #include <functional>
+#include <optional>
 
 class TFmMain;
 namespace platform {
@@ -51,6 +52,9 @@ public:
     }
     // Called on every facts() and copy(), to add what other features know of the run (a plan).
     void addFacts(std::function<void(RunFacts &)> add) { m_addFacts = std::move(add); }
+    // The running or last test's planned length in seconds, as the added facts tell it; nothing
+    // without a plan.
+    std::optional<qint64> plannedSeconds() const;
 
     // Looks at the window: a test that began or ended, the port, variant and firmware; or at a
     // snapshot of it just taken.

@@ -246,6 +246,12 @@ void TestForecast::theCrossingTextNamesHoursIntervalAndClockTime() {
     f.atMs = QDateTime(QDate(2026, 12, 19), QTime(13, 20)).toMSecsSinceEpoch();
     QCOMPARE(forecast::forecastText(f),
              QStringLiteral("한계 도달 예상: 약 4.5시간 후 (0.0–10시간, 2026-12-19 13시경)"));
+    // A narrow interval far ahead keeps its tenths rather than reading "24–24시간".
+    f.crossingS = 24.02 * 3600;
+    f.lowS = 23.71 * 3600;
+    f.highS = 24.36 * 3600;
+    QCOMPARE(forecast::forecastText(f),
+             QStringLiteral("한계 도달 예상: 약 24.0시간 후 (23.7–24.4시간, 2026-12-19 13시경)"));
     f.key = forecast::Key::Median;
     f.slopePctPerH = 1.234;
     f.slopeLowPctPerH = 0.951;

@@ -3,6 +3,7 @@
 // only grow as moves come, and a whole scrape that Prometheus' own checker accepts.
 #include "remote/metrics.h"
 #include "remote/scrape.h"
+#include "support/scrapesample.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -23,14 +24,6 @@ MoveRecord move(const QString &name, MoveRecord::Outcome outcome, double travel)
     return r;
 }
 
-// The value of the sample line that starts with prefix (name and labels), or NaN.
-double sampleValue(const QByteArray &scrape, const QByteArray &prefix) {
-    for (const QByteArray &line : scrape.split('\n'))
-        if (line.startsWith(prefix + ' '))
-            return line.mid(prefix.size() + 1).toDouble();
-    return std::nan("");
-}
-
 } // namespace
 
 class TestMetrics : public QObject {
@@ -46,6 +39,7 @@ private Q_SLOTS:
     void movesAreCountedByRowAndOutcome();
     void phaseWordFollowsTheTest_data();
     void phaseWordFollowsTheTest();
+    void onlyRowsWithACrossingAheadHaveATimestamp();
     void promtoolAcceptsAScrapeWithHostileRowNames();
 };
 
@@ -170,29 +164,79 @@ void TestMetrics::movesAreCountedByRowAndOutcome() {
 void TestMetrics::phaseWordFollowsTheTest_data() {
     QTest::addColumn<int>("test");
     QTest::addColumn<bool>("paused");
+    QTest::addColumn<bool>("resting");
     QTest::addColumn<bool>("ended");
     QTest::addColumn<QString>("word");
-    QTest::newRow("nothing ran") << int(RunSnapshot::Test::None) << false << false << QStringLiteral("none");
+    QTest::newRow("nothing ran") << int(RunSnapshot::Test::None) << false << false << false
+                                 << QStringLiteral("none");
     QTest::newRow("a self test runs")
-        << int(RunSnapshot::Test::Self) << false << false << QStringLiteral("run");
+        << int(RunSnapshot::Test::Self) << false << false << false << QStringLiteral("run");
     QTest::newRow("a repeat test runs")
-        << int(RunSnapshot::Test::Repeat) << false << true << QStringLiteral("run");
+        << int(RunSnapshot::Test::Repeat) << false << false << true << QStringLiteral("run");
+    QTest::newRow("a self test rests")
+        << int(RunSnapshot::Test::Self) << false << true << false << QStringLiteral("rest");
     QTest::newRow("a test waits for its port")
-        << int(RunSnapshot::Test::Self) << true << false << QStringLiteral("paused");
-    QTest::newRow("a test ended") << int(RunSnapshot::Test::None) << false << true << QStringLiteral("ended");
+        << int(RunSnapshot::Test::Self) << true << false << false << QStringLiteral("paused");
+    QTest::newRow("a resting test waits for its port")
+        << int(RunSnapshot::Test::Self) << true << true << false << QStringLiteral("paused");
+    QTest::newRow("a test ended") << int(RunSnapshot::Test::None) << false << false << true
+                                  << QStringLiteral("ended");
+    QTest::newRow("a rest left over after the end")
+        << int(RunSnapshot::Test::None) << false << true << true << QStringLiteral("ended");
 }
 
 void TestMetrics::phaseWordFollowsTheTest() {
     QFETCH(int, test);
     QFETCH(bool, paused);
+    QFETCH(bool, resting);
     QFETCH(bool, ended);
     QFETCH(QString, word);
     RunSnapshot s;
     s.test = RunSnapshot::Test(test);
     s.paused = paused;
+    s.resting = resting;
     remote::PageFacts f;
     f.testEnded = ended;
     QCOMPARE(remote::phaseWord(s, f), word);
+    remote::TravelCounts counts;
+    const QByteArray scrape =
+        remote::scrapeBytes(s, f, remote::ScrapeInfo(), stats::MoveTable(), counts, report::Criteria());
+    QCOMPARE(sampleValue(scrape, "morvik_test_phase{phase=\"" + word.toLatin1() + "\"}"), 1.0);
+}
+
+void TestMetrics::onlyRowsWithACrossingAheadHaveATimestamp() {
+    // One row crossing, one already over, one without a trend, one without a limit.
+    report::Judged judged;
+    for (forecast::State state : {forecast::State::Crossing, forecast::State::Exceeded,
+                                  forecast::State::NoTrend, forecast::State::NoLimit}) {
+        report::RowResult r;
+        r.forecast.state = state;
+        r.forecast.atMs = 1'800'000'000'500;
+        judged.rows.push_back(r);
+    }
+    const std::vector<double> at = remote::forecastCrossings(judged);
+    QCOMPARE(at.size(), std::size_t(4));
+    QCOMPARE(at[0], 1'800'000'000.5);
+    QVERIFY(std::isnan(at[1]) && std::isnan(at[2]) && std::isnan(at[3]));
+
+    stats::MoveTable table;
+    for (const char *name : {"a", "b", "c", "d"})
+        table.add(move(QString::fromLatin1(name), MoveRecord::Outcome::Done, 0.5));
+    remote::ScrapeInfo info;
+    info.forecastCrossingSecs = at;
+    remote::TravelCounts counts;
+    const QByteArray scrape =
+        remote::scrapeBytes(RunSnapshot(), remote::PageFacts(), info, table, counts, report::Criteria());
+    QCOMPARE(sampleValue(scrape, "morvik_row_forecast_crossing_timestamp_seconds{row=\"a\"}"),
+             1'800'000'000.5);
+    QCOMPARE(scrape.count("morvik_row_forecast_crossing_timestamp_seconds{"), 1);
+
+    // No row with a crossing: no family at all.
+    judged.rows.erase(judged.rows.begin());
+    QVERIFY(remote::forecastCrossings(judged).empty());
+    info.forecastCrossingSecs = remote::forecastCrossings(judged);
+    QVERIFY(!remote::scrapeBytes(RunSnapshot(), remote::PageFacts(), info, table, counts, report::Criteria())
+                 .contains("forecast"));
 }
 
 void TestMetrics::promtoolAcceptsAScrapeWithHostileRowNames() {

@@ -2,6 +2,8 @@
 // the token rules, what the page's data says about a running self test, and clients that try
 // to break the limits, after which a viewer is still answered and the window still works.
 #include "link/protocol.h"
+#include "plan/planner.h"
+#include "reconnect/reconnector.h"
 #include "remote/access.h"
 #include "remote/remotetext.h"
 #include "run/criteria.h"
@@ -11,6 +13,7 @@
 #include "support/windowfixture.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -95,6 +98,7 @@ private Q_SLOTS:
     void pipelinedRequestsAfterAFileAreAnsweredInOrder();
     void aSlowFileReaderIsClosed();
     void metricsFollowTheRunPassPromtoolAndNeverGoBack();
+    void thePhaseIsAWordAndAPlannedTestTellsItsTimeLeft();
     void httpsServesThePageWithItsOwnCertificate();
     void aLogInAnotherEncodingIsServedAsUtf8();
     void aReportBeingDownloadedHoldsNoHandleOnIt();
@@ -729,6 +733,76 @@ void TestRemote::metricsFollowTheRunPassPromtoolAndNeverGoBack() {
     const QHash<QByteArray, double> ended = samples(s.get("/metrics", s.bearer()).body);
     QCOMPARE(ended.value("morvik_test_phase{phase=\"ended\"}"), 1.0);
     QVERIFY(!ended.contains("morvik_test_elapsed_seconds"));
+}
+
+// The samples of a scrape by name and labels.
+static QHash<QByteArray, double> scrapeSamples(const QByteArray &scrape) {
+    QHash<QByteArray, double> out;
+    for (const QByteArray &line : scrape.split('\n'))
+        if (!line.isEmpty() && !line.startsWith('#'))
+            out.insert(line.left(line.lastIndexOf(' ')), line.mid(line.lastIndexOf(' ') + 1).toDouble());
+    return out;
+}
+
+void TestRemote::thePhaseIsAWordAndAPlannedTestTellsItsTimeLeft() {
+    Served s;
+    QVERIFY(s.started);
+    sim::FakePortController device(*s.f.port, *s.f.clock, QStringLiteral("COM1"));
+    TFmMain *w = s.f.w.get();
+    w->Tmr_MRun->setEnabled(true);
+    w->AutoCommOpen();
+    s.f.reconnector->checkBox()->setChecked(true);
+    s.f.advance(500);
+    // The word, the planned and elapsed seconds, the time left; and the same in the scrape.
+    const auto check = [&](const char *word, double planned, double elapsed) {
+        const QJsonObject status = s.json("/api/status");
+        QCOMPARE(status[QStringLiteral("phase_word")].toString(), QLatin1String(word));
+        QCOMPARE(status[QStringLiteral("phase")].toString(), w->Panel(1));
+        const QHash<QByteArray, double> m = scrapeSamples(s.get("/metrics", s.bearer()).body);
+        for (const char *other : {"run", "rest", "paused", "ended", "none"})
+            QCOMPARE(m.value("morvik_test_phase{phase=\"" + QByteArray(other) + "\"}", -1),
+                     qstrcmp(word, other) == 0 ? 1.0 : 0.0);
+        if (planned < 0) {
+            QCOMPARE(status[QStringLiteral("planned_s")].type(), QJsonValue::Null);
+            QCOMPARE(status[QStringLiteral("remaining_s")].type(), QJsonValue::Null);
+            QVERIFY(!m.contains("morvik_test_planned_seconds"));
+        } else {
+            QCOMPARE(status[QStringLiteral("planned_s")].toDouble(), planned);
+            QCOMPARE(m.value("morvik_test_planned_seconds"), planned);
+            QVERIFY2(qAbs(status[QStringLiteral("elapsed_s")].toDouble() - elapsed) <= 1,
+                     qPrintable(QString::number(status[QStringLiteral("elapsed_s")].toDouble())));
+            QCOMPARE(status[QStringLiteral("remaining_s")].toDouble(),
+                     planned - status[QStringLiteral("elapsed_s")].toDouble());
+            QCOMPARE(m.value("morvik_test_elapsed_seconds"), status[QStringLiteral("elapsed_s")].toDouble());
+        }
+    };
+    check("none", -1, 0);
+
+    s.f.planner->setPlannedSeconds(3600);
+    w->Bt_SelfStr1Click(w->Bt_SelfStr1);
+    s.f.advance(120 * 1000);
+    check("run", 3600, 120);
+    // The run period is 300 s, then the rest.
+    s.f.advance(280 * 1000);
+    QCOMPARE(w->_SelfTest_Run, 2);
+    check("rest", 3600, 400);
+    // Away from the port: paused, and the time away is not the test's.
+    device.device().vanish();
+    s.f.advance(60 * 1000);
+    QVERIFY(w->testsPaused());
+    check("paused", 3600, 400);
+    device.comeBack();
+    s.f.advance(1000);
+    QVERIFY(!w->testsPaused());
+    w->Bt_SelfStopClick(w->Bt_SelfStop);
+    check("ended", -1, 0);
+    s.f.advance(1000);
+
+    // Without a plan a running test has none.
+    s.f.planner->setPlannedSeconds(0);
+    w->Bt_SelfStr1Click(w->Bt_SelfStr1);
+    s.f.advance(10 * 1000);
+    check("run", -1, 0);
 }
 
 void TestRemote::httpsServesThePageWithItsOwnCertificate() {

@@ -93,6 +93,8 @@ void TestRemotePage::theBrowserShowsTheRunningSelfTestAndFollowsIt() {
     QCOMPARE(elementText(dom, QStringLiteral("variant")), QStringLiteral("한손형"));
     QCOMPARE(elementText(dom, QStringLiteral("test")), QStringLiteral("Self 테스트"));
     QCOMPARE(elementText(dom, QStringLiteral("phase")), w->Panel(1));
+    QCOMPARE(elementText(dom, QStringLiteral("phase_word")), QStringLiteral("run"));
+    QCOMPARE(elementText(dom, QStringLiteral("planned")), QStringLiteral("-"));
     QCOMPARE(elementText(dom, QStringLiteral("cycles")), QString::number(w->_Loop_Cnt));
     const int movesFirst = elementText(dom, QStringLiteral("moves")).toInt();
     QVERIFY(movesFirst > 10);
