@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 
 #include <algorithm>
 
@@ -162,7 +163,7 @@ QString line(const RunEntry &e) {
     return cells(e).join(QStringLiteral("  "));
 }
 
-QByteArray trendCsv(const std::vector<RunEntry> &entries) {
+std::vector<const RunEntry *> runsByDate(const std::vector<RunEntry> &entries) {
     std::vector<const RunEntry *> runs;
     for (const RunEntry &e : entries) {
         if (e.readable)
@@ -170,6 +171,36 @@ QByteArray trendCsv(const std::vector<RunEntry> &entries) {
     }
     std::stable_sort(runs.begin(), runs.end(),
                      [](const RunEntry *a, const RunEntry *b) { return a->startedMs < b->startedMs; });
+    return runs;
+}
+
+QStringList rowNames(const std::vector<RunEntry> &entries) {
+    QStringList names;
+    QSet<QString> seen;
+    for (const RunEntry *e : runsByDate(entries)) {
+        for (const RowPoint &p : e->rows) {
+            if (!seen.contains(p.name)) {
+                seen.insert(p.name);
+                names << p.name;
+            }
+        }
+    }
+    return names;
+}
+
+std::vector<TrendPoint> trendOf(const std::vector<RunEntry> &entries, const QString &row) {
+    std::vector<TrendPoint> points;
+    for (const RunEntry *e : runsByDate(entries)) {
+        const auto found =
+            std::find_if(e->rows.begin(), e->rows.end(), [&row](const RowPoint &p) { return p.name == row; });
+        if (found != e->rows.end())
+            points.push_back(TrendPoint{e->startedMs, e->log, *found});
+    }
+    return points;
+}
+
+QByteArray trendCsv(const std::vector<RunEntry> &entries) {
+    const std::vector<const RunEntry *> runs = runsByDate(entries);
     const QStringList header{QStringLiteral("started"),      QStringLiteral("log"),
                              QStringLiteral("device_id"),    QStringLiteral("row"),
                              QStringLiteral("median_s"),     QStringLiteral("p99_s"),

@@ -57,6 +57,20 @@ QStringList cells(const RunEntry &e);
 // The same as one line for a terminal, cells separated by two blanks.
 QString line(const RunEntry &e);
 
+// The readable runs among entries, oldest first.
+std::vector<const RunEntry *> runsByDate(const std::vector<RunEntry> &entries);
+// Every row's name in the readable runs, oldest run first, each once in the order first met.
+QStringList rowNames(const std::vector<RunEntry> &entries);
+
+// One run's figures of one row, for the trend plot.
+struct TrendPoint {
+    qint64 startedMs = 0;
+    QString log;
+    RowPoint row;
+};
+// The row's figures in every readable run that has it, oldest first.
+std::vector<TrendPoint> trendOf(const std::vector<RunEntry> &entries, const QString &row);
+
 // The trend table: one line a row of a readable run, oldest run first, columns
 // started, log, device_id, row, median_s, p99_s, median_max_s, p99_max_s, in the move file's
 // quoting.

@@ -1,13 +1,16 @@
 #include "history/historywindow.h"
 
+#include "history/trendplot.h"
 #include "main/fmmain.h"
 #include "stats/statswindow.h"
 #include "ui_historywindow.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QPushButton>
 #include <QSaveFile>
 
@@ -27,6 +30,9 @@ HistoryWindow::HistoryWindow(QWidget *parent) : QWidget(parent, Qt::Window), m_u
     m_ui->Tb_History->setHorizontalHeaderLabels(columnTitles());
     m_ui->Tb_History->horizontalHeader()->setStretchLastSection(true);
     connect(m_ui->Ed_HistoryDevice, &QLineEdit::textChanged, this, &HistoryWindow::showEntries);
+    connect(m_ui->Tb_History->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &HistoryWindow::showTrend);
+    connect(m_ui->Cb_HistoryRow, &QComboBox::currentTextChanged, this, &HistoryWindow::showTrend);
     connect(m_ui->Bt_HistorySave, &QPushButton::clicked, this, &HistoryWindow::chooseSave);
     connect(m_ui->Bt_HistoryOpen, &QPushButton::clicked, this, [this] {
         const QModelIndexList rows = m_ui->Tb_History->selectionModel()->selectedRows();
@@ -44,6 +50,36 @@ HistoryWindow::~HistoryWindow() = default;
 
 QTableWidget *HistoryWindow::list() const {
     return m_ui->Tb_History;
+}
+
+QComboBox *HistoryWindow::rowChoice() const {
+    return m_ui->Cb_HistoryRow;
+}
+
+TrendPlot *HistoryWindow::trendPlot() const {
+    return m_ui->Pl_HistoryTrend;
+}
+
+void HistoryWindow::showTrend() {
+    std::vector<RunEntry> runs;
+    const QModelIndexList selected = m_ui->Tb_History->selectionModel()->selectedRows();
+    if (selected.size() >= 2) {
+        for (const QModelIndex &i : selected)
+            runs.push_back(m_shown[std::size_t(i.row())]);
+    } else {
+        runs = m_shown;
+    }
+    // The row chosen stays chosen while the runs have it; else the first row.
+    QComboBox *choice = m_ui->Cb_HistoryRow;
+    const QStringList names = rowNames(runs);
+    const QString wanted = names.contains(choice->currentText()) ? choice->currentText() : names.value(0);
+    {
+        const QSignalBlocker block(choice);
+        choice->clear();
+        choice->addItems(names);
+        choice->setCurrentText(wanted);
+    }
+    m_ui->Pl_HistoryTrend->setTrend(wanted, trendOf(runs, wanted));
 }
 
 void HistoryWindow::openFolder(const QString &dir) {
@@ -66,6 +102,9 @@ void HistoryWindow::showEntries() {
         for (int col = 0; col < c.size(); ++col)
             t->setItem(r, col, new QTableWidgetItem(c[col]));
     }
+    // The start's date and time in full; the report's path takes the rest.
+    t->resizeColumnsToContents();
+    showTrend();
 }
 
 bool HistoryWindow::saveTrend(const QString &path) const {

@@ -1,7 +1,8 @@
 // "지난 실행": the runs of a log folder, one line each and newest first, filtered by device
 // number; "열기" opens the chosen runs' move files each in a statistics window of its own, and
 // "표 저장" writes the trend table of the runs shown (each row's median and p99 per run, with the
-// limits) as CSV.
+// limits) as CSV. Below the list, the trend plot of one row (chosen beside it) over the runs
+// selected in the list, or over every run shown when fewer than two are selected.
 #pragma once
 
 #include "history/history.h"
@@ -14,6 +15,7 @@
 namespace Ui {
 class HistoryWindow;
 }
+class QComboBox;
 class QTableWidget;
 
 namespace stats {
@@ -34,6 +36,8 @@ public:
     // The entries shown, in the list's order.
     const std::vector<RunEntry> &shown() const { return m_shown; }
     QTableWidget *list() const;
+    QComboBox *rowChoice() const;
+    class TrendPlot *trendPlot() const;
     // Writes the trend table of the entries shown; false when the file cannot be written.
     bool saveTrend(const QString &path) const;
     // Opens the move file of the shown entry at row in a statistics window of its own; it is
@@ -42,6 +46,8 @@ public:
 
 private:
     void showEntries();
+    // The runs the trend plot is of, the row choice filled from them, and the plot.
+    void showTrend();
     void chooseSave();
 
     std::unique_ptr<Ui::HistoryWindow> m_ui;

@@ -15,8 +15,10 @@ qint64 at(int day, int hour) {
     return QDateTime(QDate(2026, 12, day), QTime(hour, 0)).toMSecsSinceEpoch();
 }
 
-// A record of a run of `device` started at `startedMs`: 1원점 at `median` s, 21 moves.
-QByteArray record(const QString &device, qint64 startedMs, double median, std::optional<qint64> planned) {
+// A record of a run of `device` started at `startedMs`: `row` (1원점 unless named) at `median` s,
+// 21 moves.
+QByteArray record(const QString &device, qint64 startedMs, double median, std::optional<qint64> planned,
+                  const QString &row = QStringLiteral("1원점")) {
     report::RunFacts f;
     f.log = QStringLiteral("M%1.TXT").arg(startedMs);
     f.deviceId = device;
@@ -34,7 +36,7 @@ QByteArray record(const QString &device, qint64 startedMs, double median, std::o
     for (int i = 0; i < 21; ++i) {
         MoveRecord r;
         r.kind = manual::MoveKind::Origin1;
-        r.name = QStringLiteral("1원점");
+        r.name = row;
         r.travelSeconds = median;
         r.sinceStartSeconds = i;
         table.add(r);
@@ -59,6 +61,8 @@ private Q_SLOTS:
     void aFolderListsEveryRecordNewestFirstAndTheUnreadableAfter();
     void theFilterKeepsOneDeviceAndTheUnreadable();
     void theTrendTableHoldsEachRunsRowsOldestFirst();
+    void aRowsTrendHasEachRunThatHasItOldestFirst_data();
+    void aRowsTrendHasEachRunThatHasItOldestFirst();
 };
 
 void TestHistory::aFolderListsEveryRecordNewestFirstAndTheUnreadableAfter() {
@@ -127,6 +131,48 @@ void TestHistory::theTrendTableHoldsEachRunsRowsOldestFirst() {
                  .arg(at(8, 9))
                  .toUtf8());
     QCOMPARE(lines.size(), 4); // the last line's CR LF leaves an empty end
+}
+
+void TestHistory::aRowsTrendHasEachRunThatHasItOldestFirst_data() {
+    QTest::addColumn<QString>("row");
+    QTest::addColumn<QList<qint64>>("starts");
+    QTest::addColumn<QList<double>>("medians");
+    QTest::addColumn<bool>("ownP99Limit");
+    QTest::newRow("a row of two runs")
+        << QStringLiteral("1원점") << QList<qint64>{at(1, 9), at(8, 9)} << QList<double>{1.0, 1.25} << true;
+    QTest::newRow("a row of one run")
+        << QStringLiteral("모션 2-5 R") << QList<qint64>{at(3, 9)} << QList<double>{0.8} << false;
+    QTest::newRow("a row of no run") << QStringLiteral("모션 9-9 L") << QList<qint64>{} << QList<double>{}
+                                     << false;
+}
+
+void TestHistory::aRowsTrendHasEachRunThatHasItOldestFirst() {
+    QFETCH(QString, row);
+    QFETCH(QList<qint64>, starts);
+    QFETCH(QList<double>, medians);
+    QFETCH(bool, ownP99Limit);
+    std::vector<history::RunEntry> e;
+    e.push_back(history::readEntry(QStringLiteral("/nowhere/b.json"),
+                                   record(QStringLiteral("UNIT-7"), at(8, 9), 1.25, std::nullopt)));
+    e.push_back(
+        history::readEntry(QStringLiteral("/nowhere/c.json"), record(QStringLiteral("UNIT-7"), at(3, 9), 0.8,
+                                                                     3600, QStringLiteral("모션 2-5 R"))));
+    e.push_back(history::readEntry(QStringLiteral("/nowhere/x.json"), "{\"rows\": [{\"name\": \"1원점\"}]}"));
+    e.push_back(history::readEntry(QStringLiteral("/nowhere/a.json"),
+                                   record(QStringLiteral("UNIT-7"), at(1, 9), 1.0, 3600)));
+    // Every row once, in the order the runs met them, the oldest first.
+    QCOMPARE(history::rowNames(e), (QStringList{QStringLiteral("1원점"), QStringLiteral("모션 2-5 R")}));
+
+    const std::vector<history::TrendPoint> t = history::trendOf(e, row);
+    QCOMPARE(qsizetype(t.size()), starts.size());
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        QCOMPARE(t[i].startedMs, starts[qsizetype(i)]);
+        QCOMPARE(t[i].log, QStringLiteral("M%1.TXT").arg(starts[qsizetype(i)]));
+        QCOMPARE(t[i].row.name, row);
+        QCOMPARE(t[i].row.medianS, std::optional<double>(medians[qsizetype(i)]));
+        QCOMPARE(t[i].row.medianMaxS, std::optional<double>(1.5));
+        QCOMPARE(t[i].row.p99MaxS.has_value(), ownP99Limit);
+    }
 }
 
 QTEST_APPLESS_MAIN(TestHistory)

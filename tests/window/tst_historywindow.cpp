@@ -2,13 +2,17 @@
 // folder's runs; the device number filters it; a run opens in a statistics window of its own on
 // its move file, or says why not; "표 저장" writes the trend table of the runs shown.
 #include "history/historywindow.h"
+#include "history/trendplot.h"
 #include "run/runrecord.h"
 #include "stats/csvline.h"
 #include "stats/statswindow.h"
 #include "support/windowfixture.h"
 
+#include <QComboBox>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
@@ -16,7 +20,8 @@
 
 namespace {
 // A run of `device`: its record and, when withMoves, its move file of 30 moves of one motion.
-void writeRun(const QString &dir, const QString &base, const QString &device, int day, bool withMoves) {
+void writeRun(const QString &dir, const QString &base, const QString &device, int day, bool withMoves,
+              const report::Criteria &criteria = {}) {
     const qint64 start = QDateTime(QDate(2026, 12, day), QTime(9, 0)).toMSecsSinceEpoch();
     stats::MoveTable table;
     QByteArray csv = stats::kCsvHeader;
@@ -39,7 +44,7 @@ void writeRun(const QString &dir, const QString &base, const QString &device, in
     f.log = base + QStringLiteral(".TXT");
     f.deviceId = device;
     f.startedMs = start;
-    const QByteArray json = report::runRecordJson(f, report::judgeTable(table, {}), {});
+    const QByteArray json = report::runRecordJson(f, report::judgeTable(table, criteria), criteria);
     QFile j(dir + QLatin1Char('/') + base + QStringLiteral(".json"));
     QVERIFY(j.open(QIODevice::WriteOnly));
     j.write(json);
@@ -55,6 +60,7 @@ class TestHistoryWindow : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void theButtonListsTheLogFoldersRunsForTheDeviceTyped();
+    void theTrendPlotShowsTheRunsChosenOrElseAllShown();
 };
 
 void TestHistoryWindow::theButtonListsTheLogFoldersRunsForTheDeviceTyped() {
@@ -98,6 +104,59 @@ void TestHistoryWindow::theButtonListsTheLogFoldersRunsForTheDeviceTyped() {
     QCOMPARE(lines.size(), 4); // header, two runs of one row each, the end
     QVERIFY(lines[1].contains("2026-12-01 09:00:00,M261201_090000.TXT,UNIT-7,\"모션(7, 7, 0, 0) R\",1.010"));
     QVERIFY(lines[2].contains("2026-12-08 09:00:00,M261208_090000.TXT,UNIT-7,\"모션(7, 7, 0, 0) R\",1.080"));
+}
+
+void TestHistoryWindow::theTrendPlotShowsTheRunsChosenOrElseAllShown() {
+    WindowFixture f;
+    const QString logs = f.dir.filePath(QStringLiteral("history"));
+    QVERIFY(QDir().mkpath(logs));
+    report::Criteria criteria;
+    criteria.given = true;
+    criteria.defaults.medianMaxS = 1.35;
+    criteria.defaults.p99MaxS = 1.5;
+    // Five weekly runs of one unit whose travel time grows each week, and one of another unit.
+    const int days[] = {1, 8, 15, 22, 29};
+    for (int day : days)
+        writeRun(logs, QStringLiteral("M2612%1_090000").arg(day, 2, 10, QLatin1Char('0')),
+                 QStringLiteral("UNIT-7"), day, false, criteria);
+    writeRun(logs, QStringLiteral("M261203_090000"), QStringLiteral("UNIT-9"), 3, false, criteria);
+    history::HistoryWindow h;
+    h.openFolder(logs);
+    h.setDevice(QStringLiteral("UNIT-7"));
+    const QString row = QStringLiteral("모션(7, 7, 0, 0) R");
+    QCOMPARE(h.rowChoice()->count(), 1);
+    QCOMPARE(h.rowChoice()->currentText(), row);
+    // Nothing selected: every run shown, oldest first, with its median and limits.
+    const history::TrendPlot *plot = h.trendPlot();
+    QCOMPARE(plot->row(), row);
+    QCOMPARE(plot->points().size(), std::size(days));
+    for (std::size_t i = 0; i < std::size(days); ++i) {
+        const history::TrendPoint &p = plot->points()[i];
+        QCOMPARE(p.startedMs, QDateTime(QDate(2026, 12, days[i]), QTime(9, 0)).toMSecsSinceEpoch());
+        QCOMPARE(p.row.medianS, std::optional<double>(1.0 + days[i] / 100.0));
+        QCOMPARE(p.row.medianMaxS, std::optional<double>(1.35));
+        QCOMPARE(p.row.p99MaxS, std::optional<double>(1.5));
+    }
+    // Two runs selected (the list is newest first): only they, oldest first.
+    h.list()->selectRow(0);
+    QCOMPARE(plot->points().size(), std::size(days)); // one alone is not a trend
+    h.list()->selectionModel()->select(h.list()->model()->index(3, 0),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QCOMPARE(plot->points().size(), std::size_t(2));
+    QCOMPARE(plot->points()[0].row.medianS, std::optional<double>(1.08));
+    QCOMPARE(plot->points()[1].row.medianS, std::optional<double>(1.29));
+    // Another unit's runs: its own trend.
+    h.list()->clearSelection();
+    h.setDevice(QStringLiteral("UNIT-9"));
+    QCOMPARE(plot->points().size(), std::size_t(1));
+
+    const QString shot = qEnvironmentVariable("MORVIK_HISTORY_SCREENSHOT");
+    if (!shot.isEmpty()) {
+        h.setDevice(QStringLiteral("UNIT-7"));
+        h.resize(900, 640);
+        h.show();
+        QVERIFY(h.grab().save(shot));
+    }
 }
 
 QTEST_MAIN(TestHistoryWindow)
