@@ -1,5 +1,5 @@
 // "지난 실행" on a full log folder: 1,000 run records of 35 rows each read, sorted and filtered,
-// as opening the list does, and the trend table of one device's runs.
+// as opening the list does, the trend table of one device's runs and the points of its trend plot.
 //   bench_history [--quick]     (--quick: 100 records)
 #include "benchutil.h"
 
@@ -50,5 +50,18 @@ int main(int argc, char **argv) {
         history::trendCsv(history::ofDevice(history::scanFolder(dir.path()), QStringLiteral("UNIT-3")));
     bench::figure("trend table of one device", bench::secondsSince(t0) * 1000.0, "ms",
                   QStringLiteral("%1 bytes").arg(csv.size()));
+    // The trend plot of one row over the runs already read, as choosing a row or runs redraws it.
+    const std::vector<history::RunEntry> device =
+        history::ofDevice(history::scanFolder(dir.path()), QStringLiteral("UNIT-3"));
+    std::vector<double> trends;
+    std::size_t points = 0;
+    for (int pass = 0; pass < 9; ++pass) {
+        const auto t1 = bench::Clock::now();
+        const QStringList rows = history::rowNames(device);
+        points = history::trendOf(device, rows.back()).size();
+        trends.push_back(bench::secondsSince(t1) * 1000.0);
+    }
+    bench::figure("trend plot's points of one row, best", bench::quantile(trends, 0.0), "ms",
+                  QStringLiteral("%1 runs").arg(points));
     return 0;
 }
