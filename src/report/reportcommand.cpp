@@ -18,6 +18,7 @@ const QString kOutputIsInput = QStringLiteral("%1: 입력 파일이라 덮어쓰
 const QString kRoleMoves = QStringLiteral("이동 기록 파일");
 const QString kRoleCriteria = QStringLiteral("판정 기준 파일");
 const QString kRoleCompare = QStringLiteral("비교할 이동 기록 파일");
+const QString kRoleRecord = QStringLiteral("이동 기록 파일 옆의 실행 기록");
 
 QString shown(const QString &path) {
     return QDir::toNativeSeparators(path);
@@ -90,12 +91,16 @@ QString recordPathForPdf(const QString &pdfPath) {
 int runReportCommand(const ReportCommand &cmd, const std::function<void(const QString &)> &complaint) {
     // An output that is one of the inputs would be lost to its own report: refused before
     // anything is read or written.
+    // The run record beside the move file is read too: it holds what the move file lacks.
     const QString outputs[] = {cmd.output, recordPathForPdf(cmd.output)};
+    const QString recordPath = recordPathForMoveFile(cmd.moveFile);
     const struct {
         const QString &path;
         const QString &role;
-    } inputs[] = {
-        {cmd.moveFile, kRoleMoves}, {cmd.criteriaFile, kRoleCriteria}, {cmd.compareFile, kRoleCompare}};
+    } inputs[] = {{cmd.moveFile, kRoleMoves},
+                  {cmd.criteriaFile, kRoleCriteria},
+                  {cmd.compareFile, kRoleCompare},
+                  {recordPath, kRoleRecord}};
     for (const QString &out : outputs) {
         const QString target = QFileInfo(out).canonicalFilePath();
         if (target.isEmpty())
@@ -108,8 +113,8 @@ int runReportCommand(const ReportCommand &cmd, const std::function<void(const QS
         }
     }
 
-    Criteria criteria;
-    if (!cmd.criteriaFile.isEmpty()) {
+    Criteria criteria = cmd.criteria.value_or(Criteria());
+    if (!cmd.criteria && !cmd.criteriaFile.isEmpty()) {
         QString error;
         if (!loadCriteriaFile(cmd.criteriaFile, &criteria, &error)) {
             complaint(error);
@@ -120,7 +125,6 @@ int runReportCommand(const ReportCommand &cmd, const std::function<void(const QS
     // What only the run record holds (port, device, tests, outages, alarms) comes from the record
     // the program wrote beside the move file, when there is one.
     RunFacts facts;
-    const QString recordPath = recordPathForMoveFile(cmd.moveFile);
     QByteArray recordBytes;
     QString recordError;
     if (!QFile::exists(recordPath) || !readFile(recordPath, &recordBytes, [](const QString &) {}) ||

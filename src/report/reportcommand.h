@@ -4,9 +4,12 @@
 // exit status. Needs a QGuiApplication (fonts), which may run on the offscreen platform.
 #pragma once
 
+#include "run/criteria.h"
+
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace report {
 
@@ -16,6 +19,8 @@ struct ReportCommand {
     QString compareFile;  // empty: no comparison
     QString output;       // the PDF; the record goes beside it with ".json"
     QString operatorName; // who ran the test ("작업자"), when given
+    // Criteria already read (a window's): judged by these, and criteriaFile only named.
+    std::optional<Criteria> criteria;
 };
 
 // The exit statuses.
