@@ -24,9 +24,19 @@ QString shown(const QString &path) {
     return QDir::toNativeSeparators(path);
 }
 
-// Reads a move file into a table; the first and last time written go to the facts when given.
-bool readMoves(const QString &path, stats::MoveTable &table, RunFacts *facts,
-               const std::function<void(const QString &)> &complaint, double *originMs = nullptr) {
+bool readFile(const QString &path, QByteArray *bytes, const std::function<void(const QString &)> &complaint) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        complaint(kCannotRead.arg(shown(path), f.errorString()));
+        return false;
+    }
+    *bytes = f.readAll();
+    return true;
+}
+} // namespace
+
+bool readMoveTable(const QString &path, stats::MoveTable &table, RunFacts *facts,
+                   const std::function<void(const QString &)> &complaint, double *originMs) {
     stats::MoveFileSummary summary;
     qint64 first = 0, last = 0;
     const bool ok = stats::readMoveFile(
@@ -68,17 +78,6 @@ bool readMoves(const QString &path, stats::MoveTable &table, RunFacts *facts,
     }
     return true;
 }
-
-bool readFile(const QString &path, QByteArray *bytes, const std::function<void(const QString &)> &complaint) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        complaint(kCannotRead.arg(shown(path), f.errorString()));
-        return false;
-    }
-    *bytes = f.readAll();
-    return true;
-}
-} // namespace
 
 QString recordPathForPdf(const QString &pdfPath) {
     const QFileInfo info(pdfPath);
@@ -138,13 +137,13 @@ int runReportCommand(const ReportCommand &cmd, const std::function<void(const QS
     facts.morvikVersion = QStringLiteral(MORVIK_VERSION);
     stats::MoveTable table;
     double originMs = 0;
-    if (!readMoves(cmd.moveFile, table, &facts, complaint, &originMs))
+    if (!readMoveTable(cmd.moveFile, table, &facts, complaint, &originMs))
         return kExitUnusable;
 
     ReportInput in;
     stats::MoveTable reference;
     if (!cmd.compareFile.isEmpty()) {
-        if (!readMoves(cmd.compareFile, reference, nullptr, complaint))
+        if (!readMoveTable(cmd.compareFile, reference, nullptr, complaint))
             return kExitUnusable;
         in.reference = &reference;
         in.referenceName = QFileInfo(cmd.compareFile).fileName();

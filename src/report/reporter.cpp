@@ -4,10 +4,13 @@
 #include "platform/clock.h"
 #include "platform/timer.h"
 #include "report/pdfreport.h"
+#include "report/reportcommand.h"
 #include "report/reportcontrols.h"
 #include "run/liverun.h"
+#include "stats/csvline.h"
 
 #include <QEvent>
+#include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -108,13 +111,26 @@ void Reporter::writeDue() {
 
 bool Reporter::write() {
     const run::RunCopy copy = m_run.copy();
+    // The rows are those of the log's move file, read as `morvik --report` reads it, so that the
+    // two agree row for row: the live run may hold moves journaled under an earlier log name, and
+    // a log name used again continues a file that holds earlier moves. The live run adds what the
+    // file lacks (tests, settings, firmware, outages, alarms). Without a readable move file (no
+    // move yet, or none of its lines could be written) the live run's own moves are reported.
+    RunFacts facts = copy.facts;
+    stats::MoveTable table;
+    double originMs = 0;
+    const QString moveFile = stats::csvPathForLog(m_window.logFilePath());
+    const bool fromFile =
+        QFileInfo::exists(moveFile) && readMoveTable(
+                                           moveFile, table, &facts, [](const QString &) {}, &originMs);
+    const Judged judged = fromFile ? judgeTable(table, copy.criteria) : Judged();
     ReportInput in;
-    in.facts = &copy.facts;
-    in.judged = &copy.judged;
+    in.facts = fromFile ? &facts : &copy.facts;
+    in.judged = fromFile ? &judged : &copy.judged;
     in.criteria = &copy.criteria;
-    in.table = copy.table.get();
-    // The moves' run times count from the program's start, when the facts began.
-    in.clockOriginMs = double(copy.facts.startedMs);
+    in.table = fromFile ? &table : copy.table.get();
+    // The live run's moves count their run times from the program's start, when its facts began.
+    in.clockOriginMs = fromFile ? originMs : double(copy.facts.startedMs);
     const ReportPaths where = paths();
     QString error;
     const bool ok = writeReportFiles(where, in, &error);

@@ -4,6 +4,7 @@
 // in an embedded font; "보고서" and closing the program write them too.
 #include "support/windowfixture.h"
 
+#include "func/func.h"
 #include "journal/alarmline.h"
 #include "reconnect/reconnector.h"
 #include "report/filereporter.h"
@@ -39,7 +40,8 @@ private Q_SLOTS:
     void closingWritesAReportOnlyForMovesNotYetInOne();
     void aTestEndedBesideItsTimersIsRecordedAsItEnded_data();
     void aTestEndedBesideItsTimersIsRecordedAsItEnded();
-    void theWindowsRecordAndTheReportCommandAgreeAfterAReset();
+    void theWindowsRecordAndTheReportCommandAgree_data();
+    void theWindowsRecordAndTheReportCommandAgree();
     void thePastRunsReportButtonWritesBesideItsMoveFileAndReplacesNothing();
     void theOperatorIsTheLiveRunsForEveryView();
     void aMillionMovesMakeAReportOfAtMostTwoMegabytes();
@@ -371,12 +373,23 @@ void TestReport::aTestEndedBesideItsTimersIsRecordedAsItEnded() {
     QVERIFY2(!text.contains(QStringLiteral("진행 중")), qPrintable(text.left(3000)));
 }
 
-void TestReport::theWindowsRecordAndTheReportCommandAgreeAfterAReset() {
+void TestReport::theWindowsRecordAndTheReportCommandAgree_data() {
+    QTest::addColumn<bool>("renamed");
+    // "초기화" mid-run: the statistics window shows the moves from then on, the run keeps them all.
+    QTest::newRow("statistics reset mid-run") << false;
+    // "파일 이름" mid-run: the moves from then on go to a move file of the new name.
+    QTest::newRow("log renamed mid-run") << true;
+}
+
+void TestReport::theWindowsRecordAndTheReportCommandAgree() {
+    QFETCH(bool, renamed);
     Bench b;
     useCriteria(b.f, R"({"default": {"median_max_s": 30, "timeouts_max": 0}})");
     b.selfTest(2);
-    // "초기화" mid-run: the statistics window shows the moves from then on, the run keeps them all.
-    b.f.stats->resetCounts();
+    if (renamed)
+        _LOG_FILE = QStringLiteral("Run02");
+    else
+        b.f.stats->resetCounts();
     b.device.device().dropNextReply();
     b.f.advance(2 * 60 * 1000);
     b.f.w->Bt_SelfStopClick(b.f.w->Bt_SelfStop);
@@ -384,7 +397,8 @@ void TestReport::theWindowsRecordAndTheReportCommandAgreeAfterAReset() {
         b.f.advance(500);
     b.f.advance(3000);
     QCOMPARE(reporterOf(b.f)->written(), 1);
-    QVERIFY(b.f.stats->table().moves() < b.f.run->moves());
+    if (!renamed)
+        QVERIFY(b.f.stats->table().moves() < b.f.run->moves());
 
     const report::ReportPaths paths = reporterOf(b.f)->paths();
     const QJsonObject window = readJson(paths.json);
@@ -404,6 +418,7 @@ void TestReport::theWindowsRecordAndTheReportCommandAgreeAfterAReset() {
     const QJsonObject again = readJson(report::recordPathForPdf(cmd.output));
 
     QCOMPARE(again.value(QStringLiteral("verdict")), window.value(QStringLiteral("verdict")));
+    QCOMPARE(again.value(QStringLiteral("moves_by_source")), window.value(QStringLiteral("moves_by_source")));
     QCOMPARE(rc, window.value(QStringLiteral("verdict")).toString() == QStringLiteral("fail")
                      ? report::kExitFail
                      : report::kExitPass);
