@@ -35,6 +35,7 @@ Features attachFeatures(TFmMain &window, const FeatureOptions &options) {
     f.remote = new remote::RemoteView(window, *f.run);
     report::ReporterOptions reportOptions;
     reportOptions.deviceId = options.deviceId;
+    reportOptions.operatorName = options.operatorName;
     f.reporter = new report::Reporter(window, *f.run, f.stats->featureButtons(), reportOptions);
     f.planner = plan::attach(window, *f.run);
     history::attach(f.stats, [] { return _LOG_DIR; });

@@ -114,7 +114,7 @@ QByteArray statusJson(const RunSnapshot &s, const PageFacts &f) {
 QByteArray rowsJson(const report::Judged &judged, quint64 moves) {
     QJsonArray rows, forecasts;
     for (const report::RowResult &r : judged.rows) {
-        rows.append(report::rowJson(r, report::Reasons::Texts));
+        rows.append(report::rowJson(r));
         forecasts.append(QJsonObject{{QStringLiteral("text"), forecast::forecastText(r.forecast)},
                                      {QStringLiteral("slope"), forecast::slopeText(r.forecast)}});
     }

@@ -44,9 +44,9 @@ QString phaseWord(const RunSnapshot &s, const PageFacts &f);
 
 QByteArray statusJson(const RunSnapshot &s, const PageFacts &f);
 
-// The judged rows of a run of `moves` moves, each as the run record writes it but for the
-// reasons, which the page shows as texts, and beside them each row's forecast as the window shows
-// it: {"moves": n, "rows": [...], "forecasts": [{"text": …, "slope": …}, …]}.
+// The judged rows of a run of `moves` moves, each as the run record writes it (the page shows
+// each reason's text), and beside them each row's forecast as the window shows it:
+// {"moves": n, "rows": [...], "forecasts": [{"text": …, "slope": …}, …]}.
 QByteArray rowsJson(const report::Judged &judged, quint64 moves);
 
 // The last lines of one journal list, each numbered from 1 in the order it came.

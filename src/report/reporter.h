@@ -1,7 +1,8 @@
 // The report and the run record of the running program: "보고서" in the statistics window writes
 // them beside the log, and they are written by themselves when a self test or repeat test ends
 // and when the program closes with moves not yet in a report. The device number ("장치 번호")
-// is typed beside the log name and goes into both. It reads the live run (its facts, judged rows
+// and the operator ("작업자") are typed beside the log name and go into the live run's facts,
+// which both files, the status page and the metrics read. It reads the live run (its facts, judged rows
 // and moves, as one value) and keeps nothing of the run itself. Put together with the window
 // where the program is assembled.
 #pragma once
@@ -14,7 +15,6 @@
 #include <functional>
 
 class QBoxLayout;
-class QLabel;
 class QLineEdit;
 class QPushButton;
 class TFmMain;
@@ -29,6 +29,7 @@ namespace report {
 
 struct ReporterOptions {
     QString deviceId;
+    QString operatorName;
 };
 
 class Reporter : public QObject {
@@ -44,8 +45,9 @@ public:
     ReportPaths paths() const;
 
     QLineEdit *deviceIdBox() const { return m_deviceId; }
+    QLineEdit *operatorBox() const { return m_operator; }
     QPushButton *button() const { return m_button; }
-    QLabel *notice() const { return m_notice; }
+    QLineEdit *notice() const { return m_notice; }
     // How many reports were written since the start.
     int written() const { return m_written; }
 
@@ -62,8 +64,9 @@ private:
     run::LiveRun &m_run;
     ReporterOptions m_options;
     QLineEdit *m_deviceId = nullptr;
+    QLineEdit *m_operator = nullptr;
     QPushButton *m_button = nullptr;
-    QLabel *m_notice = nullptr;
+    QLineEdit *m_notice = nullptr;
     platform::Timer *m_moveWait = nullptr;
     quint64 m_reportedMoves = 0;
     bool m_closed = false;
