@@ -380,8 +380,10 @@ int runStatsOnly(const QString &path, const report::Criteria &criteria, const QS
     window.setFont(TFmMain::koreanFont(window.font()));
     if (criteria.given)
         window.setCriteria(criteria);
-    // "보고서": this past run's report, as --report would write it.
+    // "보고서": this past run's report, as --report would write it, and so in every window it opens.
     new report::FileReporter(window, criteriaPath);
+    QObject::connect(&window, &stats::StatsWindow::fileWindowOpened, &window,
+                     [](stats::StatsWindow *w) { new report::FileReporter(*w); });
     QString error;
     if (!window.openFile(path, &error)) {
         fail(error);

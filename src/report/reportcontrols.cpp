@@ -26,6 +26,8 @@ ReportControls addReportControls(QBoxLayout *buttons, QWidget *parent, const QSt
     c.notice = new QLineEdit(host);
     c.notice->setObjectName(QStringLiteral("La_StatsReport"));
     c.notice->setReadOnly(true);
+    // Selected with the mouse; the keyboard's Tab passes it by, as it passes every read-only box.
+    c.notice->setFocusPolicy(Qt::ClickFocus);
     c.notice->setFrame(false);
     c.notice->setMinimumWidth(kNoticeMinimumWidth);
     c.notice->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));

@@ -243,6 +243,8 @@ StatsWindow *StatsWindow::openInNewWindow(const QString &path) {
         return nullptr;
     }
     showNotice(QString());
+    connect(w, &StatsWindow::fileWindowOpened, this, &StatsWindow::fileWindowOpened);
+    emit fileWindowOpened(w);
     w->show();
     return w;
 }

@@ -94,6 +94,11 @@ public:
     // "불러오기" on a chosen path: a window of its own, or the reason beside the counts.
     StatsWindow *openInNewWindow(const QString &path);
 
+signals:
+    // A past run opened by "불러오기" in this window or in one it opened, for features that add
+    // their buttons to it.
+    void fileWindowOpened(stats::StatsWindow *window);
+
 protected:
     void showEvent(QShowEvent *event) override;
 

@@ -473,6 +473,15 @@ void TestReport::thePastRunsReportButtonWritesBesideItsMoveFileAndReplacesNothin
     QCOMPARE(reporter->notice()->text(), QStringLiteral("보고서: ") + QDir::toNativeSeparators(written.pdf));
     QVERIFY(reporter->notice()->isReadOnly());
 
+    // A past run opened by "불러오기" in the live statistics window has the same button.
+    stats::StatsWindow *opened = b.f.stats->openInNewWindow(csv);
+    QVERIFY(opened);
+    auto *openedReporter = opened->findChild<report::FileReporter *>();
+    QVERIFY(openedReporter);
+    QCOMPARE(openedReporter->button()->text(), QStringLiteral("보고서"));
+    QVERIFY(openedReporter->write());
+    delete opened;
+
     // A move file gone since it was opened is refused as --report refuses it, in one line.
     QVERIFY(QFile::remove(written.pdf));
     QVERIFY(QFile::remove(written.json));
