@@ -3,9 +3,11 @@
 #include "main/fmmain.h"
 #include "platform/clock.h"
 #include "platform/timer.h"
+#include "platform/worker.h"
 #include "report/pdfreport.h"
 #include "run/liverun.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QEvent>
 #include <QFrame>
@@ -20,6 +22,9 @@ namespace {
 const QString kButton = QStringLiteral("보고서");
 const QString kButtonHint = QStringLiteral("보고서(PDF)와 실행 기록(JSON)을 로그 파일 옆에 쓴다.");
 const QString kWritten = QStringLiteral("보고서: %1");
+const QString kWriting = QStringLiteral("보고서 쓰는 중…");
+// Said in the notice and the journal when closing lets go of reports still being written.
+const QString kLetGo = QStringLiteral("보고서 쓰기가 %1초 안에 끝나지 않아 기다리지 않고 닫음");
 const QString kDeviceLabel = QStringLiteral(" 장치 번호 : ");
 const QString kDeviceHint = QStringLiteral("보고서와 실행 기록에 들어가는 장치 번호 (예: 일련번호)");
 constexpr int kDeviceBoxWidth = 160;
@@ -28,11 +33,16 @@ constexpr int kNoticeWidth = 280;
 // the time-out; a move whose wait another reply ended may never hear one, and is then reported
 // as still waiting by the report written on close.
 constexpr int kMoveWaitMs = 30000;
+
 } // namespace
 
 Reporter::Reporter(TFmMain &window, run::LiveRun &run, QBoxLayout *buttons, ReporterOptions options)
     : QObject(&window), m_window(window), m_run(run), m_options(std::move(options)) {
     setObjectName(QStringLiteral("Reporter"));
+    if (!m_options.writeFiles)
+        m_options.writeFiles = writeReportFiles;
+    m_worker = new platform::Worker(this);
+    m_worker->setObjectName(QStringLiteral("ReportWorker"));
     connect(&m_run, &run::LiveRun::testEnded, this, &Reporter::testEnded);
     // Running while a test's report waits for the move the test left on its way.
     m_moveWait = new platform::Timer(&window.clock(), this);
@@ -81,7 +91,7 @@ Reporter::Reporter(TFmMain &window, run::LiveRun &run, QBoxLayout *buttons, Repo
         m_button->hide();
         m_notice->hide();
     }
-    connect(m_button, &QPushButton::clicked, this, [this] { write(); });
+    connect(m_button, &QPushButton::clicked, this, &Reporter::request);
     // The number typed is the run's, for every view of it.
     connect(m_deviceId, &QLineEdit::textChanged, &m_run,
             [this](const QString &text) { m_run.setDeviceId(text.trimmed()); });
@@ -92,13 +102,15 @@ Reporter::Reporter(TFmMain &window, run::LiveRun &run, QBoxLayout *buttons, Repo
     window.installEventFilter(this);
 }
 
+Reporter::~Reporter() = default;
+
 ReportPaths Reporter::paths() const {
     return reportPathsForLog(m_window.logFilePath());
 }
 
 void Reporter::testEnded() {
     if (!m_window.snapshot().movePending) {
-        write();
+        request();
         return;
     }
     m_moveWait->setEnabled(true);
@@ -106,34 +118,75 @@ void Reporter::testEnded() {
 
 void Reporter::writeDue() {
     m_moveWait->setEnabled(false);
-    write();
+    request();
+}
+
+int Reporter::pending() const {
+    return m_worker->pending();
+}
+
+void Reporter::request() {
+    const ReportPaths where = paths();
+    // Shared with the worker, and let go of there or here, whichever is last.
+    auto copy = std::make_shared<const run::RunCopy>(m_run.copy());
+    // A report still waiting for the same files is made from this newer copy instead: it holds
+    // everything the older one did.
+    m_worker->run<Outcome>(
+        where.pdf,
+        [copy, where, writeFiles = m_options.writeFiles] {
+            ReportInput in;
+            in.facts = &copy->facts;
+            in.judged = &copy->judged;
+            in.criteria = &copy->criteria;
+            in.table = copy->table.get();
+            // The moves' run times count from the program's start, when the facts began.
+            in.clockOriginMs = double(copy->facts.startedMs);
+            Outcome out;
+            out.moves = copy->table->moves();
+            out.ok = writeFiles(where, in, &out.text);
+            if (out.ok)
+                out.text = kWritten.arg(QDir::toNativeSeparators(where.pdf));
+            return out;
+        },
+        [this](const Outcome &out) { reportDone(out); });
+    show(kWriting);
+}
+
+void Reporter::reportDone(const Outcome &out) {
+    m_lastOk = out.ok;
+    if (out.ok) {
+        m_reportedMoves = out.moves;
+        ++m_written;
+    }
+    // While more are being written that is what the notice says; a failure stays in sight.
+    show(out.ok && m_worker->pending() > 0 ? kWriting : out.text);
+}
+
+void Reporter::show(const QString &text) {
+    m_notice->setToolTip(text);
+    m_notice->setText(m_notice->fontMetrics().elidedText(text, Qt::ElideMiddle, kNoticeWidth));
+}
+
+bool Reporter::waitForReports(int ms) {
+    return m_worker->wait(ms);
 }
 
 bool Reporter::write() {
-    const run::RunCopy copy = m_run.copy();
-    ReportInput in;
-    in.facts = &copy.facts;
-    in.judged = &copy.judged;
-    in.criteria = &copy.criteria;
-    in.table = copy.table.get();
-    // The moves' run times count from the program's start, when the facts began.
-    in.clockOriginMs = double(copy.facts.startedMs);
-    const ReportPaths where = paths();
-    QString error;
-    const bool ok = writeReportFiles(where, in, &error);
-    const QString text = ok ? kWritten.arg(QDir::toNativeSeparators(where.pdf)) : error;
-    m_notice->setToolTip(text);
-    m_notice->setText(m_notice->fontMetrics().elidedText(text, Qt::ElideMiddle, kNoticeWidth));
-    if (ok) {
-        m_reportedMoves = copy.table->moves();
-        ++m_written;
-    }
-    return ok;
+    request();
+    // The report just asked for is the last one written.
+    return waitForReports() && m_lastOk;
+}
+
+void Reporter::letGo() {
+    m_worker->letGo();
+    const QString text = kLetGo.arg((m_options.closeWaitMs + 999) / 1000);
+    show(text);
+    m_window.addStatusLine(platform::timeStamp() + text);
 }
 
 void Reporter::writeIfNew() {
     if (m_run.moves() != m_reportedMoves)
-        write();
+        request();
 }
 
 bool Reporter::eventFilter(QObject *watched, QEvent *event) {
@@ -143,7 +196,15 @@ bool Reporter::eventFilter(QObject *watched, QEvent *event) {
         qobject_cast<TFmMain *>(watched) && m_window.closing()) {
         m_closed = true;
         m_run.look();
-        writeIfNew();
+        // Reports asked for before go first, so that the one of the close only holds what they
+        // did not; then the window waits for the last, a bounded time.
+        const QDeadlineTimer deadline(m_options.closeWaitMs);
+        if (waitForReports(int(deadline.remainingTime()))) {
+            writeIfNew();
+            waitForReports(int(deadline.remainingTime()));
+        }
+        if (pending() > 0)
+            letGo();
     }
     return QObject::eventFilter(watched, event);
 }
