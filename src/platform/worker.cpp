@@ -1,94 +1,143 @@
 #include "platform/worker.h"
 
-#include <QDeadlineTimer>
-#include <QPromise>
-#include <QThreadPool>
-
-#include <memory>
-#include <vector>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 
 namespace platform {
 
-namespace {
-// Pools whose task was let go of. Destroying one would wait for its task, so they are kept, and
-// kept where they can be found, until the program ends.
-std::vector<QThreadPool *> &letGoPools() {
-    static std::vector<QThreadPool *> pools;
-    return pools;
-}
-} // namespace
+struct Worker::Shared {
+    struct Queued {
+        QString key;
+        Work work;
+    };
+    std::mutex lock;
+    // The thread waits on it for tasks; the owner for results.
+    std::condition_variable tasksCame, resultCame;
+    std::deque<Queued> tasks;
+    std::deque<Delivery> results;
+    bool running = false;
+    bool stop = false;
+    // Whom a result wakes; null once the owner let the thread go.
+    Worker *owner = nullptr;
+    std::thread thread;
+};
 
-Worker::Worker(QObject *parent) : QObject(parent) {
-    m_watcher = new QFutureWatcher<Delivery>(this);
-    connect(m_watcher, &QFutureWatcher<Delivery>::finished, this, &Worker::deliver);
-    newPool();
-}
+Worker::Worker(QObject *parent) : QObject(parent) {}
 
 Worker::~Worker() {
-    m_watcher->disconnect(this);
-    m_queue.clear();
-}
-
-void Worker::newPool() {
-    m_pool = new QThreadPool(this);
-    // One thread: the tasks run in the order given.
-    m_pool->setMaxThreadCount(1);
+    if (!m_shared)
+        return;
+    {
+        const std::lock_guard<std::mutex> held(m_shared->lock);
+        m_shared->stop = true;
+        m_shared->owner = nullptr;
+        m_shared->tasks.clear();
+    }
+    m_shared->tasksCame.notify_all();
+    m_shared->thread.join();
 }
 
 void Worker::enqueue(const QString &key, Work work) {
-    if (!key.isEmpty() && !m_queue.empty() && m_queue.back().key == key)
-        m_queue.back().work = std::move(work);
-    else
-        m_queue.push_back(Queued{key, std::move(work)});
-    startNext();
+    if (!m_shared) {
+        m_shared = std::make_shared<Shared>();
+        m_shared->owner = this;
+        m_shared->thread = std::thread(loop, m_shared);
+    }
+    {
+        const std::lock_guard<std::mutex> held(m_shared->lock);
+        auto &tasks = m_shared->tasks;
+        if (!key.isEmpty() && !tasks.empty() && tasks.back().key == key)
+            tasks.back().work = std::move(work);
+        else
+            tasks.push_back(Shared::Queued{key, std::move(work)});
+    }
+    m_shared->tasksCame.notify_one();
 }
 
-void Worker::startNext() {
-    if (m_running || m_queue.empty())
-        return;
-    auto work = std::make_shared<Work>(std::move(m_queue.front().work));
-    m_queue.pop_front();
-    auto promise = std::make_shared<QPromise<Delivery>>();
-    m_current = promise->future();
-    m_running = true;
-    promise->start();
-    m_pool->start([promise, work] {
-        promise->addResult((*work)());
-        promise->finish();
-    });
-    m_watcher->setFuture(m_current);
+void Worker::loop(std::shared_ptr<Shared> s) {
+    for (;;) {
+        Work work;
+        {
+            std::unique_lock<std::mutex> held(s->lock);
+            s->tasksCame.wait(held, [&] { return s->stop || !s->tasks.empty(); });
+            if (s->stop)
+                return;
+            work = std::move(s->tasks.front().work);
+            s->tasks.pop_front();
+            s->running = true;
+        }
+        Delivery delivery = work();
+        // The task's values are let go of here, on its own thread.
+        work = nullptr;
+        const std::lock_guard<std::mutex> held(s->lock);
+        s->running = false;
+        s->results.push_back(std::move(delivery));
+        s->resultCame.notify_all();
+        // Posted under the lock, so that the owner cannot be gone in between.
+        if (s->owner)
+            QMetaObject::invokeMethod(s->owner, "deliver", Qt::QueuedConnection);
+    }
+}
+
+int Worker::pending() const {
+    if (!m_shared)
+        return 0;
+    const std::lock_guard<std::mutex> held(m_shared->lock);
+    return int(m_shared->tasks.size() + m_shared->results.size()) + (m_shared->running ? 1 : 0);
 }
 
 void Worker::deliver() {
-    if (!m_running || !m_current.isFinished())
-        return;
-    const Delivery delivery = m_current.result();
-    m_current = QFuture<Delivery>();
-    m_running = false;
-    delivery();
-    startNext();
+    // One result at a time: what it does may give new tasks or wait for others.
+    while (m_shared) {
+        Delivery delivery;
+        {
+            const std::lock_guard<std::mutex> held(m_shared->lock);
+            if (m_shared->results.empty())
+                return;
+            delivery = std::move(m_shared->results.front());
+            m_shared->results.pop_front();
+        }
+        delivery();
+    }
 }
 
 bool Worker::wait(int ms) {
-    const QDeadlineTimer deadline = ms < 0 ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(ms);
-    while (m_running) {
-        if (!m_pool->waitForDone(deadline.isForever() ? -1 : int(deadline.remainingTime())))
-            return false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms < 0 ? 0 : ms);
+    while (m_shared) {
+        {
+            std::unique_lock<std::mutex> held(m_shared->lock);
+            const auto some = [&] {
+                return !m_shared->results.empty() || (!m_shared->running && m_shared->tasks.empty());
+            };
+            if (ms < 0)
+                m_shared->resultCame.wait(held, some);
+            else if (!m_shared->resultCame.wait_until(held, deadline, some))
+                return false;
+            if (m_shared->results.empty())
+                return true;
+        }
         deliver();
     }
     return true;
 }
 
 void Worker::letGo() {
-    m_queue.clear();
-    if (!m_running)
+    if (!m_shared)
         return;
-    // Its end, if the watcher still tells of it, finds nothing running and is dropped.
-    m_running = false;
-    m_current = QFuture<Delivery>();
-    m_pool->setParent(nullptr);
-    letGoPools().push_back(m_pool);
-    newPool();
+    {
+        const std::lock_guard<std::mutex> held(m_shared->lock);
+        m_shared->tasks.clear();
+        m_shared->results.clear();
+        m_shared->owner = nullptr;
+        // The thread ends after the task it runs, or at once when it runs none.
+        m_shared->stop = true;
+    }
+    m_shared->tasksCame.notify_all();
+    m_shared->thread.detach();
+    m_shared.reset();
 }
 
 } // namespace platform

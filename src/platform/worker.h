@@ -1,19 +1,18 @@
 // Work that only reads the values it is given (a report painted from a copy of the run, a move
 // file read from disk), run on a thread of its own so that the window's thread goes on meanwhile.
 // Tasks run one at a time in the order given; each one's result is handed back on the thread that
-// owns the worker (the window's), in that order, by a queued call. A task given while another
-// with the same key still waits to start takes that one's place: it is the newer of the two.
+// owns the worker (the window's), in that order, from its event loop or from wait(). A task given
+// while another with the same key still waits to start takes that one's place: it is the newer.
+//
+// The tasks and their results cross between the threads under one std::mutex, so that the thread
+// checker sees every hand-over; the event that wakes the owner carries nothing.
 #pragma once
 
-#include <QFuture>
-#include <QFutureWatcher>
 #include <QObject>
 #include <QString>
 
-#include <deque>
 #include <functional>
-
-class QThreadPool;
+#include <memory>
 
 namespace platform {
 
@@ -21,7 +20,7 @@ class Worker : public QObject {
     Q_OBJECT
 public:
     explicit Worker(QObject *parent = nullptr);
-    // Waits for the task being run, whose result is then dropped.
+    // Waits for the task being run, whose result is then dropped; the others never start.
     ~Worker() override;
 
     // Runs work on the worker's thread, then done with its result on this object's thread. key:
@@ -34,7 +33,7 @@ public:
     }
 
     // Tasks given and not yet handed back (the one being run included).
-    int pending() const { return int(m_queue.size()) + (m_running ? 1 : 0); }
+    int pending() const;
     // Waits at most ms (forever when negative) until every task given is done and handed back;
     // false when some are left.
     bool wait(int ms = -1);
@@ -43,23 +42,15 @@ public:
     void letGo();
 
 private:
+    Q_INVOKABLE void deliver();
+
     using Delivery = std::function<void()>;
     using Work = std::function<Delivery()>;
-    struct Queued {
-        QString key;
-        Work work;
-    };
+    struct Shared;
     void enqueue(const QString &key, Work work);
-    void startNext();
-    // Hands back the result of the task that finished and starts the next one.
-    void deliver();
-    void newPool();
+    static void loop(std::shared_ptr<Shared> s);
 
-    QThreadPool *m_pool = nullptr;
-    QFutureWatcher<Delivery> *m_watcher = nullptr;
-    QFuture<Delivery> m_current;
-    bool m_running = false;
-    std::deque<Queued> m_queue;
+    std::shared_ptr<Shared> m_shared;
 };
 
 } // namespace platform

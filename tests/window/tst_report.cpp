@@ -80,6 +80,7 @@ void useCriteria(WindowFixture &f, const QByteArray &json) {
 // A writer of the report files that holds each report until the test lets it go, and tells on
 // which thread it ran and how many moves each report held.
 struct HeldWriter {
+    QSemaphore entered;
     QSemaphore gate;
     QSemaphore done;
     std::mutex lock;
@@ -90,6 +91,7 @@ struct HeldWriter {
         report::ReporterOptions o;
         o.closeWaitMs = closeWaitMs;
         o.writeFiles = [this](const report::ReportPaths &, const report::ReportInput &in, QString *) {
+            entered.release();
             gate.acquire();
             {
                 const std::lock_guard<std::mutex> held(lock);
@@ -338,6 +340,7 @@ void TestReport::aReportIsWrittenOnItsWorkerWhileTheWindowGoesOn() {
     r.request();
     QCOMPARE(r.pending(), 1);
     QCOMPARE(r.notice()->toolTip(), QStringLiteral("보고서 쓰는 중…"));
+    QVERIFY(writer.entered.tryAcquire(1, 60000));
     // The window measures its next move while the report is being written.
     b.f.w->Bt_Org1Click(b.f.w->Bt_Org1);
     b.f.advance(5000);
@@ -369,6 +372,7 @@ void TestReport::closingLetsGoOfAReportThatDoesNotEndAndSaysSo() {
         b.f.w->Bt_Org1Click(b.f.w->Bt_Org1);
         b.f.advance(5000);
         r.request();
+        QVERIFY(writer.entered.tryAcquire(1, 60000));
         b.f.w->close();
         QCOMPARE(r.pending(), 0);
         QCOMPARE(r.written(), 0);
