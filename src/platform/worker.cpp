@@ -14,12 +14,15 @@ struct Worker::Shared {
         Work work;
     };
     std::mutex lock;
-    // The thread waits on it for tasks; the owner for results.
-    std::condition_variable tasksCame, resultCame;
+    // The owner waits on it for results.
+    std::condition_variable resultCame;
     std::deque<Queued> tasks;
     std::deque<Delivery> results;
     bool running = false;
     bool stop = false;
+    // The thread runs until it finds no task left; the next task starts another. So no thread of
+    // Morvik's waits idle (a process that starts a tool then forks with no other thread).
+    bool alive = false;
     // Whom a result wakes; null once the owner let the thread go.
     Worker *owner = nullptr;
     std::thread thread;
@@ -36,16 +39,16 @@ Worker::~Worker() {
         m_shared->owner = nullptr;
         m_shared->tasks.clear();
     }
-    m_shared->tasksCame.notify_all();
-    m_shared->thread.join();
+    if (m_shared->thread.joinable())
+        m_shared->thread.join();
 }
 
 void Worker::enqueue(const QString &key, Work work) {
     if (!m_shared) {
         m_shared = std::make_shared<Shared>();
         m_shared->owner = this;
-        m_shared->thread = std::thread(loop, m_shared);
     }
+    bool start = false;
     {
         const std::lock_guard<std::mutex> held(m_shared->lock);
         auto &tasks = m_shared->tasks;
@@ -53,18 +56,29 @@ void Worker::enqueue(const QString &key, Work work) {
             tasks.back().work = std::move(work);
         else
             tasks.push_back(Shared::Queued{key, std::move(work)});
+        start = !m_shared->alive;
+        m_shared->alive = true;
     }
-    m_shared->tasksCame.notify_one();
+    if (start) {
+        // The thread before it found nothing left and has ended, or is about to.
+        if (m_shared->thread.joinable())
+            m_shared->thread.join();
+        m_shared->thread = std::thread(loop, m_shared);
+    }
 }
 
 void Worker::loop(std::shared_ptr<Shared> s) {
+    {
+        const std::lock_guard<std::mutex> held(s->lock);
+        if (s->stop || s->tasks.empty()) {
+            s->alive = false;
+            return;
+        }
+    }
     for (;;) {
         Work work;
         {
-            std::unique_lock<std::mutex> held(s->lock);
-            s->tasksCame.wait(held, [&] { return s->stop || !s->tasks.empty(); });
-            if (s->stop)
-                return;
+            const std::lock_guard<std::mutex> held(s->lock);
             work = std::move(s->tasks.front().work);
             s->tasks.pop_front();
             s->running = true;
@@ -79,6 +93,10 @@ void Worker::loop(std::shared_ptr<Shared> s) {
         // Posted under the lock, so that the owner cannot be gone in between.
         if (s->owner)
             QMetaObject::invokeMethod(s->owner, "deliver", Qt::QueuedConnection);
+        if (s->stop || s->tasks.empty()) {
+            s->alive = false;
+            return;
+        }
     }
 }
 
@@ -94,9 +112,14 @@ void Worker::deliver() {
     while (m_shared) {
         Delivery delivery;
         {
-            const std::lock_guard<std::mutex> held(m_shared->lock);
-            if (m_shared->results.empty())
+            std::unique_lock<std::mutex> held(m_shared->lock);
+            if (m_shared->results.empty()) {
+                const bool ended = !m_shared->alive;
+                held.unlock();
+                if (ended && m_shared->thread.joinable())
+                    m_shared->thread.join();
                 return;
+            }
             delivery = std::move(m_shared->results.front());
             m_shared->results.pop_front();
         }
@@ -135,8 +158,8 @@ void Worker::letGo() {
         // The thread ends after the task it runs, or at once when it runs none.
         m_shared->stop = true;
     }
-    m_shared->tasksCame.notify_all();
-    m_shared->thread.detach();
+    if (m_shared->thread.joinable())
+        m_shared->thread.detach();
     m_shared.reset();
 }
 

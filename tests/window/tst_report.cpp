@@ -38,8 +38,9 @@ private Q_SLOTS:
     void theReportButtonWritesBothFilesAndSaysWhere();
     void closingWritesAReportOnlyForMovesNotYetInOne();
     void aReportIsWrittenOnItsWorkerWhileTheWindowGoesOn();
-    void closingLetsGoOfAReportThatDoesNotEndAndSaysSo();
     void aMillionMovesMakeAReportOfAtMostTwoMegabytes();
+    // Last: the report it lets go of ends on a thread nobody waits for.
+    void closingLetsGoOfAReportThatDoesNotEndAndSaysSo();
 };
 
 namespace {
