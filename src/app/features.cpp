@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 #include "reconnect/reconnector.h"
 #include "remote/remoteview.h"
+#include "report/filereporter.h"
 #include "report/reporter.h"
 #include "run/liverun.h"
 #include "stats/csvwriter.h"
@@ -35,8 +36,12 @@ Features attachFeatures(TFmMain &window, const FeatureOptions &options) {
     f.remote = new remote::RemoteView(window, *f.run);
     report::ReporterOptions reportOptions;
     reportOptions.deviceId = options.deviceId;
+    reportOptions.operatorName = options.operatorName;
     f.reporter = new report::Reporter(window, *f.run, f.stats->featureButtons(), reportOptions);
     f.planner = plan::attach(window, *f.run);
     history::attach(f.stats, [] { return _LOG_DIR; });
+    // A past run opened from the statistics window gets its own "보고서".
+    QObject::connect(f.stats, &stats::StatsWindow::fileWindowOpened, f.stats,
+                     [](stats::StatsWindow *w) { new report::FileReporter(*w); });
     return f;
 }

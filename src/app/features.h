@@ -36,8 +36,9 @@ struct FeatureOptions {
     bool reconnect = false;
     // The criteria the run is judged by from the start (none unless given).
     report::Criteria criteria;
-    // The device number at start ("장치 번호").
+    // The device number and the operator at start ("장치 번호", "작업자").
     QString deviceId;
+    QString operatorName;
     // The wall clock in ms since the epoch; the system's unless given (tests pass their virtual one).
     std::function<qint64()> now;
 };

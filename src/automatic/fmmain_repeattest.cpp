@@ -50,7 +50,10 @@ void TFmMain::Bt_OLoopClick(QObject *Sender) {
 void TFmMain::Bt_LStopClick(QObject *) {
     // A command still in flight keeps its supervision: its reply or time-out is reported as usual.
     _Loop_gInx = 0;
-    // A test paused for its port is over too: the port's return does not start it again.
+    // A test paused for its port is over too: the port's return does not start it again. Its
+    // timer was off already, so its end is told here.
+    if (m_loopPaused)
+        noteTestsChanged();
     m_loopPaused = false;
     Tmr_Loop->setEnabled(false);
     ButtonActive(kButtonsLoopTest, true);

@@ -98,7 +98,10 @@ void TFmMain::Bt_SelfStopClick(QObject *) {
     _Self_gStep = 1;
     _Comm_QWait = 0;
     _SelfTest_Run = 0;
-    // A test paused for its port is over too: the port's return does not start it again.
+    // A test paused for its port is over too: the port's return does not start it again. Its
+    // timer was off already, so its end is told here.
+    if (m_selfPaused)
+        noteTestsChanged();
     m_selfPaused = false;
     endSelfTest(*this);
 }

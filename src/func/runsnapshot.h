@@ -34,6 +34,7 @@ struct RunSnapshot {
     quint64 totalRunSeconds = 0; // self-test run time since the program started
     qint32 cycles = 0;           // commands sent by the automatic tests
     bool movePending = false;    // a move command still waits for its outcome
+    qint32 moveTimeOutMs = 0;    // the time-out it was sent with (0 while none waits)
     TestSettings settings;
 
     // The run's log file (full path) and its base name.

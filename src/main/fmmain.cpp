@@ -74,13 +74,16 @@ TFmMain::TFmMain(platform::Platform platform, QWidget *parent)
         emit testsChanged();
     };
     for (platform::Timer *t : {Tmr_Self, Tmr_Loop})
-        connect(t, &platform::Timer::enabledChanged, this,
-                [this] { m_testsChangedNotice->setEnabled(true); });
+        connect(t, &platform::Timer::enabledChanged, this, [this] { noteTestsChanged(); });
 
     connectControls();
     FormCreate(this);
     FmLogName = new TFmLogName(this);
     FmLogName->setNameClaim([this](const QString &name) { return claimTypedLogName(name); });
+}
+
+void TFmMain::noteTestsChanged() {
+    m_testsChangedNotice->setEnabled(true);
 }
 
 TFmMain::~TFmMain() {
@@ -354,6 +357,7 @@ RunSnapshot TFmMain::snapshot() const {
     s.totalRunSeconds = _Total_Run_Time;
     s.cycles = _Loop_Cnt;
     s.movePending = m_pendingMove.has_value();
+    s.moveTimeOutMs = m_pendingMove ? m_pendingMoveTimeOutMs : 0;
     s.settings.timeOut = Cb_TmrOut->currentText();
     s.settings.runPeriod = Cb_SelfRunT->currentText();
     s.settings.restPeriod = Cb_SelfRestT->currentText();

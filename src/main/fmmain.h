@@ -278,6 +278,8 @@ private:
     // forced or cut short by the next command; Aborted when the program closes).
     void finishMoveUnanswered(MoveRecord::Outcome ended);
     bool pendingMoveIsAutomatic() const;
+    // testsChanged() once the handler running now has finished its work.
+    void noteTestsChanged();
 
     platform::Platform m_platform;
     std::unique_ptr<platform::SerialPort> m_port;
@@ -307,6 +309,8 @@ private:
     // The waiting move's own time-out still supervises it: false once a reply not its own ended
     // its wait (which the design lets any reply do for a manual command).
     bool m_pendingMoveSupervised = false;
+    // The time-out the waiting move was sent with (the operator may choose another meanwhile).
+    qint32 m_pendingMoveTimeOutMs = 0;
     // The port closed under the waiting move (and no reconnection took the loss over).
     bool m_pendingMoveCutOff = false;
     platform::Timer *m_testsChangedNotice = nullptr;

@@ -12,6 +12,7 @@
 #include "platform/console.h"
 #include "remote/access.h"
 #include "remote/remoteview.h"
+#include "report/filereporter.h"
 #include "report/reportcommand.h"
 #include "sim/demo.h"
 #include "stats/statswindow.h"
@@ -258,13 +259,21 @@ public:
     const report::Criteria &criteria() const {
         return m_criteriaRead;
     }
+    QString criteriaPath() const {
+        return m_parser.value(m_criteria);
+    }
     // --report: a move file's report with no window.
     bool reportMode() const {
         return m_parser.isSet(m_report);
     }
     report::ReportCommand reportCommand() const {
-        return report::ReportCommand{m_parser.value(m_report), m_parser.value(m_criteria),
-                                     m_parser.value(m_compare), m_parser.value(m_output), operatorName()};
+        report::ReportCommand cmd;
+        cmd.moveFile = m_parser.value(m_report);
+        cmd.criteriaFile = m_parser.value(m_criteria);
+        cmd.compareFile = m_parser.value(m_compare);
+        cmd.output = m_parser.value(m_output);
+        cmd.operatorName = operatorName();
+        return cmd;
     }
     QString statsFile() const {
         return m_parser.value(m_stats);
@@ -304,7 +313,9 @@ private:
         QStringLiteral("ID")};
     QCommandLineOption m_operator{
         QStringLiteral("operator"),
-        QStringLiteral("Who runs the test (\"작업자\"), named in the report and the run record."),
+        QStringLiteral("Who runs the test (\"작업자\"): the box beside the device number at start, "
+                       "named in the report, the run record and the status page; with --report, "
+                       "the report's operator."),
         QStringLiteral("NAME")};
     QCommandLineOption m_criteria;
     report::Criteria m_criteriaRead;
@@ -364,11 +375,15 @@ int writeHistoryCsv(const QString &dir, const QString &deviceId, const QString &
 // `--stats FILE.csv`: the statistics window alone on a move file, judged by the criteria of
 // `--criteria` when given. A file that cannot be used is refused on the terminal, with the
 // reason, before any window opens.
-int runStatsOnly(const QString &path, const report::Criteria &criteria) {
+int runStatsOnly(const QString &path, const report::Criteria &criteria, const QString &criteriaPath) {
     stats::StatsWindow window;
     window.setFont(TFmMain::koreanFont(window.font()));
     if (criteria.given)
         window.setCriteria(criteria);
+    // "보고서": this past run's report, as --report would write it, and so in every window it opens.
+    new report::FileReporter(window, criteriaPath);
+    QObject::connect(&window, &stats::StatsWindow::fileWindowOpened, &window,
+                     [](stats::StatsWindow *w) { new report::FileReporter(*w); });
     QString error;
     if (!window.openFile(path, &error)) {
         fail(error);
@@ -446,7 +461,7 @@ int main(int argc, char *argv[]) {
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/morvik.svg")));
 
     if (!cl.statsFile().isEmpty())
-        return runStatsOnly(cl.statsFile(), cl.criteria());
+        return runStatsOnly(cl.statsFile(), cl.criteria(), cl.criteriaPath());
     if (cl.historyMode()) {
         history::HistoryWindow list;
         list.openFolder(cl.historyDir().isEmpty() ? _LOG_DIR : cl.historyDir());
@@ -473,6 +488,7 @@ int main(int argc, char *argv[]) {
     options.reconnect = cl.reconnect();
     options.criteria = cl.criteria();
     options.deviceId = cl.deviceId();
+    options.operatorName = cl.operatorName();
     const Features features = attachFeatures(window, options);
     if (demo)
         followWindowVariant(window, demo->device());

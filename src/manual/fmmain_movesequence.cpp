@@ -57,6 +57,7 @@ void TFmMain::beginMove(const MoveCommand &cmd, qint32 tag) {
     r.sinceStartSeconds = double(_Tick_Start - m_startCounter) / double(clock().frequency());
     m_pendingMove = r;
     m_pendingMoveSupervised = true;
+    m_pendingMoveTimeOutMs = selectedTimeOutMs();
     m_pendingMoveCutOff = false;
 }
 

@@ -107,7 +107,7 @@ QByteArray statusJson(const RunSnapshot &s, const PageFacts &f) {
 QByteArray rowsJson(const report::Judged &judged, quint64 moves) {
     QJsonArray rows;
     for (const report::RowResult &r : judged.rows)
-        rows.append(report::rowJson(r, report::Reasons::Texts));
+        rows.append(report::rowJson(r));
     QJsonObject o;
     o[QStringLiteral("moves")] = double(moves);
     o[QStringLiteral("rows")] = rows;

@@ -41,8 +41,8 @@ PageFacts pageFacts(const run::RunState &run, qint64 counterMs);
 
 QByteArray statusJson(const RunSnapshot &s, const PageFacts &f);
 
-// The judged rows of a run of `moves` moves, each as the run record writes it but for the
-// reasons, which the page shows as texts: {"moves": n, "rows": [...]}.
+// The judged rows of a run of `moves` moves, each as the run record writes it (the page shows
+// each reason's text): {"moves": n, "rows": [...]}.
 QByteArray rowsJson(const report::Judged &judged, quint64 moves);
 
 // The last lines of one journal list, each numbered from 1 in the order it came.

@@ -18,14 +18,25 @@ const QString kOutputIsInput = QStringLiteral("%1: 입력 파일이라 덮어쓰
 const QString kRoleMoves = QStringLiteral("이동 기록 파일");
 const QString kRoleCriteria = QStringLiteral("판정 기준 파일");
 const QString kRoleCompare = QStringLiteral("비교할 이동 기록 파일");
+const QString kRoleRecord = QStringLiteral("이동 기록 파일 옆의 실행 기록");
 
 QString shown(const QString &path) {
     return QDir::toNativeSeparators(path);
 }
 
-// Reads a move file into a table; the first and last time written go to the facts when given.
-bool readMoves(const QString &path, stats::MoveTable &table, RunFacts *facts,
-               const std::function<void(const QString &)> &complaint, double *originMs = nullptr) {
+bool readFile(const QString &path, QByteArray *bytes, const std::function<void(const QString &)> &complaint) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        complaint(kCannotRead.arg(shown(path), f.errorString()));
+        return false;
+    }
+    *bytes = f.readAll();
+    return true;
+}
+} // namespace
+
+bool readMoveTable(const QString &path, stats::MoveTable &table, RunFacts *facts,
+                   const std::function<void(const QString &)> &complaint, double *originMs) {
     stats::MoveFileSummary summary;
     qint64 first = 0, last = 0;
     const bool ok = stats::readMoveFile(
@@ -68,17 +79,6 @@ bool readMoves(const QString &path, stats::MoveTable &table, RunFacts *facts,
     return true;
 }
 
-bool readFile(const QString &path, QByteArray *bytes, const std::function<void(const QString &)> &complaint) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        complaint(kCannotRead.arg(shown(path), f.errorString()));
-        return false;
-    }
-    *bytes = f.readAll();
-    return true;
-}
-} // namespace
-
 QString recordPathForPdf(const QString &pdfPath) {
     const QFileInfo info(pdfPath);
     const QString base = info.suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) == 0
@@ -90,12 +90,16 @@ QString recordPathForPdf(const QString &pdfPath) {
 int runReportCommand(const ReportCommand &cmd, const std::function<void(const QString &)> &complaint) {
     // An output that is one of the inputs would be lost to its own report: refused before
     // anything is read or written.
+    // The run record beside the move file is read too: it holds what the move file lacks.
     const QString outputs[] = {cmd.output, recordPathForPdf(cmd.output)};
+    const QString recordPath = recordPathForMoveFile(cmd.moveFile);
     const struct {
         const QString &path;
         const QString &role;
-    } inputs[] = {
-        {cmd.moveFile, kRoleMoves}, {cmd.criteriaFile, kRoleCriteria}, {cmd.compareFile, kRoleCompare}};
+    } inputs[] = {{cmd.moveFile, kRoleMoves},
+                  {cmd.criteriaFile, kRoleCriteria},
+                  {cmd.compareFile, kRoleCompare},
+                  {recordPath, kRoleRecord}};
     for (const QString &out : outputs) {
         const QString target = QFileInfo(out).canonicalFilePath();
         if (target.isEmpty())
@@ -108,8 +112,8 @@ int runReportCommand(const ReportCommand &cmd, const std::function<void(const QS
         }
     }
 
-    Criteria criteria;
-    if (!cmd.criteriaFile.isEmpty()) {
+    Criteria criteria = cmd.criteria.value_or(Criteria());
+    if (!cmd.criteria && !cmd.criteriaFile.isEmpty()) {
         QString error;
         if (!loadCriteriaFile(cmd.criteriaFile, &criteria, &error)) {
             complaint(error);
@@ -120,7 +124,6 @@ int runReportCommand(const ReportCommand &cmd, const std::function<void(const QS
     // What only the run record holds (port, device, tests, outages, alarms) comes from the record
     // the program wrote beside the move file, when there is one.
     RunFacts facts;
-    const QString recordPath = recordPathForMoveFile(cmd.moveFile);
     QByteArray recordBytes;
     QString recordError;
     if (!QFile::exists(recordPath) || !readFile(recordPath, &recordBytes, [](const QString &) {}) ||
@@ -134,13 +137,13 @@ int runReportCommand(const ReportCommand &cmd, const std::function<void(const QS
     facts.morvikVersion = QStringLiteral(MORVIK_VERSION);
     stats::MoveTable table;
     double originMs = 0;
-    if (!readMoves(cmd.moveFile, table, &facts, complaint, &originMs))
+    if (!readMoveTable(cmd.moveFile, table, &facts, complaint, &originMs))
         return kExitUnusable;
 
     ReportInput in;
     stats::MoveTable reference;
     if (!cmd.compareFile.isEmpty()) {
-        if (!readMoves(cmd.compareFile, reference, nullptr, complaint))
+        if (!readMoveTable(cmd.compareFile, reference, nullptr, complaint))
             return kExitUnusable;
         in.reference = &reference;
         in.referenceName = QFileInfo(cmd.compareFile).fileName();

@@ -4,9 +4,14 @@
 // exit status. Needs a QGuiApplication (fonts), which may run on the offscreen platform.
 #pragma once
 
+#include "run/criteria.h"
+#include "run/runfacts.h"
+#include "stats/movestats.h"
+
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace report {
 
@@ -16,6 +21,8 @@ struct ReportCommand {
     QString compareFile;  // empty: no comparison
     QString output;       // the PDF; the record goes beside it with ".json"
     QString operatorName; // who ran the test ("작업자"), when given
+    // Criteria already read (a window's): judged by these, and criteriaFile only named.
+    std::optional<Criteria> criteria;
 };
 
 // The exit statuses.
@@ -25,6 +32,13 @@ constexpr int kExitUnusable = 2;
 
 // Writes the report; complaint gets one line naming the file that could not be used and why.
 int runReportCommand(const ReportCommand &cmd, const std::function<void(const QString &)> &complaint);
+
+// Reads a move file into table, as the report reads it: a file with no readable move is refused
+// (complaint gets the line). With facts, the moves by source, the unreadable lines, how the times
+// read and, where the facts have none, the first and last time written go to them; with
+// originMs, the wall clock at the run's second 0.
+bool readMoveTable(const QString &path, stats::MoveTable &table, run::RunFacts *facts,
+                   const std::function<void(const QString &)> &complaint, double *originMs = nullptr);
 
 // The record's path for a report's PDF path: the same name with ".json".
 QString recordPathForPdf(const QString &pdfPath);

@@ -5,11 +5,14 @@
 #include "platform/timer.h"
 #include "platform/worker.h"
 #include "report/pdfreport.h"
+#include "report/reportcommand.h"
+#include "report/reportcontrols.h"
 #include "run/liverun.h"
+#include "stats/csvline.h"
 
 #include <QDeadlineTimer>
-#include <QDir>
 #include <QEvent>
+#include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -19,21 +22,21 @@
 namespace report {
 
 namespace {
-const QString kButton = QStringLiteral("보고서");
 const QString kButtonHint = QStringLiteral("보고서(PDF)와 실행 기록(JSON)을 로그 파일 옆에 쓴다.");
-const QString kWritten = QStringLiteral("보고서: %1");
+const QString kDeviceLabel = QStringLiteral(" 장치 번호 : ");
+const QString kDeviceHint = QStringLiteral("보고서와 실행 기록에 들어가는 장치 번호 (예: 일련번호)");
+const QString kOperatorLabel = QStringLiteral(" 작업자 : ");
+const QString kOperatorHint = QStringLiteral("보고서와 실행 기록에 들어가는 작업자 이름");
+constexpr int kDeviceBoxWidth = 120;
+constexpr int kOperatorBoxWidth = 90;
 const QString kWriting = QStringLiteral("보고서 쓰는 중…");
 // Said in the notice and the journal when closing lets go of reports still being written.
 const QString kLetGo = QStringLiteral("보고서 쓰기가 %1초 안에 끝나지 않아 기다리지 않고 닫음");
-const QString kDeviceLabel = QStringLiteral(" 장치 번호 : ");
-const QString kDeviceHint = QStringLiteral("보고서와 실행 기록에 들어가는 장치 번호 (예: 일련번호)");
-constexpr int kDeviceBoxWidth = 160;
-constexpr int kNoticeWidth = 280;
-// How long a test's report waits for the move the test left in flight. A completion comes within
-// the time-out; a move whose wait another reply ended may never hear one, and is then reported
-// as still waiting by the report written on close.
-constexpr int kMoveWaitMs = 30000;
-
+// A test's report waits for the move the test left in flight until that move's own time-out
+// has run out (counted from the test's end, so never shorter), and this much longer for the
+// time-out's outcome to come round. A move whose wait another reply ended may never hear one,
+// and is then reported as still waiting by the report written on close.
+constexpr int kMoveWaitMarginMs = 2000;
 } // namespace
 
 Reporter::Reporter(TFmMain &window, run::LiveRun &run, QBoxLayout *buttons, ReporterOptions options)
@@ -46,7 +49,6 @@ Reporter::Reporter(TFmMain &window, run::LiveRun &run, QBoxLayout *buttons, Repo
     connect(&m_run, &run::LiveRun::testEnded, this, &Reporter::testEnded);
     // Running while a test's report waits for the move the test left on its way.
     m_moveWait = new platform::Timer(&window.clock(), this);
-    m_moveWait->setInterval(kMoveWaitMs);
     m_moveWait->OnTimer = [this] { writeDue(); };
     connect(&m_run, &run::LiveRun::moveAdded, this, [this] {
         if (m_moveWait->Enabled())
@@ -63,39 +65,34 @@ Reporter::Reporter(TFmMain &window, run::LiveRun &run, QBoxLayout *buttons, Repo
     auto *rowLayout = new QHBoxLayout(row);
     rowLayout->setSpacing(window.layLogFile->spacing());
     rowLayout->setContentsMargins(window.layLogFile->contentsMargins());
-    auto *label = new QLabel(kDeviceLabel, row);
-    label->setObjectName(QStringLiteral("lblDeviceId"));
-    m_deviceId = new QLineEdit(m_options.deviceId, row);
-    m_deviceId->setObjectName(QStringLiteral("Ed_DeviceId"));
-    m_deviceId->setToolTip(kDeviceHint);
-    m_deviceId->setFixedWidth(kDeviceBoxWidth);
-    rowLayout->addWidget(label);
-    rowLayout->addWidget(m_deviceId);
+    // A labelled box of the run's facts: what is typed goes to the run, for every view of it.
+    const auto addBox = [&](const QString &labelText, const char *name, const QString &hint, int width,
+                            const QString &text, void (run::LiveRun::*set)(const QString &)) {
+        auto *label = new QLabel(labelText, row);
+        label->setObjectName(QStringLiteral("lbl") + QLatin1String(name));
+        auto *box = new QLineEdit(text, row);
+        box->setObjectName(QStringLiteral("Ed_") + QLatin1String(name));
+        box->setToolTip(hint);
+        box->setFixedWidth(width);
+        rowLayout->addWidget(label);
+        rowLayout->addWidget(box);
+        connect(box, &QLineEdit::textChanged, &m_run,
+                [this, set](const QString &typed) { (m_run.*set)(typed.trimmed()); });
+        (m_run.*set)(text.trimmed());
+        return box;
+    };
+    m_deviceId = addBox(kDeviceLabel, "DeviceId", kDeviceHint, kDeviceBoxWidth, m_options.deviceId,
+                        &run::LiveRun::setDeviceId);
+    // Who runs the test, beside the unit it runs on.
+    m_operator = addBox(kOperatorLabel, "Operator", kOperatorHint, kOperatorBoxWidth, m_options.operatorName,
+                        &run::LiveRun::setOperatorName);
     rowLayout->addStretch(1);
     window.layRight->insertWidget(window.layRight->indexOf(window.frmLogFile) + 1, row);
 
-    QWidget *host = buttons ? buttons->parentWidget() : nullptr;
-    m_button = new QPushButton(kButton, host);
-    m_button->setObjectName(QStringLiteral("Bt_StatsReport"));
-    m_button->setToolTip(kButtonHint);
-    m_button->setMinimumSize(84, 28);
-    m_button->setAutoDefault(false);
-    m_notice = new QLabel(host);
-    m_notice->setObjectName(QStringLiteral("La_StatsReport"));
-    m_notice->setMaximumWidth(kNoticeWidth);
-    m_notice->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    if (buttons) {
-        buttons->addWidget(m_button);
-        buttons->addWidget(m_notice);
-    } else {
-        m_button->hide();
-        m_notice->hide();
-    }
+    const ReportControls controls = addReportControls(buttons, &window, kButtonHint);
+    m_button = controls.button;
+    m_notice = controls.notice;
     connect(m_button, &QPushButton::clicked, this, &Reporter::request);
-    // The number typed is the run's, for every view of it.
-    connect(m_deviceId, &QLineEdit::textChanged, &m_run,
-            [this](const QString &text) { m_run.setDeviceId(text.trimmed()); });
-    m_run.setDeviceId(m_deviceId->text().trimmed());
 
     // A closing window is hidden after its own close handling, so moves it finished on the way
     // out are in the table by then.
@@ -109,10 +106,12 @@ ReportPaths Reporter::paths() const {
 }
 
 void Reporter::testEnded() {
-    if (!m_window.snapshot().movePending) {
+    const RunSnapshot s = m_window.snapshot();
+    if (!s.movePending) {
         request();
         return;
     }
+    m_moveWait->setInterval(s.moveTimeOutMs + kMoveWaitMarginMs);
     m_moveWait->setEnabled(true);
 }
 
@@ -127,25 +126,39 @@ int Reporter::pending() const {
 
 void Reporter::request() {
     const ReportPaths where = paths();
+    const QString moveFile = stats::csvPathForLog(m_window.logFilePath());
     // Shared with the worker, and let go of there or here, whichever is last.
     auto copy = std::make_shared<const run::RunCopy>(m_run.copy());
     // A report still waiting for the same files is made from this newer copy instead: it holds
     // everything the older one did.
     m_worker->run<Outcome>(
         where.pdf,
-        [copy, where, writeFiles = m_options.writeFiles] {
+        [copy, where, moveFile, writeFiles = m_options.writeFiles] {
+            // The rows are those of the log's move file, read as `morvik --report` reads it, so
+            // that the two agree row for row: the live run may hold moves journaled under an
+            // earlier log name, and a log name used again continues a file that holds earlier
+            // moves. The live run adds what the file lacks (tests, settings, firmware, outages,
+            // alarms). Without a readable move file (no move yet, or none of its lines could be
+            // written) the live run's own moves are reported.
+            RunFacts facts = copy->facts;
+            stats::MoveTable table;
+            double originMs = 0;
+            const bool fromFile = QFileInfo::exists(moveFile) &&
+                                  readMoveTable(
+                                      moveFile, table, &facts, [](const QString &) {}, &originMs);
+            const Judged judged = fromFile ? judgeTable(table, copy->criteria) : Judged();
             ReportInput in;
-            in.facts = &copy->facts;
-            in.judged = &copy->judged;
+            in.facts = fromFile ? &facts : &copy->facts;
+            in.judged = fromFile ? &judged : &copy->judged;
             in.criteria = &copy->criteria;
-            in.table = copy->table.get();
-            // The moves' run times count from the program's start, when the facts began.
-            in.clockOriginMs = double(copy->facts.startedMs);
+            in.table = fromFile ? &table : copy->table.get();
+            // The live run's moves count their run times from the program's start, when its facts
+            // began.
+            in.clockOriginMs = fromFile ? originMs : double(copy->facts.startedMs);
             Outcome out;
+            out.pdf = where.pdf;
             out.moves = copy->table->moves();
-            out.ok = writeFiles(where, in, &out.text);
-            if (out.ok)
-                out.text = kWritten.arg(QDir::toNativeSeparators(where.pdf));
+            out.ok = writeFiles(where, in, &out.error);
             return out;
         },
         [this](const Outcome &out) { reportDone(out); });
@@ -159,12 +172,14 @@ void Reporter::reportDone(const Outcome &out) {
         ++m_written;
     }
     // While more are being written that is what the notice says; a failure stays in sight.
-    show(out.ok && m_worker->pending() > 0 ? kWriting : out.text);
+    if (out.ok && m_worker->pending() > 0)
+        show(kWriting);
+    else
+        showReportOutcome(m_notice, out.ok, out.pdf, out.error);
 }
 
 void Reporter::show(const QString &text) {
-    m_notice->setToolTip(text);
-    m_notice->setText(m_notice->fontMetrics().elidedText(text, Qt::ElideMiddle, kNoticeWidth));
+    showReportOutcome(m_notice, false, QString(), text);
 }
 
 bool Reporter::waitForReports(int ms) {

@@ -1,18 +1,18 @@
 // The report and the run record of the running program: "보고서" in the statistics window writes
 // them beside the log, and they are written by themselves when a self test or repeat test ends
 // and when the program closes with moves not yet in a report. The device number ("장치 번호")
-// is typed beside the log name and goes into both. It reads the live run (its facts, judged rows
+// and the operator ("작업자") are typed beside the log name and go into the live run's facts,
+// which both files, the status page and the metrics read. It reads the live run (its facts, judged rows
 // and moves, as one value) and keeps nothing of the run itself. Put together with the window
 // where the program is assembled.
 //
-// The run is copied on the window's thread when a report is asked for; the files are written
-// from that copy on a worker of their own, so that the window (and every travel time it
-// measures) goes on while a large run's report is painted. Reports are written one at a time,
-// in the order asked; closing the program waits for them, for a bounded time.
+// The run is copied on the window's thread when a report is asked for; the move file is read and
+// the files are written from that copy on a worker of their own, so that the window goes on while
+// a large run's report is made. Reports are written one at a time, in the order asked; closing the
+// program waits for them, for a bounded time.
 #pragma once
 
 #include "run/runrecord.h"
-#include "run/runstate.h"
 
 #include <QObject>
 #include <QString>
@@ -20,23 +20,24 @@
 #include <functional>
 
 class QBoxLayout;
-class QLabel;
 class QLineEdit;
 class QPushButton;
 class TFmMain;
-namespace run {
-class LiveRun;
-}
 namespace platform {
 class Timer;
 class Worker;
 } // namespace platform
+namespace run {
+class LiveRun;
+}
+
 namespace report {
 
 struct ReportInput;
 
 struct ReporterOptions {
     QString deviceId;
+    QString operatorName;
     // What writes the files (writeReportFiles unless given); it runs on the report's worker.
     std::function<bool(const ReportPaths &, const ReportInput &, QString *)> writeFiles;
     // How long closing waits for the reports still being written before it lets them go.
@@ -66,8 +67,9 @@ public:
     ReportPaths paths() const;
 
     QLineEdit *deviceIdBox() const { return m_deviceId; }
+    QLineEdit *operatorBox() const { return m_operator; }
     QPushButton *button() const { return m_button; }
-    QLabel *notice() const { return m_notice; }
+    QLineEdit *notice() const { return m_notice; }
     // How many reports were written since the start.
     int written() const { return m_written; }
 
@@ -77,8 +79,8 @@ protected:
 private:
     struct Outcome {
         bool ok = false;
-        // Where it went, or what went wrong.
-        QString text;
+        QString error;
+        QString pdf;
         quint64 moves = 0;
     };
     void reportDone(const Outcome &out);
@@ -94,8 +96,9 @@ private:
     run::LiveRun &m_run;
     ReporterOptions m_options;
     QLineEdit *m_deviceId = nullptr;
+    QLineEdit *m_operator = nullptr;
     QPushButton *m_button = nullptr;
-    QLabel *m_notice = nullptr;
+    QLineEdit *m_notice = nullptr;
     platform::Timer *m_moveWait = nullptr;
     // Where the reports are written, one after another.
     platform::Worker *m_worker = nullptr;

@@ -99,27 +99,24 @@ QJsonArray reasonsJson(const RowJudgement &j) {
     return out;
 }
 
-QJsonObject rowJson(const RowResult &r, Reasons reasons) {
+QJsonObject rowJson(const RowResult &r) {
     const stats::Summary &t = r.figures.travel;
     const bool any = t.count > 0;
     const auto figure = [any](double v) { return any ? jsonNumber(v, 3) : QJsonValue(QJsonValue::Null); };
-    QJsonObject row{
-        {QStringLiteral("name"), r.name},
-        {QStringLiteral("count"), double(r.count)},
-        {QStringLiteral("done"), double(t.count)},
-        {QStringLiteral("min_s"), figure(t.min)},
-        {QStringLiteral("median_s"), any ? travelJson(t.median) : QJsonValue(QJsonValue::Null)},
-        {QStringLiteral("p99_s"), figure(t.p99)},
-        {QStringLiteral("max_s"), figure(t.max)},
-        {QStringLiteral("mean_s"), figure(t.mean)},
-        {QStringLiteral("stdev_s"), figure(t.stddev)},
-        {QStringLiteral("timeouts"), double(r.timeouts)},
-        {QStringLiteral("alarms"), double(r.alarms)},
-        {QStringLiteral("drift_pct"), optionalJsonNumber(r.figures.drift, 1)},
-        {QStringLiteral("verdict"), QLatin1String(verdictWord(r.judgement.verdict))},
-        {QStringLiteral("reasons"), reasons == Reasons::Structured
-                                        ? QJsonValue(reasonsJson(r.judgement))
-                                        : QJsonValue(QJsonArray::fromStringList(r.judgement.reasonTexts()))}};
+    QJsonObject row{{QStringLiteral("name"), r.name},
+                    {QStringLiteral("count"), double(r.count)},
+                    {QStringLiteral("done"), double(t.count)},
+                    {QStringLiteral("min_s"), figure(t.min)},
+                    {QStringLiteral("median_s"), any ? travelJson(t.median) : QJsonValue(QJsonValue::Null)},
+                    {QStringLiteral("p99_s"), figure(t.p99)},
+                    {QStringLiteral("max_s"), figure(t.max)},
+                    {QStringLiteral("mean_s"), figure(t.mean)},
+                    {QStringLiteral("stdev_s"), figure(t.stddev)},
+                    {QStringLiteral("timeouts"), double(r.timeouts)},
+                    {QStringLiteral("alarms"), double(r.alarms)},
+                    {QStringLiteral("drift_pct"), optionalJsonNumber(r.figures.drift, 1)},
+                    {QStringLiteral("verdict"), QLatin1String(verdictWord(r.judgement.verdict))},
+                    {QStringLiteral("reasons"), reasonsJson(r.judgement)}};
     forecast::insertForecastFields(row, r.forecast);
     return row;
 }

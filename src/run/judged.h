@@ -63,10 +63,9 @@ QJsonValue travelJson(double seconds);
 // A row's reasons for a quality system: [{"key", "limit", "value", "text"}], limit and value
 // null where there is none.
 QJsonArray reasonsJson(const RowJudgement &j);
-// One judged row: name, count, done, min_s, median_s, p99_s, max_s, mean_s, stdev_s (null without
-// a completed move), timeouts, alarms, drift_pct (null without a drift), verdict, reasons (as the
-// record gives them, or only their texts, as the page shows them) and the forecast's fields.
-enum class Reasons { Structured, Texts };
-QJsonObject rowJson(const RowResult &r, Reasons reasons = Reasons::Structured);
+// One judged row, as the run record and the status page write it: name, count, done, min_s,
+// median_s, p99_s, max_s, mean_s, stdev_s (null without a completed move), timeouts, alarms,
+// drift_pct (null without a drift), verdict, reasons (reasonsJson) and the forecast's fields.
+QJsonObject rowJson(const RowResult &r);
 
 } // namespace report

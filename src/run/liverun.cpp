@@ -60,6 +60,13 @@ void LiveRun::setDeviceId(const QString &id) {
     emit changed();
 }
 
+void LiveRun::setOperatorName(const QString &name) {
+    if (name == m_state.facts().operatorName)
+        return;
+    m_state.setOperatorName(name);
+    emit changed();
+}
+
 void LiveRun::setCriteria(const report::Criteria &c) {
     m_state.setCriteria(c);
     emit criteriaChanged();

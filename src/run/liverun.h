@@ -31,6 +31,8 @@ public:
     // The log the run is journaled to (its name names the run's files), and the device's number.
     QString logPath() const;
     void setDeviceId(const QString &id);
+    // Who runs the test ("작업자"), as typed.
+    void setOperatorName(const QString &name);
     const stats::MoveTable &table() const { return m_state.table(); }
     quint64 moves() const { return m_state.moves(); }
     const report::Criteria &criteria() const { return m_state.criteria(); }

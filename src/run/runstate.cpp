@@ -63,8 +63,12 @@ RunState::Look RunState::look(const RunSnapshot &s, qint64 nowMs, qint64 counter
         out.changed = true;
     }
 
-    // Paused time of the running test, from the snapshot's word on it.
-    const bool paused = s.test != RunSnapshot::Test::None && s.paused;
+    // A closing program runs no test, whatever its timers still say: the test ends with it.
+    const RunSnapshot::Test test = closing ? RunSnapshot::Test::None : s.test;
+    // Paused time of the running test, from the snapshot's word on it. A test that waited for its
+    // port was ended by someone while the port was away, not by the loss it was waiting out.
+    const bool wasPaused = m_pausedSinceMs >= 0;
+    const bool paused = test != RunSnapshot::Test::None && s.paused;
     if (paused && m_pausedSinceMs < 0)
         m_pausedSinceMs = counterMs;
     else if (!paused && m_pausedSinceMs >= 0) {
@@ -72,7 +76,7 @@ RunState::Look RunState::look(const RunSnapshot &s, qint64 nowMs, qint64 counter
         m_pausedSinceMs = -1;
     }
 
-    if (s.test == m_test)
+    if (test == m_test)
         return out;
     out.changed = true;
     if (m_test != RunSnapshot::Test::None) {
@@ -80,7 +84,7 @@ RunState::Look RunState::look(const RunSnapshot &s, qint64 nowMs, qint64 counter
         t.endMs = nowMs;
         if (closing)
             t.end = TestEnd::Closed;
-        else if (!s.connected)
+        else if (!s.connected && !wasPaused)
             t.end = TestEnd::PortLost;
         else if (m_lastAlarmMs >= 0 && nowMs - m_lastAlarmMs <= kAlarmStopMs && !t.settings.ignoreAlarm)
             t.end = TestEnd::Alarm;
@@ -95,13 +99,13 @@ RunState::Look RunState::look(const RunSnapshot &s, qint64 nowMs, qint64 counter
         }
         out.testEnded = true;
     }
-    m_test = s.test;
+    m_test = test;
     m_testSinceMs = counterMs;
     m_pausedMs = 0;
     m_pausedSinceMs = paused ? counterMs : -1;
-    if (s.test != RunSnapshot::Test::None) {
+    if (test != RunSnapshot::Test::None) {
         TestRun t;
-        t.kind = s.test == RunSnapshot::Test::Repeat ? TestRun::Kind::Repeat : TestRun::Kind::Self;
+        t.kind = test == RunSnapshot::Test::Repeat ? TestRun::Kind::Repeat : TestRun::Kind::Self;
         t.label = s.phase;
         t.startMs = nowMs;
         t.settings = s.settings;

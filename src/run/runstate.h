@@ -59,8 +59,9 @@ public:
     // The wall clock at the run's second 0 (ms since the epoch), known from the first move.
     std::optional<double> originMs() const { return m_originMs; }
 
-    // The device's number as the operator gives it.
+    // The device's number and the operator's name as the operator gives them.
     void setDeviceId(const QString &id) { m_facts.deviceId = id; }
+    void setOperatorName(const QString &name) { m_facts.operatorName = name; }
 
     const report::Criteria &criteria() const { return m_criteria; }
     void setCriteria(const report::Criteria &c);

@@ -255,6 +255,8 @@ StatsWindow *StatsWindow::newWindowFor(std::unique_ptr<run::RunFile> file) {
     auto *w = new StatsWindow(this);
     w->setAttribute(Qt::WA_DeleteOnClose);
     w->showRunFile(std::move(file));
+    connect(w, &StatsWindow::fileWindowOpened, this, &StatsWindow::fileWindowOpened);
+    emit fileWindowOpened(w);
     w->show();
     return w;
 }
@@ -288,7 +290,7 @@ void StatsWindow::openInNewWindowLater(const QString &path) {
             return;
         }
         fileNotice(QString());
-        emit opened(newWindowFor(std::move(file)));
+        newWindowFor(std::move(file));
     });
 }
 

@@ -101,7 +101,7 @@ public:
     // What the buttons do with a chosen file: read on the files' worker while the window goes on
     // (the counts say "불러오는 중…"), then shown as the calls above show it. Files asked for
     // are read one after another in the order asked; of two comparisons asked for before the
-    // first is read, only the later is made. opened() tells of a window "불러오기" opened.
+    // first is read, only the later is made.
     void openInNewWindowLater(const QString &path);
     void compareWithLater(const QString &path);
     void reloadLater();
@@ -111,7 +111,9 @@ public:
     int filesPending() const;
 
 signals:
-    void opened(stats::StatsWindow *window);
+    // A past run opened by "불러오기" in this window or in one it opened, for features that add
+    // their buttons to it.
+    void fileWindowOpened(stats::StatsWindow *window);
 
 protected:
     void showEvent(QShowEvent *event) override;

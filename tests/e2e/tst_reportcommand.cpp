@@ -382,6 +382,9 @@ void TestReportCommand::anOutputThatIsAnInputIsRefusedAndNothingIsWritten_data()
                                        << "before.csv";
     QTest::newRow("the move file by another path") << "sub/../run.csv"
                                                    << "run.csv";
+    // The record the program wrote beside the move file lends the report its facts.
+    QTest::newRow("a PDF whose record would replace the run's record") << "run.pdf"
+                                                                       << "run.json";
 }
 
 void TestReportCommand::anOutputThatIsAnInputIsRefusedAndNothingIsWritten() {
@@ -392,6 +395,7 @@ void TestReportCommand::anOutputThatIsAnInputIsRefusedAndNothingIsWritten() {
     QVERIFY(writeFile(dir.filePath(QStringLiteral("run.csv")), moveFile(1.0)));
     QVERIFY(writeFile(dir.filePath(QStringLiteral("before.csv")), moveFile(1.5)));
     QVERIFY(writeFile(dir.filePath(QStringLiteral("limits.json")), R"({"default": {"median_max_s": 2}})"));
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("run.json")), R"({"log": "run.TXT", "port": "COM3"})"));
     const QByteArray before = readBytes(dir.filePath(victim));
     const QStringList filesBefore = QDir(dir.path()).entryList(QDir::Files);
     const Result r = runMorvik({QStringLiteral("--report"), dir.filePath(QStringLiteral("run.csv")),

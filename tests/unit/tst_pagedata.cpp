@@ -89,19 +89,12 @@ void TestPageData::rowsAreTheRecordsRows() {
     const QJsonObject record =
         QJsonDocument::fromJson(report::runRecordJson(run::RunFacts(), judged, c)).object();
     QCOMPARE(page[QStringLiteral("moves")].toInt(), 27);
-    // The page's rows are the record's, field for field, but for the reasons, which the page
-    // shows as their texts.
+    // The page's rows are the record's, field for field, reasons as objects included.
     const QJsonArray pageRows = page[QStringLiteral("rows")].toArray();
     const QJsonArray recordRows = record[QStringLiteral("rows")].toArray();
     QCOMPARE(pageRows.size(), recordRows.size());
-    for (qsizetype i = 0; i < pageRows.size(); ++i) {
-        QJsonObject a = pageRows.at(i).toObject(), b = recordRows.at(i).toObject();
-        QStringList texts;
-        for (const QJsonValue &r : b.take(QStringLiteral("reasons")).toArray())
-            texts << r.toObject()[QStringLiteral("text")].toString();
-        QCOMPARE(a.take(QStringLiteral("reasons")).toArray(), QJsonArray::fromStringList(texts));
-        QCOMPARE(a, b);
-    }
+    for (qsizetype i = 0; i < pageRows.size(); ++i)
+        QCOMPARE(pageRows.at(i).toObject(), recordRows.at(i).toObject());
     const QJsonObject first = page[QStringLiteral("rows")].toArray().at(0).toObject();
     QCOMPARE(first[QStringLiteral("count")].toInt(), 26);
     QCOMPARE(first[QStringLiteral("done")].toInt(), 25);

@@ -54,22 +54,37 @@ report::Criteria criteria(const QByteArray &json) {
 
 void TestRunState::testEndsAreTakenFromTheSnapshots_data() {
     QTest::addColumn<bool>("connected");
+    QTest::addColumn<bool>("paused"); // the test waited for its port when it ended
     QTest::addColumn<bool>("closing");
+    QTest::addColumn<bool>("stillShown");      // the last snapshot still shows the test (timers left on)
     QTest::addColumn<qint64>("alarmBeforeMs"); // an alarm line this long before the end; -1 none
     QTest::addColumn<bool>("ignoreAlarm");
     QTest::addColumn<int>("end");
-    QTest::newRow("stop button") << true << false << qint64(-1) << false << int(run::TestEnd::Stopped);
-    QTest::newRow("alarm just before") << true << false << qint64(1500) << false << int(run::TestEnd::Alarm);
+    QTest::newRow("stop button") << true << false << false << false << qint64(-1) << false
+                                 << int(run::TestEnd::Stopped);
+    QTest::newRow("alarm just before")
+        << true << false << false << false << qint64(1500) << false << int(run::TestEnd::Alarm);
     QTest::newRow("alarm long before")
-        << true << false << qint64(5000) << false << int(run::TestEnd::Stopped);
-    QTest::newRow("alarm ignored") << true << false << qint64(500) << true << int(run::TestEnd::Stopped);
-    QTest::newRow("port lost") << false << false << qint64(500) << false << int(run::TestEnd::PortLost);
-    QTest::newRow("program closing") << false << true << qint64(500) << false << int(run::TestEnd::Closed);
+        << true << false << false << false << qint64(5000) << false << int(run::TestEnd::Stopped);
+    QTest::newRow("alarm ignored") << true << false << false << false << qint64(500) << true
+                                   << int(run::TestEnd::Stopped);
+    QTest::newRow("port lost") << false << false << false << false << qint64(500) << false
+                               << int(run::TestEnd::PortLost);
+    QTest::newRow("stop button while paused for the port")
+        << false << true << false << false << qint64(-1) << false << int(run::TestEnd::Stopped);
+    QTest::newRow("program closing") << false << false << true << false << qint64(500) << false
+                                     << int(run::TestEnd::Closed);
+    QTest::newRow("program closing with the test's timers still on")
+        << false << false << true << true << qint64(-1) << false << int(run::TestEnd::Closed);
+    QTest::newRow("program closing while paused for the port")
+        << false << true << true << true << qint64(-1) << false << int(run::TestEnd::Closed);
 }
 
 void TestRunState::testEndsAreTakenFromTheSnapshots() {
     QFETCH(bool, connected);
+    QFETCH(bool, paused);
     QFETCH(bool, closing);
+    QFETCH(bool, stillShown);
     QFETCH(qint64, alarmBeforeMs);
     QFETCH(bool, ignoreAlarm);
     QFETCH(int, end);
@@ -78,10 +93,17 @@ void TestRunState::testEndsAreTakenFromTheSnapshots() {
     s.settings.ignoreAlarm = ignoreAlarm;
     QVERIFY(state.look(s, kStart + 1000, 1000, false).changed);
     QCOMPARE(state.facts().tests.size(), std::size_t(1));
+    if (paused) {
+        s.connected = false;
+        s.paused = true;
+        QVERIFY(!state.look(s, kStart + 30000, 30000, false).testEnded);
+    }
     const qint64 endAt = kStart + 60000;
     if (alarmBeforeMs >= 0)
         QVERIFY(state.takeStatusLine(journal::alarmLine(3), endAt - alarmBeforeMs));
-    const RunState::Look l = state.look(running(RunSnapshot::Test::None, connected), endAt, 60000, closing);
+    RunSnapshot last = stillShown ? s : running(RunSnapshot::Test::None, connected);
+    last.connected = connected;
+    const RunState::Look l = state.look(last, endAt, 60000, closing);
     QVERIFY(l.testEnded);
     const run::TestRun &t = state.facts().tests.front();
     QCOMPARE(int(t.end), end);
@@ -89,7 +111,8 @@ void TestRunState::testEndsAreTakenFromTheSnapshots() {
     QCOMPARE(t.endMs, endAt);
     QCOMPARE(t.label, QStringLiteral("Self 테스트 동작 중..."));
     // Once ended, the same snapshot tells nothing new.
-    QVERIFY(!state.look(running(RunSnapshot::Test::None, connected), endAt + 1000, 61000, closing).testEnded);
+    QVERIFY(!state.look(last, endAt + 1000, 61000, closing).testEnded);
+    QCOMPARE(state.facts().tests.size(), std::size_t(1));
 }
 
 void TestRunState::variantChangesAndFirmwareAreKept() {

@@ -310,8 +310,8 @@ void TestRemote::theDataFollowsARunningSelfTest() {
     for (const QJsonValue &v : list) {
         const QJsonObject r = v.toObject();
         counted += r[QStringLiteral("count")].toInteger();
-        for (const char *key : {"name", "count", "min_s", "median_s", "p99_s", "max_s", "mean_s", "stdev_s",
-                                "timeouts", "alarms", "drift_pct", "verdict", "reasons"})
+        for (const char *key : {"name", "count", "done", "min_s", "median_s", "p99_s", "max_s", "mean_s",
+                                "stdev_s", "timeouts", "alarms", "drift_pct", "verdict", "reasons"})
             QVERIFY2(r.contains(QLatin1String(key)), key);
     }
     QCOMPARE(counted, rows[QStringLiteral("moves")].toInteger());
@@ -342,6 +342,13 @@ void TestRemote::theDataFollowsARunningSelfTest() {
     const QJsonObject judged = s.json("/api/rows")[QStringLiteral("rows")].toArray().at(0).toObject();
     QCOMPARE(judged[QStringLiteral("verdict")].toString(), QStringLiteral("fail"));
     QCOMPARE(judged[QStringLiteral("reasons")].toArray().size(), 1);
+    // A reason a quality system can read: which limit, its value, the row's value and the text.
+    const QJsonObject reason = judged[QStringLiteral("reasons")][0].toObject();
+    QCOMPARE(reason[QStringLiteral("key")].toString(), QStringLiteral("median_max_s"));
+    QCOMPARE(reason[QStringLiteral("limit")].toDouble(), 0.001);
+    QCOMPARE(reason[QStringLiteral("value")].toDouble(), judged[QStringLiteral("median_s")].toDouble());
+    QVERIFY2(reason[QStringLiteral("text")].toString().startsWith(QStringLiteral("중앙값 ")),
+             qPrintable(reason[QStringLiteral("text")].toString()));
     QCOMPARE(s.json("/api/rows")[QStringLiteral("rows")]
                  .toArray()
                  .at(1)

@@ -2,7 +2,9 @@
 // that runs a self test, and its rendered document is read back (Korean texts, the test, the
 // live statistics table, the journal lines, the page refreshing itself). Skipped where Chromium
 // is not installed. MORVIK_PAGE_SCREENSHOT=FILE also writes a picture of the page there.
+#include "run/criteria.h"
 #include "sim/fakeportcontroller.h"
+#include "stats/statswindow.h"
 #include "support/httpclient.h"
 #include "support/windowfixture.h"
 
@@ -187,10 +189,22 @@ void TestRemotePage::theBrowserShowsTheRunningSelfTestAndFollowsIt() {
 
     // Its refreshes asked with the cookie alone (the token is only in the page's own address).
     // The run goes on; the page, opened again, follows.
+    // A row that fails its criteria: its verdict cell tells why when pointed at, in words.
+    report::Criteria criteria;
+    criteria.given = true;
+    criteria.moves[rows.at(0).toObject()[QStringLiteral("name")].toString()].medianMaxS = 0.001;
+    f.stats->setCriteria(criteria);
     f.advance(60 * 1000);
     dom = QString::fromUtf8(chromium(program, profile, server.link(), {QStringLiteral("--dump-dom")}));
     QVERIFY(elementText(dom, QStringLiteral("moves")).toInt() > movesFirst);
     QCOMPARE(elementText(dom, QStringLiteral("cycles")), QString::number(w->_Loop_Cnt));
+    const QString why =
+        QJsonDocument::fromJson(server.rowsBytes())
+            .object()[QStringLiteral("rows")][0][QStringLiteral("reasons")][0][QStringLiteral("text")]
+            .toString();
+    QVERIFY(why.startsWith(QStringLiteral("중앙값 ")));
+    QVERIFY2(dom.contains(QStringLiteral("class=\"fail\" title=\"") + why.toHtmlEscaped() + QLatin1Char('"')),
+             qPrintable(why));
 
     const QString shot = qEnvironmentVariable("MORVIK_PAGE_SCREENSHOT");
     if (!shot.isEmpty()) {

@@ -219,7 +219,7 @@ void TestStatsFile::filesChosenAreReadOnAWorkerInTheOrderChosen() {
         writeMoveFile(f.dir.filePath(QStringLiteral("second.csv")), movesOfARun(20, 1.5, 4));
     const QString missing = f.dir.filePath(QStringLiteral("missing.csv"));
     std::vector<stats::StatsWindow *> opened;
-    QObject::connect(live, &stats::StatsWindow::opened, live,
+    QObject::connect(live, &stats::StatsWindow::fileWindowOpened, live,
                      [&opened](stats::StatsWindow *w) { opened.push_back(w); });
 
     // "불러오기" three times before the first file is read: each is read in turn, the one that
