@@ -414,230 +414,226 @@ void TestReport::closingLetsGoOfAReportThatDoesNotEndAndSaysSo() {
     // The report let go of ends by itself later, with nothing left to hear of it.
     writer.gate.release();
     QVERIFY(writer.done.tryAcquire(1, 60000));
-    void TestReport::aTestEndedBesideItsTimersIsRecordedAsItEnded_data() {
-        QTest::addColumn<bool>("portAway"); // the test waits paused for its port (reconnection on)
-        QTest::addColumn<bool>("close");    // the program is closed, else the stop button pressed
-        QTest::addColumn<QString>("endedBy");
-        QTest::addColumn<QString>("endText");
-        QTest::newRow("closed mid-test") << false << true << "closed"
-                                         << "프로그램 종료";
-        QTest::newRow("stopped while its port is away") << true << false << "button"
-                                                        << "정지 버튼으로 종료";
-        QTest::newRow("closed while its port is away") << true << true << "closed"
-                                                       << "프로그램 종료";
-    }
+}
 
-    void TestReport::aTestEndedBesideItsTimersIsRecordedAsItEnded() {
-        QFETCH(bool, portAway);
-        QFETCH(bool, close);
-        QFETCH(QString, endedBy);
-        QFETCH(QString, endText);
-        Bench b;
-        b.f.reconnector->checkBox()->setChecked(portAway);
-        b.selfTest(1);
-        if (portAway) {
-            b.device.device().vanish();
-            b.f.advance(3000);
-            QVERIFY(b.f.w->testsPaused());
-        }
-        const qint64 endedAt = b.f.run->nowMs();
-        if (close)
-            b.f.w->close();
-        else
-            b.f.w->Bt_SelfStopClick(b.f.w->Bt_SelfStop);
-        // Told in the window's next turn (a millisecond of virtual time), not at the run's next look a
-        // second later.
-        b.f.advance(1);
-        QCOMPARE(reporterOf(b.f)->written(), 1);
+void TestReport::aTestEndedBesideItsTimersIsRecordedAsItEnded_data() {
+    QTest::addColumn<bool>("portAway"); // the test waits paused for its port (reconnection on)
+    QTest::addColumn<bool>("close");    // the program is closed, else the stop button pressed
+    QTest::addColumn<QString>("endedBy");
+    QTest::addColumn<QString>("endText");
+    QTest::newRow("closed mid-test") << false << true << "closed"
+                                     << "프로그램 종료";
+    QTest::newRow("stopped while its port is away") << true << false << "button"
+                                                    << "정지 버튼으로 종료";
+    QTest::newRow("closed while its port is away") << true << true << "closed"
+                                                   << "프로그램 종료";
+}
 
-        const report::ReportPaths paths = reporterOf(b.f)->paths();
-        const QJsonArray tests = readJson(paths.json).value(QStringLiteral("tests")).toArray();
-        QCOMPARE(tests.size(), 1);
-        QCOMPARE(tests[0][QStringLiteral("ended_by")].toString(), endedBy);
-        const qint64 end =
-            QDateTime::fromString(tests[0][QStringLiteral("end")].toString(), Qt::ISODateWithMs)
-                .toMSecsSinceEpoch();
-        QVERIFY2(end >= endedAt && end <= endedAt + 1, qPrintable(QString::number(end - endedAt)));
-        const QString text = pdfText(paths.pdf);
-        QVERIFY2(text.contains(QStringLiteral("Self 테스트 (최대), ") + endText),
-                 qPrintable(text.left(3000)));
-        QVERIFY2(!text.contains(QStringLiteral("진행 중")), qPrintable(text.left(3000)));
-    }
-
-    void TestReport::theWindowsRecordAndTheReportCommandAgree_data() {
-        QTest::addColumn<bool>("renamed");
-        // "초기화" mid-run: the statistics window shows the moves from then on, the run keeps them all.
-        QTest::newRow("statistics reset mid-run") << false;
-        // "파일 이름" mid-run: the moves from then on go to a move file of the new name.
-        QTest::newRow("log renamed mid-run") << true;
-    }
-
-    void TestReport::theWindowsRecordAndTheReportCommandAgree() {
-        QFETCH(bool, renamed);
-        Bench b;
-        useCriteria(b.f, R"({"default": {"median_max_s": 30, "timeouts_max": 0}})");
-        b.selfTest(2);
-        if (renamed)
-            _LOG_FILE = QStringLiteral("Run02");
-        else
-            b.f.stats->resetCounts();
-        b.device.device().dropNextReply();
-        b.f.advance(2 * 60 * 1000);
-        b.f.w->Bt_SelfStopClick(b.f.w->Bt_SelfStop);
-        for (int i = 0; i < 200 && b.f.w->snapshot().movePending; ++i)
-            b.f.advance(500);
+void TestReport::aTestEndedBesideItsTimersIsRecordedAsItEnded() {
+    QFETCH(bool, portAway);
+    QFETCH(bool, close);
+    QFETCH(QString, endedBy);
+    QFETCH(QString, endText);
+    Bench b;
+    b.f.reconnector->checkBox()->setChecked(portAway);
+    b.selfTest(1);
+    if (portAway) {
+        b.device.device().vanish();
         b.f.advance(3000);
-        QCOMPARE(reporterOf(b.f)->written(), 1);
-        if (!renamed)
-            QVERIFY(b.f.stats->table().moves() < b.f.run->moves());
-
-        const report::ReportPaths paths = reporterOf(b.f)->paths();
-        const QJsonObject window = readJson(paths.json);
-        QTemporaryDir out;
-        QStringList complaints;
-        const QString criteriaPath = out.filePath(QStringLiteral("limits.json"));
-        QFile limits(criteriaPath);
-        QVERIFY(limits.open(QIODevice::WriteOnly));
-        limits.write(R"({"default": {"median_max_s": 30, "timeouts_max": 0}})");
-        limits.close();
-        report::ReportCommand cmd;
-        cmd.moveFile = stats::csvPathForLog(b.f.w->logFilePath());
-        cmd.criteriaFile = criteriaPath;
-        cmd.output = out.filePath(QStringLiteral("again.pdf"));
-        const int rc = report::runReportCommand(cmd, [&](const QString &c) { complaints << c; });
-        QVERIFY2(complaints.isEmpty(), qPrintable(complaints.join(QLatin1Char('\n'))));
-        const QJsonObject again = readJson(report::recordPathForPdf(cmd.output));
-
-        QCOMPARE(again.value(QStringLiteral("verdict")), window.value(QStringLiteral("verdict")));
-        QCOMPARE(again.value(QStringLiteral("moves_by_source")),
-                 window.value(QStringLiteral("moves_by_source")));
-        QCOMPARE(rc, window.value(QStringLiteral("verdict")).toString() == QStringLiteral("fail")
-                         ? report::kExitFail
-                         : report::kExitPass);
-        const QJsonArray rows = window.value(QStringLiteral("rows")).toArray();
-        const QJsonArray rowsAgain = again.value(QStringLiteral("rows")).toArray();
-        QCOMPARE(rowsAgain.size(), rows.size());
-        QVERIFY(rows.size() > 3);
-        for (qsizetype i = 0; i < rows.size(); ++i) {
-            for (const char *field : {"name", "count", "done", "min_s", "median_s", "p99_s", "max_s",
-                                      "mean_s", "timeouts", "alarms", "verdict", "reasons"})
-                QVERIFY2(rowsAgain[i][QLatin1String(field)] == rows[i][QLatin1String(field)],
-                         qPrintable(rows[i][QStringLiteral("name")].toString() + QLatin1Char(' ') +
-                                    QLatin1String(field)));
-        }
+        QVERIFY(b.f.w->testsPaused());
     }
-
-    void TestReport::thePastRunsReportButtonWritesBesideItsMoveFileAndReplacesNothing() {
-        Bench b;
-        b.selfTest(1);
+    const qint64 endedAt = b.f.run->nowMs();
+    if (close)
+        b.f.w->close();
+    else
         b.f.w->Bt_SelfStopClick(b.f.w->Bt_SelfStop);
-        b.f.advance(3000);
-        const report::ReportPaths run = reporterOf(b.f)->paths();
-        QCOMPARE(reporterOf(b.f)->written(), 1);
-        QFile recordFile(run.json);
-        QVERIFY(recordFile.open(QIODevice::ReadOnly));
-        const QByteArray recordBefore = recordFile.readAll();
-        recordFile.close();
-        const QString csv = stats::csvPathForLog(b.f.w->logFilePath());
+    // Told in the window's next turn (a millisecond of virtual time), not at the run's next look a
+    // second later.
+    b.f.advance(1);
+    QCOMPARE(reporterOf(b.f)->written(), 1);
 
-        // The past run opened alone, judged by criteria typed in its window.
-        stats::StatsWindow past;
-        auto *reporter = new report::FileReporter(past);
-        QString error;
-        QVERIFY2(past.openFile(csv, &error), qPrintable(error));
-        report::Criteria criteria;
-        QVERIFY(report::parseCriteria(R"({"default": {"median_max_s": 0.001}})", &criteria, &error));
-        past.setCriteria(criteria);
-        QTest::mouseClick(reporter->button(), Qt::LeftButton);
-        const report::ReportPaths written = report::FileReporter::pathsFor(csv);
-        QCOMPARE(QFileInfo(written.pdf).absolutePath(), QFileInfo(csv).absolutePath());
-        QVERIFY(QFile::exists(written.pdf));
-        const QJsonObject again = readJson(written.json);
-        QCOMPARE(again.value(QStringLiteral("verdict")).toString(), QStringLiteral("fail"));
-        QCOMPARE(again.value(QStringLiteral("rows")).toArray().size(),
-                 readJson(run.json).value(QStringLiteral("rows")).toArray().size());
-        // The run's own record lends its facts and is left as it was.
-        QCOMPARE(again.value(QStringLiteral("tests")).toArray().size(), 1);
-        QVERIFY(recordFile.open(QIODevice::ReadOnly));
-        QCOMPARE(recordFile.readAll(), recordBefore);
-        recordFile.close();
-        // The whole path, selectable, not cut short.
-        QCOMPARE(reporter->notice()->text(),
-                 QStringLiteral("보고서: ") + QDir::toNativeSeparators(written.pdf));
-        QVERIFY(reporter->notice()->isReadOnly());
+    const report::ReportPaths paths = reporterOf(b.f)->paths();
+    const QJsonArray tests = readJson(paths.json).value(QStringLiteral("tests")).toArray();
+    QCOMPARE(tests.size(), 1);
+    QCOMPARE(tests[0][QStringLiteral("ended_by")].toString(), endedBy);
+    const qint64 end = QDateTime::fromString(tests[0][QStringLiteral("end")].toString(), Qt::ISODateWithMs)
+                           .toMSecsSinceEpoch();
+    QVERIFY2(end >= endedAt && end <= endedAt + 1, qPrintable(QString::number(end - endedAt)));
+    const QString text = pdfText(paths.pdf);
+    QVERIFY2(text.contains(QStringLiteral("Self 테스트 (최대), ") + endText), qPrintable(text.left(3000)));
+    QVERIFY2(!text.contains(QStringLiteral("진행 중")), qPrintable(text.left(3000)));
+}
 
-        // A past run opened by "불러오기" in the live statistics window has the same button.
-        stats::StatsWindow *opened = b.f.stats->openInNewWindow(csv);
-        QVERIFY(opened);
-        auto *openedReporter = opened->findChild<report::FileReporter *>();
-        QVERIFY(openedReporter);
-        QCOMPARE(openedReporter->button()->text(), QStringLiteral("보고서"));
-        QVERIFY(openedReporter->write());
-        delete opened;
+void TestReport::theWindowsRecordAndTheReportCommandAgree_data() {
+    QTest::addColumn<bool>("renamed");
+    // "초기화" mid-run: the statistics window shows the moves from then on, the run keeps them all.
+    QTest::newRow("statistics reset mid-run") << false;
+    // "파일 이름" mid-run: the moves from then on go to a move file of the new name.
+    QTest::newRow("log renamed mid-run") << true;
+}
 
-        // A move file gone since it was opened is refused as --report refuses it, in one line.
-        QVERIFY(QFile::remove(written.pdf));
-        QVERIFY(QFile::remove(written.json));
-        QVERIFY(QFile::rename(csv, csv + QStringLiteral(".away")));
-        QVERIFY(!reporter->write());
-        QVERIFY(!QFile::exists(written.pdf));
-        QVERIFY(!QFile::exists(written.json));
-        QVERIFY2(reporter->notice()->text().contains(QDir::toNativeSeparators(csv)),
-                 qPrintable(reporter->notice()->text()));
-        QVERIFY(!reporter->notice()->text().contains(QLatin1Char('\n')));
+void TestReport::theWindowsRecordAndTheReportCommandAgree() {
+    QFETCH(bool, renamed);
+    Bench b;
+    useCriteria(b.f, R"({"default": {"median_max_s": 30, "timeouts_max": 0}})");
+    b.selfTest(2);
+    if (renamed)
+        _LOG_FILE = QStringLiteral("Run02");
+    else
+        b.f.stats->resetCounts();
+    b.device.device().dropNextReply();
+    b.f.advance(2 * 60 * 1000);
+    b.f.w->Bt_SelfStopClick(b.f.w->Bt_SelfStop);
+    for (int i = 0; i < 200 && b.f.w->snapshot().movePending; ++i)
+        b.f.advance(500);
+    b.f.advance(3000);
+    QCOMPARE(reporterOf(b.f)->written(), 1);
+    if (!renamed)
+        QVERIFY(b.f.stats->table().moves() < b.f.run->moves());
+
+    const report::ReportPaths paths = reporterOf(b.f)->paths();
+    const QJsonObject window = readJson(paths.json);
+    QTemporaryDir out;
+    QStringList complaints;
+    const QString criteriaPath = out.filePath(QStringLiteral("limits.json"));
+    QFile limits(criteriaPath);
+    QVERIFY(limits.open(QIODevice::WriteOnly));
+    limits.write(R"({"default": {"median_max_s": 30, "timeouts_max": 0}})");
+    limits.close();
+    report::ReportCommand cmd;
+    cmd.moveFile = stats::csvPathForLog(b.f.w->logFilePath());
+    cmd.criteriaFile = criteriaPath;
+    cmd.output = out.filePath(QStringLiteral("again.pdf"));
+    const int rc = report::runReportCommand(cmd, [&](const QString &c) { complaints << c; });
+    QVERIFY2(complaints.isEmpty(), qPrintable(complaints.join(QLatin1Char('\n'))));
+    const QJsonObject again = readJson(report::recordPathForPdf(cmd.output));
+
+    QCOMPARE(again.value(QStringLiteral("verdict")), window.value(QStringLiteral("verdict")));
+    QCOMPARE(again.value(QStringLiteral("moves_by_source")), window.value(QStringLiteral("moves_by_source")));
+    QCOMPARE(rc, window.value(QStringLiteral("verdict")).toString() == QStringLiteral("fail")
+                     ? report::kExitFail
+                     : report::kExitPass);
+    const QJsonArray rows = window.value(QStringLiteral("rows")).toArray();
+    const QJsonArray rowsAgain = again.value(QStringLiteral("rows")).toArray();
+    QCOMPARE(rowsAgain.size(), rows.size());
+    QVERIFY(rows.size() > 3);
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        for (const char *field : {"name", "count", "done", "min_s", "median_s", "p99_s", "max_s", "mean_s",
+                                  "timeouts", "alarms", "verdict", "reasons"})
+            QVERIFY2(rowsAgain[i][QLatin1String(field)] == rows[i][QLatin1String(field)],
+                     qPrintable(rows[i][QStringLiteral("name")].toString() + QLatin1Char(' ') +
+                                QLatin1String(field)));
     }
+}
 
-    void TestReport::theOperatorIsTheLiveRunsForEveryView() {
-        Bench b;
-        b.f.w->Bt_Org1Click(b.f.w->Bt_Org1);
-        b.f.advance(5000);
-        QLineEdit *box = reporterOf(b.f)->operatorBox();
-        QVERIFY(box);
-        QCOMPARE(box->objectName(), QStringLiteral("Ed_Operator"));
-        box->setText(QStringLiteral(" 김 반장 "));
-        QCOMPARE(b.f.run->facts().operatorName, QStringLiteral("김 반장"));
-        QVERIFY(reporterOf(b.f)->write());
-        const report::ReportPaths paths = reporterOf(b.f)->paths();
-        QCOMPARE(readJson(paths.json).value(QStringLiteral("operator")).toString(),
-                 QStringLiteral("김 반장"));
-        const QString text = pdfText(paths.pdf);
-        QVERIFY2(text.contains(QRegularExpression(QStringLiteral("작업자\\s+김 반장"))),
-                 qPrintable(text.left(2000)));
+void TestReport::thePastRunsReportButtonWritesBesideItsMoveFileAndReplacesNothing() {
+    Bench b;
+    b.selfTest(1);
+    b.f.w->Bt_SelfStopClick(b.f.w->Bt_SelfStop);
+    b.f.advance(3000);
+    const report::ReportPaths run = reporterOf(b.f)->paths();
+    QCOMPARE(reporterOf(b.f)->written(), 1);
+    QFile recordFile(run.json);
+    QVERIFY(recordFile.open(QIODevice::ReadOnly));
+    const QByteArray recordBefore = recordFile.readAll();
+    recordFile.close();
+    const QString csv = stats::csvPathForLog(b.f.w->logFilePath());
+
+    // The past run opened alone, judged by criteria typed in its window.
+    stats::StatsWindow past;
+    auto *reporter = new report::FileReporter(past);
+    QString error;
+    QVERIFY2(past.openFile(csv, &error), qPrintable(error));
+    report::Criteria criteria;
+    QVERIFY(report::parseCriteria(R"({"default": {"median_max_s": 0.001}})", &criteria, &error));
+    past.setCriteria(criteria);
+    QTest::mouseClick(reporter->button(), Qt::LeftButton);
+    const report::ReportPaths written = report::FileReporter::pathsFor(csv);
+    QCOMPARE(QFileInfo(written.pdf).absolutePath(), QFileInfo(csv).absolutePath());
+    QVERIFY(QFile::exists(written.pdf));
+    const QJsonObject again = readJson(written.json);
+    QCOMPARE(again.value(QStringLiteral("verdict")).toString(), QStringLiteral("fail"));
+    QCOMPARE(again.value(QStringLiteral("rows")).toArray().size(),
+             readJson(run.json).value(QStringLiteral("rows")).toArray().size());
+    // The run's own record lends its facts and is left as it was.
+    QCOMPARE(again.value(QStringLiteral("tests")).toArray().size(), 1);
+    QVERIFY(recordFile.open(QIODevice::ReadOnly));
+    QCOMPARE(recordFile.readAll(), recordBefore);
+    recordFile.close();
+    // The whole path, selectable, not cut short.
+    QCOMPARE(reporter->notice()->text(), QStringLiteral("보고서: ") + QDir::toNativeSeparators(written.pdf));
+    QVERIFY(reporter->notice()->isReadOnly());
+
+    // A past run opened by "불러오기" in the live statistics window has the same button.
+    stats::StatsWindow *opened = b.f.stats->openInNewWindow(csv);
+    QVERIFY(opened);
+    auto *openedReporter = opened->findChild<report::FileReporter *>();
+    QVERIFY(openedReporter);
+    QCOMPARE(openedReporter->button()->text(), QStringLiteral("보고서"));
+    QVERIFY(openedReporter->write());
+    delete opened;
+
+    // A move file gone since it was opened is refused as --report refuses it, in one line.
+    QVERIFY(QFile::remove(written.pdf));
+    QVERIFY(QFile::remove(written.json));
+    QVERIFY(QFile::rename(csv, csv + QStringLiteral(".away")));
+    QVERIFY(!reporter->write());
+    QVERIFY(!QFile::exists(written.pdf));
+    QVERIFY(!QFile::exists(written.json));
+    QVERIFY2(reporter->notice()->text().contains(QDir::toNativeSeparators(csv)),
+             qPrintable(reporter->notice()->text()));
+    QVERIFY(!reporter->notice()->text().contains(QLatin1Char('\n')));
+}
+
+void TestReport::theOperatorIsTheLiveRunsForEveryView() {
+    Bench b;
+    b.f.w->Bt_Org1Click(b.f.w->Bt_Org1);
+    b.f.advance(5000);
+    QLineEdit *box = reporterOf(b.f)->operatorBox();
+    QVERIFY(box);
+    QCOMPARE(box->objectName(), QStringLiteral("Ed_Operator"));
+    box->setText(QStringLiteral(" 김 반장 "));
+    QCOMPARE(b.f.run->facts().operatorName, QStringLiteral("김 반장"));
+    QVERIFY(reporterOf(b.f)->write());
+    const report::ReportPaths paths = reporterOf(b.f)->paths();
+    QCOMPARE(readJson(paths.json).value(QStringLiteral("operator")).toString(), QStringLiteral("김 반장"));
+    const QString text = pdfText(paths.pdf);
+    QVERIFY2(text.contains(QRegularExpression(QStringLiteral("작업자\\s+김 반장"))),
+             qPrintable(text.left(2000)));
+}
+
+void TestReport::aMillionMovesMakeAReportOfAtMostTwoMegabytes() {
+    QTemporaryDir dir;
+    stats::MoveTable table;
+    // Forty rows of 25,000 moves over thirty days, with noise.
+    quint32 seed = 1;
+    for (int i = 0; i < 1000000; ++i) {
+        MoveRecord m;
+        m.kind = manual::MoveKind::Motion;
+        m.name = QStringLiteral("모션(%1, 7, 0, 0)").arg(i % 40);
+        m.boxes[3] = QStringLiteral("R");
+        m.sinceStartSeconds = i * 2.6;
+        seed = seed * 1664525u + 1013904223u;
+        m.travelSeconds = 1.0 + (i % 40) * 0.01 + (seed >> 8) / double(1 << 24) * 0.2;
+        table.add(m);
     }
+    report::RunFacts facts;
+    facts.log = QStringLiteral("M261216_070907.TXT");
+    const report::Criteria criteria;
+    const report::Judged judged = report::judgeTable(table, criteria);
+    report::ReportInput in;
+    in.facts = &facts;
+    in.judged = &judged;
+    in.criteria = &criteria;
+    in.table = &table;
+    const QString path = dir.filePath(QStringLiteral("million.pdf"));
+    QString error;
+    QVERIFY2(report::writePdf(path, in, &error), qPrintable(error));
+    QVERIFY2(QFileInfo(path).size() <= 2 * 1024 * 1024, qPrintable(QString::number(QFileInfo(path).size())));
+    QCOMPARE(pdfText(path).count(table.row(39).name), 2);
+    if (qEnvironmentVariableIsSet("MORVIK_KEEP_REPORT"))
+        QFile::copy(path, qEnvironmentVariable("MORVIK_KEEP_REPORT"));
+}
 
-    void TestReport::aMillionMovesMakeAReportOfAtMostTwoMegabytes() {
-        QTemporaryDir dir;
-        stats::MoveTable table;
-        // Forty rows of 25,000 moves over thirty days, with noise.
-        quint32 seed = 1;
-        for (int i = 0; i < 1000000; ++i) {
-            MoveRecord m;
-            m.kind = manual::MoveKind::Motion;
-            m.name = QStringLiteral("모션(%1, 7, 0, 0)").arg(i % 40);
-            m.boxes[3] = QStringLiteral("R");
-            m.sinceStartSeconds = i * 2.6;
-            seed = seed * 1664525u + 1013904223u;
-            m.travelSeconds = 1.0 + (i % 40) * 0.01 + (seed >> 8) / double(1 << 24) * 0.2;
-            table.add(m);
-        }
-        report::RunFacts facts;
-        facts.log = QStringLiteral("M261216_070907.TXT");
-        const report::Criteria criteria;
-        const report::Judged judged = report::judgeTable(table, criteria);
-        report::ReportInput in;
-        in.facts = &facts;
-        in.judged = &judged;
-        in.criteria = &criteria;
-        in.table = &table;
-        const QString path = dir.filePath(QStringLiteral("million.pdf"));
-        QString error;
-        QVERIFY2(report::writePdf(path, in, &error), qPrintable(error));
-        QVERIFY2(QFileInfo(path).size() <= 2 * 1024 * 1024,
-                 qPrintable(QString::number(QFileInfo(path).size())));
-        QCOMPARE(pdfText(path).count(table.row(39).name), 2);
-        if (qEnvironmentVariableIsSet("MORVIK_KEEP_REPORT"))
-            QFile::copy(path, qEnvironmentVariable("MORVIK_KEEP_REPORT"));
-    }
-
-    QTEST_MAIN(TestReport)
+QTEST_MAIN(TestReport)
 #include "tst_report.moc"
