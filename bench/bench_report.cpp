@@ -15,26 +15,6 @@
 
 namespace {
 
-// A run's moves over `rows` distinct motions in turn, travel times around a second with noise,
-// one move every 2.6 s (thirty days for a million).
-MoveRecord moveAt(std::size_t i, int rows, std::mt19937 &rng) {
-    MoveRecord r;
-    const int row = int(i % std::size_t(rows));
-    r.kind = manual::MoveKind::Motion;
-    r.source = MoveRecord::Source::Self;
-    r.name = QStringLiteral("모션(%1, %2, 7, 0)").arg(row % 20 + 1).arg(row / 20 + 1);
-    r.boxes[0] = QString::number(row % 20 + 1);
-    r.boxes[1] = QString::number(row / 20 + 1);
-    r.boxes[2] = QStringLiteral("7");
-    r.boxes[3] = QStringLiteral("R");
-    r.boxes[4] = QStringLiteral("0");
-    r.sinceStartSeconds = double(i) * 2.6;
-    r.writtenMs = 1797404947045 + qint64(i) * 2600;
-    std::normal_distribution<double> noise(0.0, 0.02);
-    r.travelSeconds = 1.0 + row * 0.005 + noise(rng);
-    return r;
-}
-
 double sizeMB(const QString &path) {
     return double(QFileInfo(path).size()) / 1e6;
 }
@@ -43,7 +23,7 @@ void reportOf(std::size_t n, int rows, const QTemporaryDir &dir) {
     std::mt19937 rng(7);
     stats::MoveTable table;
     for (std::size_t i = 0; i < n; ++i)
-        table.add(moveAt(i, rows, rng));
+        table.add(bench::syntheticMove(i, rows, rng));
     report::RunFacts facts;
     facts.log = QStringLiteral("M261216_070907.TXT");
     report::Criteria criteria;
@@ -94,7 +74,7 @@ int main(int argc, char **argv) {
         stats::CsvLineFormatter format;
         std::mt19937 rng(7);
         for (std::size_t i = 0; i < n; ++i)
-            f.write(format.line(moveAt(i, 35, rng)));
+            f.write(format.line(bench::syntheticMove(i, 35, rng)));
         f.close();
         report::ReportCommand cmd;
         cmd.moveFile = csv;

@@ -7,20 +7,40 @@
 //   1000 ms the search waits for each port.
 //
 // --quick: 3 start-ups, 10 s idle, 1 and 4 silent ports.
+//
+// --latency (alone): the window thread's event-loop lateness, the time a 1 ms timer fires after
+// it was due, with nothing to do and in the busy case: the statistics window open over 1,000,000
+// moves and taking in a move every 100 ms, "보고서" every 2 s, the status page polled every
+// 200 ms and its move file downloaded without pause, and a jump in the status list every second.
+// Busy twice: the report written on the window's thread (as it was before it had a worker of
+// its own) and on its worker. --latency --quick: 100,000 moves and shorter phases.
 #include "benchutil.h"
 
 #include "app/features.h"
 #include "func/func.h"
+#include "journalview/lineview.h"
+#include "remote/remoteview.h"
+#include "report/reporter.h"
 #include "sim/demo.h"
 #include "sim/ptycontroller.h"
+#include "stats/csvline.h"
+#include "stats/statswindow.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QProcess>
+#include <QScrollBar>
+#include <QTcpSocket>
+#include <QThread>
+#include <QTimer>
 
+#include <atomic>
 #include <cstdio>
 
 namespace {
 const QString kFound = QStringLiteral(" 통신 포트를 찾았습니다.");
+
+using bench::Clock;
 
 qint64 nowNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(bench::Clock::now().time_since_epoch())
@@ -120,6 +140,137 @@ void portSearch(const std::vector<int> &counts) {
                           .arg(total * 1000 / (count * double(DEF_PortSearch_TmrOver)), 0, 'f', 3));
     }
 }
+// Downloads one file of the status page over and over, on a thread of its own, as fast as the
+// page sends it.
+class Downloader {
+public:
+    Downloader(quint16 port, const QByteArray &token, const QByteArray &target) {
+        m_thread.reset(QThread::create([this, port, token, target] {
+            while (!m_stop) {
+                QTcpSocket s;
+                s.connectToHost(QHostAddress::LocalHost, port);
+                if (!s.waitForConnected(2000))
+                    return;
+                s.write("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + token +
+                        "\r\nConnection: close\r\n\r\n");
+                while (!m_stop && s.waitForReadyRead(2000))
+                    m_bytes += quint64(s.readAll().size());
+                ++m_whole;
+            }
+        }));
+        m_thread->start();
+    }
+    ~Downloader() {
+        m_stop = true;
+        m_thread->wait();
+    }
+    quint64 bytes() const { return m_bytes; }
+    quint64 whole() const { return m_whole; }
+
+private:
+    std::unique_ptr<QThread> m_thread;
+    std::atomic<bool> m_stop{false};
+    std::atomic<quint64> m_bytes{0}, m_whole{0};
+};
+
+// The lateness (ms) of a 1 ms single-shot timer on the window's thread, started again each time
+// it fires, over ms of the event loop.
+std::vector<double> timerLateness(int ms) {
+    std::vector<double> late;
+    QTimer probe;
+    probe.setTimerType(Qt::PreciseTimer);
+    probe.setSingleShot(true);
+    probe.setInterval(1);
+    Clock::time_point due;
+    QObject::connect(&probe, &QTimer::timeout, &probe, [&] {
+        late.push_back(std::chrono::duration<double, std::milli>(Clock::now() - due).count());
+        due = Clock::now() + std::chrono::milliseconds(1);
+        probe.start();
+    });
+    due = Clock::now() + std::chrono::milliseconds(1);
+    probe.start();
+    bench::runFor(ms);
+    return late;
+}
+
+void latency(bool quick) {
+    bench::heading("The window thread's event-loop lateness (a 1 ms timer), idle and busy");
+    const std::size_t n = quick ? 100000 : 1000000;
+    const int phaseMs = quick ? 10000 : 30000;
+    bench::LiveWindow lw({}, false);
+    lw.w->show();
+    std::mt19937 rng(7);
+    auto t0 = Clock::now();
+    for (std::size_t i = 0; i < n; ++i)
+        emit lw.w->moveFinished(bench::syntheticMove(i, 40, rng));
+    bench::figure("moves taken by the live run and the move file", bench::secondsSince(t0), "s",
+                  QStringLiteral("%1 moves").arg(n));
+    for (int i = 0; i < 100000; ++i)
+        lw.w->addStatusLine(QStringLiteral("2026-12-17 10:00:00 줄 %1").arg(i));
+    stats::StatsWindow *statsWindow = lw.features.stats;
+    statsWindow->show();
+    bench::runFor(500);
+
+    remote::StatusServer &server = lw.features.remote->server();
+    QString error;
+    if (!server.start(QHostAddress::LocalHost, 0, &error)) {
+        std::fprintf(stderr, "cannot serve the status page: %s\n", qPrintable(error));
+        return;
+    }
+    const QString moveFile = stats::csvPathForLog(lw.w->logFilePath());
+    std::printf("  move file served: %.1f MB\n", double(QFileInfo(moveFile).size()) / 1e6);
+
+    struct Phase {
+        const char *name;
+        bool busy;
+        bool reportOnWindowThread;
+    };
+    const Phase phases[] = {{"idle", false, false},
+                            {"busy, report on the window's thread (before)", true, true},
+                            {"busy, report on its worker (now)", true, false}};
+    std::printf("  %-48s %9s %9s %9s %9s %8s\n", "phase", "median", "p99", "p99.9", "max", "reports");
+    std::size_t next = n;
+    for (const Phase &phase : phases) {
+        std::unique_ptr<bench::PagePoller> poller;
+        std::unique_ptr<Downloader> download;
+        QTimer moves, report, jump;
+        int reports = 0;
+        if (phase.busy) {
+            poller = std::make_unique<bench::PagePoller>(server.port(), server.token(), 200);
+            download = std::make_unique<Downloader>(server.port(), server.token(), "/files/moves.csv");
+            QObject::connect(&moves, &QTimer::timeout, lw.w.get(),
+                             [&] { emit lw.w->moveFinished(bench::syntheticMove(next++, 40, rng)); });
+            QObject::connect(&report, &QTimer::timeout, lw.w.get(), [&] {
+                report::Reporter *r = lw.features.reporter;
+                if (phase.reportOnWindowThread)
+                    r->write();
+                else
+                    r->request();
+                ++reports;
+            });
+            QObject::connect(&jump, &QTimer::timeout, lw.w.get(), [&] {
+                QScrollBar *bar = lw.w->Memo_Status->verticalScrollBar();
+                bar->setValue(bar->value() == bar->maximum() ? bar->minimum() : bar->maximum());
+            });
+            moves.start(100);
+            report.start(2000);
+            jump.start(1000);
+        }
+        const std::vector<double> late = timerLateness(phaseMs);
+        moves.stop();
+        report.stop();
+        jump.stop();
+        lw.features.reporter->waitForReports();
+        std::printf("  %-48s %9.3f %9.3f %9.3f %9.3f %8d\n", phase.name, bench::quantile(late, 0.5),
+                    bench::quantile(late, 0.99), bench::quantile(late, 0.999), bench::quantile(late, 1.0),
+                    reports);
+        if (download)
+            std::printf("    the move file downloaded %llu times whole, %.0f MB in all; page answers %llu\n",
+                        static_cast<unsigned long long>(download->whole()), double(download->bytes()) / 1e6,
+                        static_cast<unsigned long long>(poller->answers()));
+    }
+    std::printf("  lateness in ms, %d s a phase; goal: max at most 16 ms (one frame) busy\n", phaseMs / 1000);
+}
 } // namespace
 
 int main(int argc, char **argv) {
@@ -130,6 +281,10 @@ int main(int argc, char **argv) {
     if (bench::hasFlag(argc, argv, "--startup-child"))
         return startUpChild(mainAt, app);
     const bool quick = bench::hasFlag(argc, argv, "--quick");
+    if (bench::hasFlag(argc, argv, "--latency")) {
+        latency(quick);
+        return 0;
+    }
     startUp(quick ? 3 : 9);
     idleCpu(quick ? 10 : 60);
     portSearch(quick ? std::vector<int>{1, 4} : std::vector<int>{1, 4, 16});

@@ -163,6 +163,24 @@ quint64 PagePoller::answers() const {
     return m->answers;
 }
 
+MoveRecord syntheticMove(std::size_t i, int rows, std::mt19937 &rng) {
+    MoveRecord r;
+    const int row = int(i % std::size_t(rows));
+    r.kind = manual::MoveKind::Motion;
+    r.source = MoveRecord::Source::Self;
+    r.name = QStringLiteral("모션(%1, %2, 7, 0)").arg(row % 20 + 1).arg(row / 20 + 1);
+    r.boxes[0] = QString::number(row % 20 + 1);
+    r.boxes[1] = QString::number(row / 20 + 1);
+    r.boxes[2] = QStringLiteral("7");
+    r.boxes[3] = QStringLiteral("R");
+    r.boxes[4] = QStringLiteral("0");
+    r.sinceStartSeconds = double(i) * 2.6;
+    r.writtenMs = 1797404947045 + qint64(i) * 2600;
+    std::normal_distribution<double> noise(0.0, 0.02);
+    r.travelSeconds = 1.0 + row * 0.005 + noise(rng);
+    return r;
+}
+
 double threadCpuSeconds() {
     timespec ts{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <random>
 #include <vector>
 
 namespace bench {
@@ -67,6 +68,10 @@ private:
     struct Impl;
     std::unique_ptr<Impl> m;
 };
+
+// The i-th move of a synthetic run over `rows` distinct motions in turn, travel times around a
+// second with noise, one move every 2.6 s (thirty days for a million).
+MoveRecord syntheticMove(std::size_t i, int rows, std::mt19937 &rng);
 
 // CPU time the calling thread has used, in seconds.
 double threadCpuSeconds();

@@ -1,5 +1,6 @@
 #include "remote/connection.h"
 
+#include <QPointer>
 #include <QTcpSocket>
 
 #include <limits>
@@ -27,18 +28,19 @@ void Connection::send(const QByteArray &bytes, bool close) {
         closeAfterWrite();
 }
 
-void Connection::stream(std::unique_ptr<QFile> file, qint64 size, const QByteArray &head) {
+void Connection::stream(std::shared_ptr<FileChunks> file, qint64 size, const QByteArray &head) {
     // The file itself goes out from process(), which called the answer that called this, and then
     // as the client takes it; the request after it waits until it is all sent.
     m_socket->write(head);
     m_file = std::move(file);
     m_remaining = size;
+    m_ahead.clear();
     m_takenInPace = 0;
     m_pace.start(m_limits.slowMs);
     m_idle.start(m_limits.idleMs);
 }
 
-void Connection::stream(std::unique_ptr<QFile> file, const QByteArray &head,
+void Connection::stream(std::shared_ptr<FileChunks> file, const QByteArray &head,
                         std::function<QByteArray(const QByteArray &)> transform) {
     stream(std::move(file), std::numeric_limits<qint64>::max(), head);
     m_transform = std::move(transform);
@@ -57,7 +59,17 @@ void Connection::drop() {
 }
 
 bool Connection::ready() const {
-    return !m_closing && !m_file && !m_dropped && m_socket->bytesToWrite() <= kChunk;
+    return !m_closing && !m_file && !m_dropped && !m_deferred && m_socket->bytesToWrite() <= kChunk;
+}
+
+void Connection::resume() {
+    m_deferred = false;
+    if (m_dropped || m_closing || !fileDone())
+        return;
+    m_idle.start(m_limits.idleMs);
+    m_parser.next();
+    process();
+    read();
 }
 
 // Reads what has come, a chunk at a time, and answers every whole request in it. A chunk is read
@@ -85,7 +97,7 @@ void Connection::process() {
         if (m_parser.state() != RequestParser::State::Complete)
             return;
         m_answer(*this);
-        if (m_dropped || m_closing || !fileDone())
+        if (m_dropped || m_closing || m_deferred || !fileDone())
             return;
         m_idle.start(m_limits.idleMs);
         m_parser.next();
@@ -97,6 +109,12 @@ void Connection::written(qint64 bytes) {
         return;
     m_idle.start(m_limits.idleMs);
     m_takenInPace += bytes;
+    goOn();
+}
+
+void Connection::goOn() {
+    if (m_deferred)
+        return;
     if (m_file) {
         if (!fileDone())
             return;
@@ -107,21 +125,36 @@ void Connection::written(qint64 bytes) {
 }
 
 bool Connection::pump() {
-    while (m_remaining > 0 && m_socket->bytesToWrite() < kChunk) {
-        const QByteArray chunk = m_file->read(qMin(kChunk, m_remaining));
-        if (chunk.isEmpty() && m_transform) { // its end: the close ends the body
-            m_remaining = 0;
-            m_socket->write(m_transform(QByteArray()));
-            break;
-        }
-        if (chunk.isEmpty()) { // the file shrank under us: the length sent cannot be kept
-            drop();
-            return false;
-        }
-        m_socket->write(m_transform ? m_transform(chunk) : chunk);
-        m_remaining -= chunk.size();
+    while (m_remaining > 0 && !m_ahead.isEmpty() && m_socket->bytesToWrite() < kChunk) {
+        m_socket->write(m_transform ? m_transform(m_ahead) : m_ahead);
+        m_remaining -= m_ahead.size();
+        m_ahead.clear();
+    }
+    // The next chunk is read while this one goes out.
+    if (m_remaining > 0 && m_ahead.isEmpty() && !m_reading) {
+        m_reading = true;
+        m_file->read(qMin(kChunk, m_remaining), [self = QPointer<Connection>(this)](const QByteArray &chunk) {
+            if (self)
+                self->chunkRead(chunk);
+        });
     }
     return m_remaining == 0;
+}
+
+void Connection::chunkRead(const QByteArray &chunk) {
+    m_reading = false;
+    if (m_dropped || !m_file)
+        return;
+    if (chunk.isEmpty() && m_transform) { // its end: the close ends the body
+        m_remaining = 0;
+        m_socket->write(m_transform(QByteArray()));
+    } else if (chunk.isEmpty()) { // the file shrank under us: the length sent cannot be kept
+        drop();
+        return;
+    } else {
+        m_ahead = chunk;
+    }
+    goOn();
 }
 
 bool Connection::fileDone() {

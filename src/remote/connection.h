@@ -1,12 +1,13 @@
 // One client's connection to the status page: its socket, the request being read, the file being
 // sent and its deadlines. It reads requests one after another (pipelined ones in order), hands
 // each complete one to whoever answers (the server), and sends what it is given: an answer, or a
-// file a chunk at a time as the client takes it. Closes and deletes itself; says so once.
+// file a chunk at a time as the client takes it, each chunk read on the page's worker while the
+// one before it goes out. Closes and deletes itself; says so once.
 #pragma once
 
+#include "remote/filechunks.h"
 #include "remote/http.h"
 
-#include <QFile>
 #include <QObject>
 #include <QTimer>
 
@@ -41,17 +42,21 @@ public:
     QTcpSocket &socket() { return *m_socket; }
     const Request &request() const { return m_parser.request(); }
     // Waiting for a request (not answering one): such a connection may be closed for a newcomer.
-    bool waiting() const { return !m_file && !m_closing; }
+    bool waiting() const { return !m_file && !m_closing && !m_deferred; }
     quint64 order() const { return m_order; }
 
     // Sends an answer; closes after it when close is set or the request asked for it.
     void send(const QByteArray &bytes, bool close);
     // Sends the head, then the file's first size bytes, a chunk at a time as the client takes them.
-    void stream(std::unique_ptr<QFile> file, qint64 size, const QByteArray &head);
+    void stream(std::shared_ptr<FileChunks> file, qint64 size, const QByteArray &head);
     // The same with each chunk turned into other bytes (another encoding) on the way: the length
     // is not known before, so the head has none and the file is sent to its end, then closed.
-    void stream(std::unique_ptr<QFile> file, const QByteArray &head,
+    void stream(std::shared_ptr<FileChunks> file, const QByteArray &head,
                 std::function<QByteArray(const QByteArray &)> transform);
+    // The answer to the request comes later (a file being opened on the worker): nothing more is
+    // read or answered until resume(), called once the answer was sent or its file given.
+    void defer() { m_deferred = true; }
+    void resume();
     // Ends the connection now.
     void drop();
 
@@ -61,8 +66,12 @@ private:
     void read();
     void process();
     void written(qint64 bytes);
-    // Writes on the file; true once all of it has gone into the socket.
+    // Writes what was read ahead of the file and asks for the next chunk; true once all of it
+    // has gone into the socket.
     bool pump();
+    void chunkRead(const QByteArray &chunk);
+    // Goes on after a file's chunk went out or came in: the next request once the file is sent.
+    void goOn();
     // Writes on the file being sent, if any; true when none is left to send and the connection
     // goes on to the next request.
     bool fileDone();
@@ -77,8 +86,12 @@ private:
     RequestParser m_parser;
     QTimer m_idle;
     QTimer m_pace;
-    std::unique_ptr<QFile> m_file;
+    std::shared_ptr<FileChunks> m_file;
     qint64 m_remaining = 0;
+    // The chunk read ahead and not yet written, and whether the next is being read.
+    QByteArray m_ahead;
+    bool m_reading = false;
+    bool m_deferred = false;
     std::function<QByteArray(const QByteArray &)> m_transform;
     qint64 m_takenInPace = 0;
     bool m_closing = false;

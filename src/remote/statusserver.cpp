@@ -1,6 +1,7 @@
 #include "remote/statusserver.h"
 
 #include "main/fmmain.h"
+#include "platform/worker.h"
 #include "remote/metrics.h"
 #include "remote/remotetext.h"
 #include "run/liverun.h"
@@ -11,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QNetworkInterface>
+#include <QPointer>
 #include <QSslCertificate>
 #include <QSslKey>
 #include <QTcpSocket>
@@ -34,6 +36,8 @@ constexpr qint64 kReadWholeLimit = 16 * 1024 * 1024;
 
 StatusServer::StatusServer(TFmMain &window, run::LiveRun &run, QObject *parent)
     : QObject(parent), m_w(window), m_run(run) {
+    m_files = new platform::Worker(this);
+    m_files->setObjectName(QStringLiteral("PageFileWorker"));
 #if defined(Q_OS_WIN)
     // The log is written in the ANSI code page there; the page reads UTF-8.
     m_logDecoder = [] { return std::make_unique<QStringDecoder>(QStringDecoder::System); };
@@ -311,43 +315,51 @@ void StatusServer::answer(Connection &c) {
         return;
     }
 
-    // A file of the run; one whose encoding is given is turned into UTF-8 on its way out. A file
-    // the program replaces whole (the report and its record) is read at once and let go, so that
-    // a slow download holds no handle that would stop the new one taking its place (Windows
-    // refuses to replace a file another handle holds open).
+    // A file of the run, opened and read on the page's worker; one whose encoding is given is
+    // turned into UTF-8 on its way out. A file the program replaces whole (the report and its
+    // record) is read at once and let go, so that a slow download holds no handle that would stop
+    // the new one taking its place (Windows refuses to replace a file another handle holds open).
     enum class Hold { WhileSent, No };
     const auto file = [&](const QString &path, const QByteArray &type,
                           const std::function<std::unique_ptr<QStringDecoder>()> &decoder = {},
                           Hold hold = Hold::WhileSent) {
-        auto f = std::make_unique<QFile>(path);
-        if (!f->open(QIODevice::ReadOnly)) {
-            reply(404, QByteArray(), QByteArray(), extra);
-            return;
-        }
-        const qint64 size = decoder ? -1 : f->size();
         HeaderList h = extra;
         h.append(
             qMakePair(QByteArray("Content-Disposition"),
                       "inline; filename=\"" + QFileInfo(path).fileName().toUtf8().replace('"', "") + '"'));
-        if (hold == Hold::No && size <= kReadWholeLimit) {
-            const QByteArray bytes = head ? QByteArray() : f->readAll();
-            f.reset();
-            c.send(head ? responseHead(200, type, size, h, !r.keepAlive)
-                        : response(200, type, bytes, false, h, !r.keepAlive),
-                   false);
-            return;
-        }
-        const QByteArray headBytes = responseHead(200, type, size, h, !r.keepAlive);
-        if (head) {
-            c.send(headBytes, size < 0);
-        } else if (decoder) {
-            // One decoder for the whole file, so that a character split between chunks is whole.
-            std::shared_ptr<QStringDecoder> d = decoder();
-            c.stream(std::move(f), headBytes,
-                     [d](const QByteArray &chunk) { return QString(d->decode(chunk)).toUtf8(); });
-        } else {
-            c.stream(std::move(f), size, headBytes);
-        }
+        const bool keepAlive = r.keepAlive;
+        const qint64 whole = hold == Hold::No && !head ? kReadWholeLimit : -1;
+        c.defer();
+        FileChunks::open(
+            *m_files, path, whole,
+            [conn = QPointer<Connection>(&c), h, extra, type, decoder, head, keepAlive,
+             hold](std::shared_ptr<FileChunks> f, const FileChunks::Opened &o) {
+                if (!conn)
+                    return;
+                Connection &c = *conn;
+                const qint64 size = decoder ? -1 : o.size;
+                if (!o.ok) {
+                    c.send(response(404, QByteArray(), QByteArray(), head, extra, !keepAlive), !keepAlive);
+                } else if (o.haveWhole) {
+                    c.send(response(200, type, o.whole, false, h, !keepAlive), false);
+                } else if (head && hold == Hold::No && size <= kReadWholeLimit) {
+                    c.send(responseHead(200, type, size, h, !keepAlive), false);
+                } else {
+                    const QByteArray headBytes = responseHead(200, type, size, h, !keepAlive);
+                    if (head) {
+                        c.send(headBytes, size < 0);
+                    } else if (decoder) {
+                        // One decoder for the whole file, so that a character split between chunks
+                        // is whole.
+                        std::shared_ptr<QStringDecoder> d = decoder();
+                        c.stream(std::move(f), headBytes,
+                                 [d](const QByteArray &chunk) { return QString(d->decode(chunk)).toUtf8(); });
+                    } else {
+                        c.stream(std::move(f), size, headBytes);
+                    }
+                }
+                c.resume();
+            });
     };
 
     switch (routeFor(r.path)) {

@@ -4,8 +4,8 @@
 // journal's last lines and the scrape's bucket counts, and nothing it serves can reach the
 // device, change a setting or write a file. Every request needs the token made at start (or kept
 // in a file); the limits (connections, header size, idle time, slow readers, no body, GET and HEAD
-// only) hold whatever a client sends. Runs on the event loop of the window's thread, no threads
-// of its own.
+// only) hold whatever a client sends. Runs on the event loop of the window's thread; the run's
+// files it serves are opened and read on a worker of its own.
 #pragma once
 
 #include "remote/access.h"
@@ -26,6 +26,9 @@
 #include <vector>
 
 class TFmMain;
+namespace platform {
+class Worker;
+}
 namespace run {
 class LiveRun;
 }
@@ -120,6 +123,8 @@ private:
     quint64 m_plotMoves = ~quint64(0);
     QByteArray m_page;
     std::function<std::unique_ptr<QStringDecoder>()> m_logDecoder;
+    // Where the run's files are opened and read for the page.
+    platform::Worker *m_files = nullptr;
 };
 
 } // namespace remote

@@ -5,6 +5,11 @@
 // which both files, the status page and the metrics read. It reads the live run (its facts, judged rows
 // and moves, as one value) and keeps nothing of the run itself. Put together with the window
 // where the program is assembled.
+//
+// The run is copied on the window's thread when a report is asked for; the move file is read and
+// the files are written from that copy on a worker of their own, so that the window goes on while
+// a large run's report is made. Reports are written one at a time, in the order asked; closing the
+// program waits for them, for a bounded time.
 #pragma once
 
 #include "run/runrecord.h"
@@ -20,16 +25,23 @@ class QPushButton;
 class TFmMain;
 namespace platform {
 class Timer;
-}
+class Worker;
+} // namespace platform
 namespace run {
 class LiveRun;
 }
 
 namespace report {
 
+struct ReportInput;
+
 struct ReporterOptions {
     QString deviceId;
     QString operatorName;
+    // What writes the files (writeReportFiles unless given); it runs on the report's worker.
+    std::function<bool(const ReportPaths &, const ReportInput &, QString *)> writeFiles;
+    // How long closing waits for the reports still being written before it lets them go.
+    int closeWaitMs = 10000;
 };
 
 class Reporter : public QObject {
@@ -38,9 +50,19 @@ public:
     // buttons: where "보고서" and the line saying where it wrote go (none without it).
     Reporter(TFmMain &window, run::LiveRun &run, QBoxLayout *buttons, ReporterOptions options);
 
-    // Writes the PDF and the record beside the log now; the notice beside the button says where,
-    // or what went wrong.
+    ~Reporter() override;
+
+    // Asks for the PDF and the record beside the log, of the run as it is now; they are written
+    // on the worker, after any report asked for before. The notice beside the button says that
+    // one is being written, then where it went or what went wrong.
+    void request();
+    // Asks for a report and waits for it (and any before it); true when it was written.
     bool write();
+    // Waits at most ms (forever when negative) for every report asked for; true when none is
+    // left being written. Their outcomes are shown before it returns.
+    bool waitForReports(int ms = -1);
+    // Reports asked for and not yet written (the one being written included).
+    int pending() const;
     // The paths of the files for the log as it is named now.
     ReportPaths paths() const;
 
@@ -55,6 +77,16 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    struct Outcome {
+        bool ok = false;
+        QString error;
+        QString pdf;
+        quint64 moves = 0;
+    };
+    void reportDone(const Outcome &out);
+    void show(const QString &text);
+    // Closing gives up waiting: says so, and leaves the report being written to its worker.
+    void letGo();
     void writeIfNew();
     // A test's end: the report now, or once the move it left in flight has its outcome.
     void testEnded();
@@ -68,7 +100,10 @@ private:
     QPushButton *m_button = nullptr;
     QLineEdit *m_notice = nullptr;
     platform::Timer *m_moveWait = nullptr;
+    // Where the reports are written, one after another.
+    platform::Worker *m_worker = nullptr;
     quint64 m_reportedMoves = 0;
+    bool m_lastOk = false;
     bool m_closed = false;
     int m_written = 0;
 };

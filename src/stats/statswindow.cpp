@@ -1,5 +1,6 @@
 #include "stats/statswindow.h"
 
+#include "platform/worker.h"
 #include "run/liverun.h"
 #include "stats/criteriadialog.h"
 #include "stats/plotview.h"
@@ -20,6 +21,7 @@ namespace stats {
 namespace {
 const QString kCompareTab = QStringLiteral("비교: %1");
 const QString kSaveFailed = QStringLiteral("저장 실패: %1");
+const QString kReading = QStringLiteral("불러오는 중…");
 // At most this often the window takes in new moves while a test runs.
 constexpr int kRefreshMs = 250;
 } // namespace
@@ -51,22 +53,19 @@ StatsWindow::StatsWindow(QWidget *parent) : QWidget(parent, Qt::Window) {
     // A few dozen rows fit the table; the plot takes the rest.
     splStats->setSizes({220, 400});
 
+    m_files = new platform::Worker(this);
+    m_files->setObjectName(QStringLiteral("StatsFileWorker"));
     connect(Bt_StatsOpen, &QPushButton::clicked, this, [this] {
         const QString path = chosenPath(*openDialog(Bt_StatsOpen->text()));
         if (!path.isEmpty())
-            openInNewWindow(path);
+            openInNewWindowLater(path);
     });
     connect(Bt_StatsCompare, &QPushButton::clicked, this, [this] {
-        QString error;
         const QString path = chosenPath(*openDialog(Bt_StatsCompare->text()));
         if (!path.isEmpty())
-            showNotice(compareWith(path, &error) ? QString() : error);
+            compareWithLater(path);
     });
-    connect(Bt_StatsReload, &QPushButton::clicked, this, [this] {
-        QString error;
-        if (!openFile(filePath(), &error))
-            showNotice(error);
-    });
+    connect(Bt_StatsReload, &QPushButton::clicked, this, &StatsWindow::reloadLater);
     connect(Bt_StatsSaveTable, &QPushButton::clicked, this, [this] { chooseSave(SaveKind::Table); });
     connect(Bt_StatsSavePlot, &QPushButton::clicked, this, [this] { chooseSave(SaveKind::Plot); });
     connect(Bt_StatsWhole, &QPushButton::clicked, m_plot, &TravelPlot::follow);
@@ -204,6 +203,11 @@ bool StatsWindow::openFile(const QString &path, QString *error) {
     std::unique_ptr<run::RunFile> file = run::readRunFile(path, error);
     if (!file)
         return false;
+    showRunFile(std::move(file));
+    return true;
+}
+
+void StatsWindow::showRunFile(std::unique_ptr<run::RunFile> file) {
     const std::vector<quint64> &bad = file->summary.unreadableLines;
     La_StatsUnreadable->setText(unreadableLinesText(bad));
     La_StatsUnreadable->setVisible(!bad.empty());
@@ -213,15 +217,19 @@ bool StatsWindow::openFile(const QString &path, QString *error) {
     m_notice.clear();
     showTitle();
     showTable();
-    return true;
 }
 
 bool StatsWindow::compareWith(const QString &path, QString *error) {
     std::unique_ptr<run::RunFile> reference = run::readRunFile(path, error);
     if (!reference)
         return false;
+    compareWithRun(std::move(reference));
+    return true;
+}
+
+void StatsWindow::compareWithRun(std::unique_ptr<run::RunFile> reference) {
     m_reference = std::move(reference);
-    const QString label = QFileInfo(path).completeBaseName();
+    const QString label = QFileInfo(m_reference->path).completeBaseName();
     m_plot->setReference(&m_reference->table, m_reference->originMs, label);
     if (Tb_Stats->count() < 2)
         Tb_Stats->addTab(tabStatsCompare, QString());
@@ -230,23 +238,86 @@ bool StatsWindow::compareWith(const QString &path, QString *error) {
     Tb_Stats->setCurrentIndex(1);
     showTitle();
     refresh();
-    return true;
 }
 
 StatsWindow *StatsWindow::openInNewWindow(const QString &path) {
-    auto *w = new StatsWindow(this);
-    w->setAttribute(Qt::WA_DeleteOnClose);
     QString error;
-    if (!w->openFile(path, &error)) {
-        delete w;
+    std::unique_ptr<run::RunFile> file = run::readRunFile(path, &error);
+    if (!file) {
         showNotice(error);
         return nullptr;
     }
     showNotice(QString());
+    return newWindowFor(std::move(file));
+}
+
+StatsWindow *StatsWindow::newWindowFor(std::unique_ptr<run::RunFile> file) {
+    auto *w = new StatsWindow(this);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    w->showRunFile(std::move(file));
     connect(w, &StatsWindow::fileWindowOpened, this, &StatsWindow::fileWindowOpened);
     emit fileWindowOpened(w);
     w->show();
     return w;
+}
+
+void StatsWindow::readLater(const QString &key, const QString &path,
+                            std::function<void(std::unique_ptr<run::RunFile>, const QString &)> then) {
+    // What was read goes back whole, never copied: the result holds it until it is taken.
+    struct Read {
+        std::shared_ptr<std::unique_ptr<run::RunFile>> file;
+        QString error;
+    };
+    m_files->run<Read>(
+        key,
+        [path] {
+            Read r;
+            r.file = std::make_shared<std::unique_ptr<run::RunFile>>(run::readRunFile(path, &r.error));
+            return r;
+        },
+        [then = std::move(then)](const Read &r) { then(std::move(*r.file), r.error); });
+    showNotice(kReading);
+}
+
+void StatsWindow::fileNotice(const QString &text) {
+    showNotice(text.isEmpty() && m_files->pending() > 0 ? kReading : text);
+}
+
+void StatsWindow::openInNewWindowLater(const QString &path) {
+    readLater(QString(), path, [this](std::unique_ptr<run::RunFile> file, const QString &error) {
+        if (!file) {
+            fileNotice(error);
+            return;
+        }
+        fileNotice(QString());
+        newWindowFor(std::move(file));
+    });
+}
+
+void StatsWindow::compareWithLater(const QString &path) {
+    readLater(QStringLiteral("compare"), path,
+              [this](std::unique_ptr<run::RunFile> file, const QString &error) {
+                  if (file)
+                      compareWithRun(std::move(file));
+                  fileNotice(error);
+              });
+}
+
+void StatsWindow::reloadLater() {
+    readLater(QStringLiteral("reload"), filePath(),
+              [this](std::unique_ptr<run::RunFile> file, const QString &error) {
+                  if (file)
+                      showRunFile(std::move(file));
+                  fileNotice(error);
+              });
+}
+
+bool StatsWindow::waitForFiles(int ms) {
+    return m_files->wait(ms);
+}
+
+int StatsWindow::filesPending() const {
+    return m_files->pending();
 }
 
 std::unique_ptr<QFileDialog> StatsWindow::openDialog(const QString &title) {

@@ -17,11 +17,15 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class QChart;
 class QFileDialog;
 class QSortFilterProxyModel;
+namespace platform {
+class Worker;
+}
 namespace run {
 class LiveRun;
 }
@@ -94,6 +98,18 @@ public:
     // "불러오기" on a chosen path: a window of its own, or the reason beside the counts.
     StatsWindow *openInNewWindow(const QString &path);
 
+    // What the buttons do with a chosen file: read on the files' worker while the window goes on
+    // (the counts say "불러오는 중…"), then shown as the calls above show it. Files asked for
+    // are read one after another in the order asked; of two comparisons asked for before the
+    // first is read, only the later is made.
+    void openInNewWindowLater(const QString &path);
+    void compareWithLater(const QString &path);
+    void reloadLater();
+    // Waits at most ms (forever when negative) for the files asked for; true when none is left.
+    bool waitForFiles(int ms = -1);
+    // Files asked for and not yet shown.
+    int filesPending() const;
+
 signals:
     // A past run opened by "불러오기" in this window or in one it opened, for features that add
     // their buttons to it.
@@ -103,6 +119,15 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // Shows a run read from its files, or lays it beside the shown one.
+    void showRunFile(std::unique_ptr<run::RunFile> file);
+    void compareWithRun(std::unique_ptr<run::RunFile> reference);
+    StatsWindow *newWindowFor(std::unique_ptr<run::RunFile> file);
+    // Reads path on the files' worker, then hands what was read (or why not) to then.
+    void readLater(const QString &key, const QString &path,
+                   std::function<void(std::unique_ptr<run::RunFile>, const QString &)> then);
+    // Shows the text of a file read, or that more are being read.
+    void fileNotice(const QString &text);
     // Shows the table of what m_shown holds now, every row made again.
     void showTable();
     // The names of the rows chosen in the comparison table.
@@ -123,6 +148,8 @@ private:
     QString m_notice;
     // The run compared with.
     std::unique_ptr<run::RunFile> m_reference;
+    // Where chosen move files are read.
+    platform::Worker *m_files = nullptr;
 };
 
 } // namespace stats

@@ -2,6 +2,7 @@
 
 #include "app/features.h"
 #include "func/func.h"
+#include "report/reporter.h"
 
 #include <QFile>
 
@@ -61,6 +62,12 @@ WindowFixture::WindowFixture(const QStringList &ports, bool autoStart, platform:
 
 WindowFixture::~WindowFixture() {
     w.reset();
+}
+
+void WindowFixture::advance(qint64 ms) {
+    clock->advance(ms);
+    if (w && reporter)
+        reporter->waitForReports();
 }
 
 void WindowFixture::connect(const QString &name) {

@@ -36,8 +36,9 @@ struct WindowFixture {
 
     // Opens the fake port as a connected controller would leave it.
     void connect(const QString &name = QStringLiteral("COM1"));
-    // Advances virtual time by ms (timer ticks and scheduled replies fire on the way).
-    void advance(qint64 ms) { clock->advance(ms); }
+    // Advances virtual time by ms (timer ticks and scheduled replies fire on the way), then waits
+    // for the reports asked for on the way, which their worker writes in real time.
+    void advance(qint64 ms);
     // Delivers bytes as received from the controller.
     void receive(const QByteArray &bytes) { port->inject(bytes); }
     // The log file's bytes, or its lines split at CR LF.

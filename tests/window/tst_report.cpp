@@ -26,8 +26,12 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSemaphore>
 #include <QStandardPaths>
 #include <QTest>
+#include <QThread>
+
+#include <mutex>
 
 class TestReport : public QObject {
     Q_OBJECT
@@ -38,6 +42,7 @@ private Q_SLOTS:
     void theReportShowsItsTextsAsAReaderCopiesThem();
     void theReportButtonWritesBothFilesAndSaysWhere();
     void closingWritesAReportOnlyForMovesNotYetInOne();
+    void aReportIsWrittenOnItsWorkerWhileTheWindowGoesOn();
     void aTestEndedBesideItsTimersIsRecordedAsItEnded_data();
     void aTestEndedBesideItsTimersIsRecordedAsItEnded();
     void theWindowsRecordAndTheReportCommandAgree_data();
@@ -45,6 +50,8 @@ private Q_SLOTS:
     void thePastRunsReportButtonWritesBesideItsMoveFileAndReplacesNothing();
     void theOperatorIsTheLiveRunsForEveryView();
     void aMillionMovesMakeAReportOfAtMostTwoMegabytes();
+    // Last: the report it lets go of ends on a thread nobody waits for.
+    void closingLetsGoOfAReportThatDoesNotEndAndSaysSo();
 };
 
 namespace {
@@ -82,6 +89,34 @@ void useCriteria(WindowFixture &f, const QByteArray &json) {
         QVERIFY2(report::parseCriteria(json, &c, &error), qPrintable(error));
     f.w->findChild<stats::StatsWindow *>()->setCriteria(c);
 }
+
+// A writer of the report files that holds each report until the test lets it go, and tells on
+// which thread it ran and how many moves each report held.
+struct HeldWriter {
+    QSemaphore entered;
+    QSemaphore gate;
+    QSemaphore done;
+    std::mutex lock;
+    std::vector<quint64> moves;
+    std::vector<QThread *> threads;
+
+    report::ReporterOptions options(int closeWaitMs = 10000) {
+        report::ReporterOptions o;
+        o.closeWaitMs = closeWaitMs;
+        o.writeFiles = [this](const report::ReportPaths &, const report::ReportInput &in, QString *) {
+            entered.release();
+            gate.acquire();
+            {
+                const std::lock_guard<std::mutex> held(lock);
+                moves.push_back(in.table->moves());
+                threads.push_back(QThread::currentThread());
+            }
+            done.release();
+            return true;
+        };
+        return o;
+    }
+};
 
 // A connected two-hand controller on COM1 and the window's status pump running.
 struct Bench {
@@ -291,6 +326,7 @@ void TestReport::theReportButtonWritesBothFilesAndSaysWhere() {
     report::Reporter *r = reporterOf(b.f);
     QVERIFY(!QFile::exists(r->paths().pdf));
     QTest::mouseClick(r->button(), Qt::LeftButton);
+    QVERIFY(r->waitForReports());
     QVERIFY(QFile::exists(r->paths().pdf));
     QVERIFY(QFile::exists(r->paths().json));
     QCOMPARE(r->notice()->toolTip(), QStringLiteral("보고서: ") + QDir::toNativeSeparators(r->paths().pdf));
@@ -323,6 +359,61 @@ void TestReport::closingWritesAReportOnlyForMovesNotYetInOne() {
                  .value(QStringLiteral("rows"))[0][QStringLiteral("count")]
                  .toInt(),
              2);
+}
+
+void TestReport::aReportIsWrittenOnItsWorkerWhileTheWindowGoesOn() {
+    Bench b;
+    HeldWriter writer;
+    report::Reporter r(*b.f.w, *b.f.run, nullptr, writer.options());
+    b.f.w->Bt_Org1Click(b.f.w->Bt_Org1);
+    b.f.advance(5000);
+    r.request();
+    QCOMPARE(r.pending(), 1);
+    QCOMPARE(r.notice()->toolTip(), QStringLiteral("보고서 쓰는 중…"));
+    QVERIFY(writer.entered.tryAcquire(1, 60000));
+    // The window measures its next move while the report is being written.
+    b.f.w->Bt_Org1Click(b.f.w->Bt_Org1);
+    b.f.advance(5000);
+    QCOMPARE(b.f.run->moves(), quint64(2));
+    // Asked for twice more meanwhile: one report waits, made from the newest copy.
+    r.request();
+    b.f.w->Bt_Org1Click(b.f.w->Bt_Org1);
+    b.f.advance(5000);
+    r.request();
+    QCOMPARE(r.pending(), 2);
+    QCOMPARE(r.written(), 0);
+    writer.gate.release(2);
+    QVERIFY(r.waitForReports());
+    QCOMPARE(r.pending(), 0);
+    QCOMPARE(r.written(), 2);
+    QCOMPARE(writer.moves, (std::vector<quint64>{1, 3}));
+    QVERIFY(writer.threads[0] != QThread::currentThread());
+    QCOMPARE(r.notice()->toolTip(), QStringLiteral("보고서: ") + QDir::toNativeSeparators(r.paths().pdf));
+    // Nothing new since: closing asks for no other report.
+    b.f.w->close();
+    QCOMPARE(r.written(), 2);
+}
+
+void TestReport::closingLetsGoOfAReportThatDoesNotEndAndSaysSo() {
+    Bench b;
+    HeldWriter writer;
+    {
+        report::Reporter r(*b.f.w, *b.f.run, nullptr, writer.options(50));
+        b.f.w->Bt_Org1Click(b.f.w->Bt_Org1);
+        b.f.advance(5000);
+        r.request();
+        QVERIFY(writer.entered.tryAcquire(1, 60000));
+        b.f.w->close();
+        QCOMPARE(r.pending(), 0);
+        QCOMPARE(r.written(), 0);
+        const QString said = QStringLiteral("보고서 쓰기가 1초 안에 끝나지 않아 기다리지 않고 닫음");
+        QCOMPARE(r.notice()->toolTip(), said);
+        QVERIFY2(b.f.statusLines().last().endsWith(said), qPrintable(b.f.statusLines().last()));
+        QVERIFY(b.f.logLines().last().endsWith(said));
+    }
+    // The report let go of ends by itself later, with nothing left to hear of it.
+    writer.gate.release();
+    QVERIFY(writer.done.tryAcquire(1, 60000));
 }
 
 void TestReport::aTestEndedBesideItsTimersIsRecordedAsItEnded_data() {

@@ -38,6 +38,7 @@ private Q_SLOTS:
     void unreadableLinesAreCountedAndNamedUnderTheTable();
     void openingAFileGivesItAWindowOfItsOwnOrSaysWhyNot_data();
     void openingAFileGivesItAWindowOfItsOwnOrSaysWhyNot();
+    void filesChosenAreReadOnAWorkerInTheOrderChosen();
     void comparisonShowsBothRunsOfEveryRowWithTheChange();
     void plotTellsClockTimeAndShadesTheOutagesOfTheLog();
     void zoomingOutStopsAtTheData();
@@ -208,6 +209,52 @@ void TestStatsFile::openingAFileGivesItAWindowOfItsOwnOrSaysWhyNot() {
                  qPrintable(live->summary()->text()));
         QCOMPARE(live->findChildren<stats::StatsWindow *>().size(), 0);
     }
+}
+
+void TestStatsFile::filesChosenAreReadOnAWorkerInTheOrderChosen() {
+    WindowFixture f;
+    stats::StatsWindow *live = liveStats(f);
+    const QString first = writeMoveFile(f.dir.filePath(QStringLiteral("first.csv")), movesOfARun(30, 1.5, 3));
+    const QString second =
+        writeMoveFile(f.dir.filePath(QStringLiteral("second.csv")), movesOfARun(20, 1.5, 4));
+    const QString missing = f.dir.filePath(QStringLiteral("missing.csv"));
+    std::vector<stats::StatsWindow *> opened;
+    QObject::connect(live, &stats::StatsWindow::fileWindowOpened, live,
+                     [&opened](stats::StatsWindow *w) { opened.push_back(w); });
+
+    // "불러오기" three times before the first file is read: each is read in turn, the one that
+    // cannot be read opens nothing.
+    live->openInNewWindowLater(first);
+    live->openInNewWindowLater(missing);
+    live->openInNewWindowLater(second);
+    QCOMPARE(live->filesPending(), 3);
+    QVERIFY2(live->summary()->text().contains(QStringLiteral("불러오는 중…")),
+             qPrintable(live->summary()->text()));
+    QVERIFY(live->waitForFiles());
+    QCOMPARE(live->filesPending(), 0);
+    QCOMPARE(opened.size(), std::size_t(2));
+    QCOMPARE(opened[0]->filePath(), first);
+    QCOMPARE(opened[0]->table().moves(), quint64(30));
+    QCOMPARE(opened[1]->filePath(), second);
+    QCOMPARE(opened[1]->table().moves(), quint64(20));
+    QVERIFY(opened[1]->isVisible());
+    QVERIFY(!live->summary()->text().contains(QStringLiteral("불러오는 중…")));
+
+    // "비교" asked for again before the first is shown: the last one asked for is what is shown.
+    stats::StatsWindow *w = opened[0];
+    w->compareWithLater(second);
+    w->compareWithLater(missing);
+    w->compareWithLater(first);
+    QVERIFY(w->filesPending() >= 1);
+    QVERIFY(w->waitForFiles());
+    QCOMPARE(w->referencePath(), first);
+    QVERIFY2(!w->summary()->text().contains(QStringLiteral("missing")), qPrintable(w->summary()->text()));
+
+    // A file that cannot be read says why, as the window it was asked in shows it.
+    w->compareWithLater(missing);
+    QVERIFY(w->waitForFiles());
+    QCOMPARE(w->referencePath(), first);
+    QVERIFY2(w->summary()->text().contains(QStringLiteral("missing.csv")), qPrintable(w->summary()->text()));
 }
 
 void TestStatsFile::comparisonShowsBothRunsOfEveryRowWithTheChange() {
