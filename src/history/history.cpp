@@ -25,6 +25,15 @@ const QString kNoPlan = QStringLiteral("-");
 const QString kElapsed = QStringLiteral("%1 / %2");
 const QString kHoursMinutes = QStringLiteral("%1시간 %2분");
 const QString kMinutesOnly = QStringLiteral("%1분");
+const QString kPastReportSuffix = QStringLiteral("_report.json");
+
+// The record's verdict word as the window shows it: 합격, 불합격, nothing without a verdict.
+QString verdictTextOfWord(const QString &word) {
+    for (report::Verdict v : {report::Verdict::Pass, report::Verdict::Fail})
+        if (word == QLatin1String(report::verdictWord(v)))
+            return report::verdictText(v);
+    return QString();
+}
 const char *const kTitles[] = {"시작", "장치 번호", "작업자", "계획 / 경과",
                                "종료", "이동",      "판정",   "보고서"};
 
@@ -69,8 +78,10 @@ RunEntry readEntry(const QString &path, const QByteArray &bytes) {
     e.log = facts.log;
     e.plannedS = facts.plannedS;
     e.elapsedS = facts.elapsedS;
-    if (!facts.tests.empty())
+    if (!facts.tests.empty()) {
         e.endedBy = report::testEndWord(facts.tests.back().end);
+        e.endedText = report::testEndText(facts.tests.back().end);
+    }
     e.verdict = o.value(QStringLiteral("verdict")).toString();
     const QJsonObject criteria = o.value(QStringLiteral("criteria")).toObject();
     const QJsonObject defaults = criteria.value(QStringLiteral("default")).toObject();
@@ -100,7 +111,13 @@ RunEntry readEntry(const QString &path, const QByteArray &bytes) {
 std::vector<RunEntry> scanFolder(const QString &dir) {
     std::vector<RunEntry> entries;
     const QDir d(dir);
-    for (const QString &name : d.entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name)) {
+    const QStringList names = d.entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name);
+    for (const QString &name : names) {
+        // The statistics window's 보고서 of a past run writes X_report.json beside the run's own
+        // record X.json: the same run told again, listed once.
+        if (name.endsWith(kPastReportSuffix) &&
+            names.contains(name.left(name.size() - kPastReportSuffix.size()) + QStringLiteral(".json")))
+            continue;
         const QString path = d.filePath(name);
         QFile f(path);
         if (!f.open(QIODevice::ReadOnly)) {
@@ -153,9 +170,9 @@ QStringList cells(const RunEntry &e) {
             e.deviceId,
             e.operatorName,
             kElapsed.arg(planned, lengthText(e.elapsedS)),
-            e.endedBy,
+            e.endedText,
             QString::number(e.moves),
-            e.verdict,
+            verdictTextOfWord(e.verdict),
             e.report};
 }
 

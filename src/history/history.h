@@ -33,7 +33,8 @@ struct RunEntry {
     QString log;
     std::optional<qint64> plannedS;
     qint64 elapsedS = 0;
-    QString endedBy; // how its last test ended ("duration", "stop", …), empty without a test
+    QString endedBy;   // how its last test ended ("duration", "button", …), empty without a test
+    QString endedText; // the same as the report says it ("정지 버튼으로 종료")
     quint64 moves = 0;
     QString verdict; // "pass", "fail", "none"
     QString report;  // the PDF beside the record, empty when there is none

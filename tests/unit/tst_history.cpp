@@ -73,6 +73,9 @@ void TestHistory::aFolderListsEveryRecordNewestFirstAndTheUnreadableAfter() {
     write(dir.filePath(QStringLiteral("c.json")), record(QStringLiteral("UNIT-9"), at(3, 9), 1.0, 3600));
     write(dir.filePath(QStringLiteral("broken.json")), "{\"log\": \"M.TXT\", \"rows\": [");
     write(dir.filePath(QStringLiteral("foreign.json")), R"({"name": "package", "version": "1.0"})");
+    // A past run's report written beside its record: the same run, not listed twice.
+    write(dir.filePath(QStringLiteral("a_report.json")),
+          record(QStringLiteral("UNIT-7"), at(1, 9), 1.0, 72 * 3600));
     write(dir.filePath(QStringLiteral("b.pdf")), "%PDF");
     write(dir.filePath(QStringLiteral("notes.txt")), "not a record");
 
@@ -87,10 +90,11 @@ void TestHistory::aFolderListsEveryRecordNewestFirstAndTheUnreadableAfter() {
 
     QCOMPARE(history::cells(e[2]), (QStringList{QStringLiteral("2026-12-01 09:00"), QStringLiteral("UNIT-7"),
                                                 QStringLiteral("김정비"), QStringLiteral("72시간 / 72시간"),
-                                                QStringLiteral("duration"), QStringLiteral("21"),
-                                                QStringLiteral("pass"), QString()}));
+                                                QStringLiteral("시험 시간 완료"), QStringLiteral("21"),
+                                                QStringLiteral("합격"), QString()}));
     QCOMPARE(history::cells(e[0]).value(3), QStringLiteral("- / 4시간 12분"));
-    QCOMPARE(history::cells(e[0]).value(4), QStringLiteral("button"));
+    QCOMPARE(history::cells(e[0]).value(4), QStringLiteral("정지 버튼으로 종료"));
+    QCOMPARE(e[0].endedBy, QStringLiteral("button"));
     QCOMPARE(e[0].report, dir.filePath(QStringLiteral("b.pdf")));
     QCOMPARE(history::cells(e[3]).value(0), QStringLiteral("broken.json"));
     QCOMPARE(history::cells(e[3]).value(4), QStringLiteral("읽을 수 없음"));
