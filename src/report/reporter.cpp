@@ -19,6 +19,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <functional>
+
 namespace report {
 
 namespace {
@@ -67,7 +69,7 @@ Reporter::Reporter(TFmMain &window, run::LiveRun &run, QBoxLayout *buttons, Repo
     rowLayout->setContentsMargins(window.layLogFile->contentsMargins());
     // A labelled box of the run's facts: what is typed goes to the run, for every view of it.
     const auto addBox = [&](const QString &labelText, const char *name, const QString &hint, int width,
-                            const QString &text, void (run::LiveRun::*set)(const QString &)) {
+                            const QString &text, const std::function<void(const QString &)> &set) {
         auto *label = new QLabel(labelText, row);
         label->setObjectName(QStringLiteral("lbl") + QLatin1String(name));
         auto *box = new QLineEdit(text, row);
@@ -76,16 +78,15 @@ Reporter::Reporter(TFmMain &window, run::LiveRun &run, QBoxLayout *buttons, Repo
         box->setFixedWidth(width);
         rowLayout->addWidget(label);
         rowLayout->addWidget(box);
-        connect(box, &QLineEdit::textChanged, &m_run,
-                [this, set](const QString &typed) { (m_run.*set)(typed.trimmed()); });
-        (m_run.*set)(text.trimmed());
+        connect(box, &QLineEdit::textChanged, &m_run, [set](const QString &typed) { set(typed.trimmed()); });
+        set(text.trimmed());
         return box;
     };
     m_deviceId = addBox(kDeviceLabel, "DeviceId", kDeviceHint, kDeviceBoxWidth, m_options.deviceId,
-                        &run::LiveRun::setDeviceId);
+                        [this](const QString &id) { m_run.setDeviceId(id); });
     // Who runs the test, beside the unit it runs on.
     m_operator = addBox(kOperatorLabel, "Operator", kOperatorHint, kOperatorBoxWidth, m_options.operatorName,
-                        &run::LiveRun::setOperatorName);
+                        [this](const QString &name) { m_run.setOperatorName(name); });
     rowLayout->addStretch(1);
     window.layRight->insertWidget(window.layRight->indexOf(window.frmLogFile) + 1, row);
 
