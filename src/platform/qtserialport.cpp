@@ -315,16 +315,9 @@ void QtSerialPort::deliver() {
         // a sender faster than the window must not keep it in this one call for ever.
         Q_EMIT RxChar(int(qMin<qsizetype>(waiting, std::numeric_limits<int>::max())));
     }
+    // Chunks that came meanwhile were announced by the reader as they came: notifyPending was
+    // cleared above.
     m_batchLeft = -1;
-    bool again = false;
-    {
-        std::lock_guard<std::mutex> lock(m_reader->shared.mutex);
-        again = !m_reader->shared.chunks.empty() && !m_reader->shared.notifyPending;
-        if (again)
-            m_reader->shared.notifyPending = true;
-    }
-    if (again)
-        QMetaObject::invokeMethod(this, "deliver", Qt::QueuedConnection);
 }
 
 void QtSerialPort::lost() {

@@ -50,13 +50,7 @@ WindowFixture::WindowFixture(const QStringList &ports, bool autoStart, platform:
     // from the real start.
     FeatureOptions options;
     options.now = [c = clock, base = platform::wallClockMs()] { return base + c->nowMs(); };
-    const Features features = attachFeatures(*w, options);
-    reconnector = features.reconnector;
-    run = features.run;
-    stats = features.stats;
-    reporter = features.reporter;
-    planner = features.planner;
-    remote = features.remote;
+    static_cast<Features &>(*this) = attachFeatures(*w, options);
     w->show();
 }
 

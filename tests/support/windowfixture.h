@@ -3,6 +3,7 @@
 // when the test advances the clock.
 #pragma once
 
+#include "app/features.h"
 #include "main/fmmain.h"
 #include "platform/fakeserialport.h"
 #include "remote/remoteview.h"
@@ -11,23 +12,8 @@
 
 #include <memory>
 
-namespace plan {
-class Planner;
-}
-namespace reconnect {
-class Reconnector;
-}
-namespace report {
-class Reporter;
-}
-namespace run {
-class LiveRun;
-}
-namespace stats {
-class StatsWindow;
-}
-
-struct WindowFixture {
+// The features attached to w (owned by it) are the fixture's own members, as main() gets them.
+struct WindowFixture : Features {
     // ports: the names the port list reports; the window is shown (FormShow runs) but the
     // start timer does not search unless autoStart is set.
     explicit WindowFixture(const QStringList &ports = {QStringLiteral("COM1")}, bool autoStart = false,
@@ -57,15 +43,6 @@ struct WindowFixture {
     platform::FakeSerialPort *port = nullptr;
     platform::FixedPortList *portList = nullptr;
     std::unique_ptr<TFmMain> w;
-    // The features attached to w, owned by it.
-    reconnect::Reconnector *reconnector = nullptr;
-    run::LiveRun *run = nullptr;
-    stats::StatsWindow *stats = nullptr;
-    report::Reporter *reporter = nullptr;
-    // The opt-in planned end ("시험 시간", "기준 초과 시 정지").
-    plan::Planner *planner = nullptr;
-    // The read-only status page's controls (not serving until asked).
-    remote::RemoteView *remote = nullptr;
 };
 
 // The time stamp pattern of journal lines, "YYYY-MM-DD HH:MM:SS ".
