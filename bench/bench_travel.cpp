@@ -22,6 +22,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <mutex>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -30,7 +31,9 @@
 #if defined(Q_OS_LINUX)
 #include <fcntl.h>
 #include <linux/serial.h>
+#include <poll.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 #endif
 
@@ -94,7 +97,11 @@ public:
                 m_plate->setPreciseHold(true);
                 m_plate->onWritten = [this](const QByteArray &) { m_writtenAt = now(); };
                 // When the controller takes each command, on the window's counter (steady clock).
-                m_plate->device().onCommand = [this](const QByteArray &) { m_commandAt = now(); };
+                m_plate->device().onCommand = [this](const QByteArray &frame) {
+                    m_commandAt = now();
+                    std::lock_guard<std::mutex> lock(m_frameMutex);
+                    m_frame = frame;
+                };
             },
             Qt::BlockingQueuedConnection);
     }
@@ -110,13 +117,18 @@ public:
     qint64 commandAt() const { return m_commandAt; }
     // When the controller last wrote to the line, on the same clock.
     qint64 writtenAt() const { return m_writtenAt; }
+    // The last command frame the controller took, as it came over the line.
+    QByteArray lastFrame() const {
+        std::lock_guard<std::mutex> lock(m_frameMutex);
+        return m_frame;
+    }
 
-private:
     static qint64 now() {
         return std::chrono::duration_cast<std::chrono::nanoseconds>(bench::Clock::now().time_since_epoch())
             .count();
     }
 
+private:
     QThread m_thread;
     QObject m_context;
     std::unique_ptr<sim::PtyController> m_plate;
@@ -124,13 +136,24 @@ private:
     QString m_error;
     std::atomic<qint64> m_commandAt{0};
     std::atomic<qint64> m_writtenAt{0};
+    mutable std::mutex m_frameMutex;
+    QByteArray m_frame;
 };
+
+sim::DeviceConfig configFor(int holdMs) {
+    sim::DeviceConfig config;
+    config.baseMs = holdMs; // every move takes exactly the hold, however far it goes
+    config.stepMs = 0;
+    config.latencyMs = 1;
+    return config;
+}
 
 // A window connected to a simulated controller on a pseudo-terminal whose every move takes exactly
 // the hold, and the moves it makes through its motion buttons.
 class TravelBench {
 public:
     explicit TravelBench(int holdMs) : m_holdMs(holdMs), m_plate(configFor(holdMs)) {}
+    const ControllerThread &plate() const { return m_plate; }
 
     bool open() {
         if (!m_plate.ok()) {
@@ -197,19 +220,80 @@ public:
     }
 
 private:
-    static sim::DeviceConfig configFor(int holdMs) {
-        sim::DeviceConfig config;
-        config.baseMs = holdMs; // every move takes exactly the hold, however far it goes
-        config.stepMs = 0;
-        config.latencyMs = 1;
-        return config;
-    }
-
     int m_holdMs;
     ControllerThread m_plate;
     std::unique_ptr<bench::LiveWindow> m_lw;
     qint64 m_handledAt = 0;
 };
+
+// The line alone, without Morvik: the same kind of pseudo-terminal and the same simulated
+// controller on its own thread, driven from this thread by a plain write() of the frame Morvik
+// sends and a poll() for the reply. Its way out (written to taken by the controller) and way in
+// (written by the controller to readable here) are what the machine, the terminal and the
+// simulator's thread cost any program; Morvik's own share is what it takes beyond them.
+struct LineFigures {
+    std::vector<double> out, in;
+};
+
+bool lineAlone(int holdMs, const QByteArray &frame, int moves, int workAfterWriteUs, LineFigures *figures) {
+#if defined(Q_OS_LINUX)
+    ControllerThread plate(configFor(holdMs));
+    if (!plate.ok())
+        return false;
+    const int fd = ::open(QFile::encodeName(plate.path()).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    termios tio{};
+    ::tcgetattr(fd, &tio);
+    ::cfmakeraw(&tio);
+    ::cfsetspeed(&tio, B19200);
+    ::tcsetattr(fd, TCSANOW, &tio);
+    char buffer[256];
+    bool ok = true;
+    for (int i = 0; i < moves && ok; ++i) {
+        const qint64 before = plate.writtenAt();
+        ok = ::write(fd, frame.constData(), size_t(frame.size())) == frame.size();
+        const qint64 written = ControllerThread::now();
+        // As the window does after writing a command (its journal line, the panel, the log file),
+        // this thread may stay busy for a while before it waits for the reply.
+        const auto until = bench::Clock::now() + std::chrono::microseconds(workAfterWriteUs);
+        while (bench::Clock::now() < until) {
+        }
+        // Wait for the reply written after the hold: earlier replies (none in this setup) are
+        // read and passed over.
+        const auto deadline = bench::Clock::now() + std::chrono::milliseconds(holdMs + 5000);
+        bool done = false;
+        while (ok && !done && bench::Clock::now() < deadline) {
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, 100) <= 0)
+                continue;
+            const qint64 readable = ControllerThread::now();
+            while (::read(fd, buffer, sizeof buffer) > 0) {
+            }
+            // The controller notes its write just after making it: wait for the note.
+            const auto noteBy = bench::Clock::now() + std::chrono::milliseconds(100);
+            while (plate.writtenAt() == before && bench::Clock::now() < noteBy) {
+            }
+            const qint64 replied = plate.writtenAt();
+            if (replied != before && replied - plate.commandAt() >= qint64(holdMs) * 1000000) {
+                figures->out.push_back(double(plate.commandAt() - written) / 1e6);
+                figures->in.push_back(double(readable - replied) / 1e6);
+                done = true;
+            }
+        }
+        ok = ok && done;
+    }
+    ::close(fd);
+    return ok;
+#else
+    Q_UNUSED(holdMs);
+    Q_UNUSED(frame);
+    Q_UNUSED(moves);
+    Q_UNUSED(workAfterWriteUs);
+    Q_UNUSED(figures);
+    return false;
+#endif
+}
 
 // Measures the moves of one hold and prints their figures.
 bool measure(const Hold &hold) {
@@ -318,6 +402,9 @@ bool measureBusy(const Hold &hold, int blocks) {
         }
     });
     std::vector<double> idle, loaded, idleOld, loadedOld;
+    // The two ways of each move, to tell where a tail lies.
+    std::vector<double> idleOut, idleIn, loadedOut, loadedIn;
+    LineFigures line, lineWorking;
     int move = 0;
     for (int block = 0; block < 2 * blocks; ++block) {
         const bool isBusy = block % 2 == 1;
@@ -330,11 +417,20 @@ bool measureBusy(const Hold &hold, int blocks) {
                 return false;
             times.push_back(bench.morvik());
             (isBusy ? loadedOld : idleOld).push_back(bench.morvikIfStampedOnHandling());
+            (isBusy ? loadedOut : idleOut).push_back(bench.outbound());
+            (isBusy ? loadedIn : idleIn).push_back(bench.inbound());
         }
         busy.stop();
         std::printf("    block %2d, %-6s median %.3f ms, p99 %.3f ms\n", block + 1,
                     isBusy ? "busy:" : "idle:", bench::quantile(times, 0.5), bench::quantile(times, 0.99));
         (isBusy ? loaded : idle).insert((isBusy ? loaded : idle).end(), times.begin(), times.end());
+        // After each pair, two blocks of the same moves on the line alone, the window left idle:
+        // the writer waiting for the reply at once, and the writer busy for 3 ms after writing.
+        if (isBusy && (!lineAlone(hold.ms, bench.plate().lastFrame(), hold.moves, 0, &line) ||
+                       !lineAlone(hold.ms, bench.plate().lastFrame(), hold.moves, 3000, &lineWorking))) {
+            std::fprintf(stderr, "the line alone: no reply\n");
+            return false;
+        }
     }
     std::printf("  hold %d ms, %d blocks of %d moves each way, one window and port\n", hold.ms, blocks,
                 hold.moves);
@@ -346,6 +442,22 @@ bool measureBusy(const Hold &hold, int blocks) {
     row("stamped where it arrives, p99", idle, loaded, 0.99);
     row("had it been stamped when taken, median", idleOld, loadedOld, 0.5);
     row("had it been stamped when taken, p99", idleOld, loadedOld, 0.99);
+    row("  of it: command written to taken, median", idleOut, loadedOut, 0.5);
+    row("  of it: command written to taken, p99", idleOut, loadedOut, 0.99);
+    row("  of it: reply written to stamped, median", idleIn, loadedIn, 0.5);
+    row("  of it: reply written to stamped, p99", idleIn, loadedIn, 0.99);
+    std::printf("  the line alone, no Morvik (write() and poll() on the same terminal and controller):\n");
+    std::printf("  %-44s %12s %12s\n", "", "waiting", "3 ms busy");
+    auto both = [](const LineFigures &f) {
+        std::vector<double> v;
+        for (size_t i = 0; i < f.out.size(); ++i)
+            v.push_back(f.out[i] + f.in[i]);
+        return v;
+    };
+    row("  both ways, median", both(line), both(lineWorking), 0.5);
+    row("  both ways, p99", both(line), both(lineWorking), 0.99);
+    row("  command written to taken, p99", line.out, lineWorking.out, 0.99);
+    row("  reply written to readable, p99", line.in, lineWorking.in, 0.99);
     bench::figure("    busy minus idle, median", bench::quantile(loaded, 0.5) - bench::quantile(idle, 0.5),
                   "ms", QStringLiteral("target: at most 0.1 ms"));
     bench::figure("    busy minus idle, p99", bench::quantile(loaded, 0.99) - bench::quantile(idle, 0.99),

@@ -13,7 +13,8 @@
 // moves and taking in a move every 100 ms, "보고서" every 2 s, the status page polled every
 // 200 ms and its move file downloaded without pause, and a jump in the status list every second.
 // Busy twice: the report written on the window's thread (as it was before it had a worker of
-// its own) and on its worker. --latency --quick: 100,000 moves and shorter phases.
+// its own) and on its worker. --latency --quick: 100,000 moves and shorter phases. --latency --why:
+// also the slowest events the window's thread dispatched in each phase, and what received them.
 #include "benchutil.h"
 
 #include "app/features.h"
@@ -173,6 +174,43 @@ private:
     std::atomic<quint64> m_bytes{0}, m_whole{0};
 };
 
+// With --why: every event the window's thread dispatches is timed, and the slowest are kept with
+// what received them, to tell what made the timer late.
+class TimedApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    struct Slow {
+        double ms;
+        QString what;
+    };
+    bool timing = false;
+    std::vector<Slow> slowest;
+
+    bool notify(QObject *receiver, QEvent *event) override {
+        if (!timing || m_depth > 0 || QThread::currentThread() != thread())
+            return QApplication::notify(receiver, event);
+        ++m_depth;
+        const Clock::time_point t0 = Clock::now();
+        const int type = int(event->type());
+        const QString what = describe(receiver);
+        const bool result = QApplication::notify(receiver, event);
+        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+        --m_depth;
+        if (ms >= 5.0)
+            slowest.push_back({ms, QStringLiteral("event %1 to %2").arg(type).arg(what)});
+        return result;
+    }
+
+private:
+    static QString describe(QObject *o) {
+        QStringList chain;
+        for (int i = 0; o && i < 3; ++i, o = o->parent())
+            chain << QStringLiteral("%1(%2)").arg(QLatin1String(o->metaObject()->className()), o->objectName());
+        return chain.join(QLatin1String(" < "));
+    }
+    int m_depth = 0;
+};
+
 // The lateness (ms) of a 1 ms single-shot timer on the window's thread, started again each time
 // it fires, over ms of the event loop.
 std::vector<double> timerLateness(int ms) {
@@ -193,7 +231,7 @@ std::vector<double> timerLateness(int ms) {
     return late;
 }
 
-void latency(bool quick) {
+void latency(bool quick, bool why) {
     bench::heading("The window thread's event-loop lateness (a 1 ms timer), idle and busy");
     const std::size_t n = quick ? 100000 : 1000000;
     const int phaseMs = quick ? 10000 : 30000;
@@ -256,7 +294,19 @@ void latency(bool quick) {
             report.start(2000);
             jump.start(1000);
         }
+        auto *timed = why ? dynamic_cast<TimedApplication *>(QCoreApplication::instance()) : nullptr;
+        if (timed) {
+            timed->slowest.clear();
+            timed->timing = true;
+        }
         const std::vector<double> late = timerLateness(phaseMs);
+        if (timed) {
+            timed->timing = false;
+            std::sort(timed->slowest.begin(), timed->slowest.end(),
+                      [](const auto &a, const auto &b) { return a.ms > b.ms; });
+            for (std::size_t i = 0; i < std::min<std::size_t>(timed->slowest.size(), 12); ++i)
+                std::printf("      %8.1f ms  %s\n", timed->slowest[i].ms, qUtf8Printable(timed->slowest[i].what));
+        }
         moves.stop();
         report.stop();
         jump.stop();
@@ -276,13 +326,13 @@ void latency(bool quick) {
 int main(int argc, char **argv) {
     const qint64 mainAt = nowNs();
     bench::prepareApplication();
-    QApplication app(argc, argv);
+    TimedApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("morvik"));
     if (bench::hasFlag(argc, argv, "--startup-child"))
         return startUpChild(mainAt, app);
     const bool quick = bench::hasFlag(argc, argv, "--quick");
     if (bench::hasFlag(argc, argv, "--latency")) {
-        latency(quick);
+        latency(quick, bench::hasFlag(argc, argv, "--why"));
         return 0;
     }
     startUp(quick ? 3 : 9);

@@ -161,6 +161,25 @@ QByteArray journalJson(const QString &list, const RecentLines &lines, quint64 si
     return compact(o);
 }
 
+void appendFixed1(QByteArray &out, double v) {
+    // Tenths, rounded half away from zero.
+    double tenths = std::round(v * 10.0);
+    // Close to a half, or rounding to zero (whose sign the library has its own rule for): the
+    // library decides, as it sees the double's exact decimal value.
+    if (tenths == 0.0 || std::abs(v * 10.0 - (std::trunc(v * 10.0) + std::copysign(0.5, v))) < 1e-6) {
+        out += QByteArray::number(v, 'f', 1);
+        return;
+    }
+    if (tenths < 0) {
+        out += '-';
+        tenths = -tenths;
+    }
+    const auto t = static_cast<qint64>(tenths);
+    out += QByteArray::number(t / 10);
+    out += '.';
+    out += char('0' + t % 10);
+}
+
 QByteArray plotSvg(const stats::MoveTable &table, int width, int height) {
     static const char *const kColours[] = {"#1f5fa8", "#c0392b", "#2e8b57", "#8e44ad",
                                            "#d35400", "#16a085", "#7f8c8d", "#b7950b"};
@@ -220,8 +239,12 @@ QByteArray plotSvg(const stats::MoveTable &table, int width, int height) {
         svg += "<path fill=\"none\" stroke=\"" + QByteArray(colour) + "\" stroke-width=\"3\" d=\"";
         for (const stats::PlotColumn &c : columns) {
             const double yLow = py(c.yMin), yHigh = py(c.yMax);
-            svg += 'M' + QByteArray::number(px(c.x), 'f', 1) + ' ' + QByteArray::number(yLow + 1.5, 'f', 1) +
-                   'V' + QByteArray::number(std::min(yHigh, yLow) - 1.5, 'f', 1);
+            svg += 'M';
+            appendFixed1(svg, px(c.x));
+            svg += ' ';
+            appendFixed1(svg, yLow + 1.5);
+            svg += 'V';
+            appendFixed1(svg, std::min(yHigh, yLow) - 1.5);
         }
         svg += "\"><title>" + xmlEscaped(r.name).toUtf8() + "</title></path>";
         if (shown < legendRoom) {

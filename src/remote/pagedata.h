@@ -68,6 +68,10 @@ private:
 // {"list": name, "last": n, "lines": [{"n": …, "text": …}, …]}.
 QByteArray journalJson(const QString &list, const RecentLines &lines, quint64 since, std::size_t max);
 
+// Appends v with one decimal, as QByteArray::number(v, 'f', 1) writes it for the coordinates of a
+// plot (|v| below 1e15), at a fraction of its cost: a plot of many rows writes tens of thousands.
+void appendFixed1(QByteArray &out, double v);
+
 // Travel time against run time of every row with travel times, one colour a row, drawn as one
 // vertical stroke for each pixel column that holds points (its lowest to highest time).
 QByteArray plotSvg(const stats::MoveTable &table, int width, int height);

@@ -10,6 +10,8 @@
 #include <QJsonObject>
 #include <QTest>
 
+#include <random>
+
 class TestPageData : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -17,6 +19,7 @@ private Q_SLOTS:
     void rowsAreTheRecordsRows_data();
     void rowsAreTheRecordsRows();
     void plotNamesItsRowsAndCountsThoseLeftOut();
+    void plotCoordinatesAreWrittenAsTheLibraryWritesThem();
 };
 
 namespace {
@@ -127,6 +130,24 @@ void TestPageData::plotNamesItsRowsAndCountsThoseLeftOut() {
     const QByteArray empty = remote::plotSvg(stats::MoveTable(), 900, 320);
     QVERIFY(empty.endsWith("</svg>"));
     QVERIFY(!empty.contains("<path"));
+}
+
+void TestPageData::plotCoordinatesAreWrittenAsTheLibraryWritesThem() {
+    // Halves and near-halves either side of zero, a negative that rounds to zero, and a spread of
+    // coordinates as a plot has them.
+    std::vector<double> values = {0.0,  -0.0,  0.05, 0.15,  0.25,   1.05,   2.45,  -0.04, -0.05,
+                                  -1.25, 9.95, 99.95, 123.45, 8.5,  1e-9, -1e-9, 1234.55, 0.349999};
+    std::mt19937 draw(29);
+    std::uniform_real_distribution<double> spread(-50.0, 2000.0);
+    for (int i = 0; i < 100000; ++i)
+        values.push_back(spread(draw));
+    for (int i = 0; i < 2000; ++i) // tenths and hundredths as sums of doubles make them
+        values.push_back(i * 0.05);
+    for (double v : values) {
+        QByteArray mine;
+        remote::appendFixed1(mine, v);
+        QCOMPARE(mine, QByteArray::number(v, 'f', 1));
+    }
 }
 
 QTEST_APPLESS_MAIN(TestPageData)
