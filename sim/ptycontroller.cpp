@@ -8,8 +8,6 @@ PtyController::PtyController(const DeviceConfig &config, QObject *parent) : Live
 
 PtyController::~PtyController() {
     closeLine();
-    if (!m_link.isEmpty())
-        platform::removeSymlink(m_link);
 }
 
 bool PtyController::start(QString *error) {
@@ -41,6 +39,12 @@ void PtyController::closeLine() {
     dropPending();
     m_notifier.reset();
     m_pty.close();
+    // The terminal's number is free now and the next terminal opened on this machine, by any
+    // program, may get it: a link left pointing there would lead a program that looks for the
+    // device by its link to a stranger's line (another simulator, which even answers). The link
+    // goes with its terminal, as a device's link under /dev/serial does when it is unplugged.
+    if (!m_link.isEmpty())
+        platform::removeSymlink(m_link);
 }
 
 } // namespace sim

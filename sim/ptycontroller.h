@@ -19,8 +19,9 @@ public:
     explicit PtyController(const DeviceConfig &config = {}, QObject *parent = nullptr);
     ~PtyController() override;
 
-    // Keep a symbolic link at linkPath that always points at the current terminal; set it before
-    // start(). It is removed when the controller goes.
+    // Keep a symbolic link at linkPath that points at the current terminal while there is one;
+    // set it before start(). It is removed when the terminal closes (the device vanished, or the
+    // controller goes).
     void setLinkPath(const QString &linkPath) { m_link = linkPath; }
     // Serves the device on a new pseudo-terminal. After device().vanish() it brings the device
     // back, on a new terminal whose path may differ from the last one; the link follows it.
