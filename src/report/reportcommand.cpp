@@ -11,7 +11,7 @@ namespace report {
 
 namespace {
 const QString kCannotRead = QStringLiteral("%1: 읽을 수 없습니다 (%2)");
-const QString kNoMoves = QStringLiteral("%1: 이동이 하나도 없습니다");
+const QString kFileWithoutMoves = QStringLiteral("%1: 이동이 하나도 없습니다");
 const QString kNoReadableMoves =
     QStringLiteral("%1: 읽을 수 있는 이동이 하나도 없습니다 (읽지 못한 줄 %2개)");
 const QString kOutputIsInput = QStringLiteral("%1: 입력 파일이라 덮어쓰지 않습니다 (%2)");
@@ -61,7 +61,7 @@ bool readMoveTable(const QString &path, stats::MoveTable &table, RunFacts *facts
     // holds no evidence: it is refused as an empty one is, never judged.
     if (summary.records == 0) {
         complaint(summary.unreadableLines.empty()
-                      ? kNoMoves.arg(shown(path))
+                      ? kFileWithoutMoves.arg(shown(path))
                       : kNoReadableMoves.arg(shown(path)).arg(summary.unreadableLines.size()));
         return false;
     }

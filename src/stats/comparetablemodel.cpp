@@ -5,7 +5,7 @@
 namespace stats {
 
 namespace {
-const char *const kHeaders[CompareTableModel::ColumnCount] = {
+const char *const kCompareHeaders[CompareTableModel::ColumnCount] = {
     "명령", "중앙값 (초)", "비교 중앙값 (초)", "중앙값 변화", "p99 (초)", "비교 p99 (초)", "p99 변화"};
 const QString kChangeHint = QStringLiteral("(이 실행 − 비교 실행) ÷ 비교 실행: 양수면 이 실행이 느립니다");
 
@@ -73,7 +73,7 @@ QVariant CompareTableModel::data(const QModelIndex &index, int role) const {
 QVariant CompareTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation == Qt::Horizontal && section >= 0 && section < ColumnCount) {
         if (role == Qt::DisplayRole)
-            return QString::fromUtf8(kHeaders[section]);
+            return QString::fromUtf8(kCompareHeaders[section]);
         if (role == Qt::ToolTipRole && (section == ColMedianChange || section == ColP99Change))
             return kChangeHint;
     }
