@@ -3,6 +3,11 @@
 // "표 저장" writes the trend table of the runs shown (each row's median and p99 per run, with the
 // limits) as CSV. Below the list, the trend plot of one row (chosen beside it) over the runs
 // selected in the list, or over every run shown when fewer than two are selected.
+//
+// A run's move file is read on the list's worker while the windows go on: the line above the list
+// says "불러오는 중…" until the runs asked for are shown, then the folder, or why a run could not
+// be opened. Runs asked for while others are read wait their turn and are all opened, in the order
+// asked: each is a window the operator asked for, as each press of "열기" opened one.
 #pragma once
 
 #include "history/history.h"
@@ -18,6 +23,12 @@ class HistoryWindow;
 class QComboBox;
 class QTableWidget;
 
+namespace platform {
+class Worker;
+}
+namespace run {
+struct RunFile;
+}
 namespace stats {
 class StatsWindow;
 }
@@ -43,16 +54,33 @@ public:
     // Opens the move file of the shown entry at row in a statistics window of its own; it is
     // returned, or nothing when the run's move file cannot be read.
     stats::StatsWindow *openRun(int row, QString *error);
+    // "열기" on the shown entry at row: its move file read on the list's worker, then shown in a
+    // window of its own, or the reason on the folder's line.
+    void openRunLater(int row);
+    // Waits at most ms (forever when negative) for the runs asked for; true when none is left.
+    bool waitForRuns(int ms = -1);
+    // Runs asked for and not yet shown.
+    int runsPending() const;
 
 private:
     void showEntries();
     // The runs the trend plot is of, the row choice filled from them, and the plot.
     void showTrend();
     void chooseSave();
+    // A statistics window of its own for a run read.
+    stats::StatsWindow *windowFor(std::unique_ptr<run::RunFile> file);
+    // The folder's line: that runs are being read, else why the last asked for could not be
+    // opened, else the folder.
+    void showFolderLine();
 
     std::unique_ptr<Ui::HistoryWindow> m_ui;
     std::vector<RunEntry> m_all;
     std::vector<RunEntry> m_shown;
+    QString m_folder;
+    // Why a run asked for since the line last showed the folder could not be opened.
+    QString m_openError;
+    // Where the runs' move files are read.
+    platform::Worker *m_files = nullptr;
 };
 
 // Puts "지난 실행" into a statistics window's row of buttons, on the folder dir() names.

@@ -61,6 +61,7 @@ class TestHistoryWindow : public QObject {
 private Q_SLOTS:
     void theButtonListsTheLogFoldersRunsForTheDeviceTyped();
     void theTrendPlotShowsTheRunsChosenOrElseAllShown();
+    void runsAskedForAreReadInTurnWhileTheListSaysSo();
 };
 
 void TestHistoryWindow::theButtonListsTheLogFoldersRunsForTheDeviceTyped() {
@@ -157,6 +158,52 @@ void TestHistoryWindow::theTrendPlotShowsTheRunsChosenOrElseAllShown() {
         h.show();
         QVERIFY(h.grab().save(shot));
     }
+}
+
+void TestHistoryWindow::runsAskedForAreReadInTurnWhileTheListSaysSo() {
+    WindowFixture f;
+    const QString logs = f.dir.filePath(QStringLiteral("history"));
+    QVERIFY(QDir().mkpath(logs));
+    writeRun(logs, QStringLiteral("M261201_090000"), QStringLiteral("UNIT-7"), 1, true);
+    writeRun(logs, QStringLiteral("M261208_090000"), QStringLiteral("UNIT-7"), 8, false);
+    writeRun(logs, QStringLiteral("M261215_090000"), QStringLiteral("UNIT-7"), 15, true);
+    history::HistoryWindow h;
+    h.openFolder(logs);
+    auto *open = h.findChild<QPushButton *>(QStringLiteral("Bt_HistoryOpen"));
+    auto *line = h.findChild<QLabel *>(QStringLiteral("La_HistoryFolder"));
+    QVERIFY(open && line);
+    const auto openRows = [&](std::initializer_list<int> rows) {
+        h.list()->clearSelection();
+        for (int row : rows)
+            h.list()->selectionModel()->select(h.list()->model()->index(row, 0),
+                                               QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        open->click();
+    };
+    const auto opened = [&] {
+        QStringList files;
+        for (const stats::StatsWindow *w : h.findChildren<stats::StatsWindow *>())
+            files << QFileInfo(w->filePath()).fileName() +
+                         (w->isVisible() ? QString() : QStringLiteral(" hidden"));
+        return files;
+    };
+
+    // Newest first: the 15th, the 8th (its move file is gone), the 1st. The 8th and the 1st asked
+    // for, then the 15th before either is read: all wait their turn.
+    openRows({1, 2});
+    openRows({0});
+    QCOMPARE(h.runsPending(), 3);
+    QCOMPARE(line->text(), QStringLiteral("불러오는 중…"));
+    QVERIFY(opened().isEmpty());
+    QVERIFY(h.waitForRuns());
+    QCOMPARE(opened(),
+             (QStringList{QStringLiteral("M261201_090000.csv"), QStringLiteral("M261215_090000.csv")}));
+    // What could not be opened stays in sight after the others opened.
+    QVERIFY2(line->text().contains(QStringLiteral("M261208_090000.csv")), qPrintable(line->text()));
+    // The next run opened: the line shows the folder again.
+    openRows({2});
+    QVERIFY(h.waitForRuns());
+    QCOMPARE(opened().size(), 3);
+    QCOMPARE(line->text(), QDir::toNativeSeparators(logs));
 }
 
 QTEST_MAIN(TestHistoryWindow)
