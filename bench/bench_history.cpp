@@ -1,15 +1,20 @@
 // "지난 실행" on a full log folder: 1,000 run records of 35 rows each read, sorted and filtered,
-// as opening the list does, the trend table of one device's runs and the points of its trend plot.
+// as opening the list does, the trend table of one device's runs and the points of its trend plot;
+// then the list's window opened on that folder, as "지난 실행" opens it on the window's thread.
 //   bench_history [--quick]     (--quick: 100 records)
 #include "benchutil.h"
 
 #include "history/history.h"
+#include "history/historywindow.h"
 #include "run/runrecord.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
 
 int main(int argc, char **argv) {
+    bench::prepareApplication();
+    QApplication app(argc, argv);
     const int records = bench::hasFlag(argc, argv, "--quick") ? 100 : 1000;
     QTemporaryDir dir;
     stats::MoveTable table;
@@ -63,5 +68,20 @@ int main(int argc, char **argv) {
     }
     bench::figure("trend plot's points of one row, best", bench::quantile(trends, 0.0), "ms",
                   QStringLiteral("%1 runs").arg(points));
+
+    // The window: the records read, the list filled and the trend plot drawn, all of it on the
+    // window's thread.
+    history::HistoryWindow list;
+    list.show();
+    QApplication::processEvents();
+    std::vector<double> windowOpens;
+    for (int pass = 0; pass < 5; ++pass) {
+        const auto t1 = bench::Clock::now();
+        list.openFolder(dir.path());
+        QApplication::processEvents();
+        windowOpens.push_back(bench::secondsSince(t1) * 1000.0);
+    }
+    bench::figure("the list's window opened, median", bench::quantile(windowOpens, 0.5), "ms",
+                  QStringLiteral("%1 runs listed, on the window's thread").arg(list.shown().size()));
     return 0;
 }
