@@ -205,7 +205,8 @@ private:
     static QString describe(QObject *o) {
         QStringList chain;
         for (int i = 0; o && i < 3; ++i, o = o->parent())
-            chain << QStringLiteral("%1(%2)").arg(QLatin1String(o->metaObject()->className()), o->objectName());
+            chain << QStringLiteral("%1(%2)").arg(QLatin1String(o->metaObject()->className()),
+                                                  o->objectName());
         return chain.join(QLatin1String(" < "));
     }
     int m_depth = 0;
@@ -305,7 +306,8 @@ void latency(bool quick, bool why) {
             std::sort(timed->slowest.begin(), timed->slowest.end(),
                       [](const auto &a, const auto &b) { return a.ms > b.ms; });
             for (std::size_t i = 0; i < std::min<std::size_t>(timed->slowest.size(), 12); ++i)
-                std::printf("      %8.1f ms  %s\n", timed->slowest[i].ms, qUtf8Printable(timed->slowest[i].what));
+                std::printf("      %8.1f ms  %s\n", timed->slowest[i].ms,
+                            qUtf8Printable(timed->slowest[i].what));
         }
         moves.stop();
         report.stop();
