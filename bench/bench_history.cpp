@@ -1,6 +1,8 @@
 // "지난 실행" on a full log folder: 1,000 run records of 35 rows each read, sorted and filtered,
 // as opening the list does, the trend table of one device's runs and the points of its trend plot;
-// then the list's window opened on that folder, as "지난 실행" opens it on the window's thread.
+// then the list's window opened on that folder, all on the window's thread (as it was), and its
+// records read on the list's worker (as "지난 실행" reads them now), with the lateness of a 1 ms
+// timer on the window's thread meanwhile.
 //   bench_history [--quick]     (--quick: 100 records)
 #include "benchutil.h"
 
@@ -83,5 +85,15 @@ int main(int argc, char **argv) {
     }
     bench::figure("the list's window opened, median", bench::quantile(windowOpens, 0.5), "ms",
                   QStringLiteral("%1 runs listed, on the window's thread").arg(list.shown().size()));
+    std::vector<double> late;
+    for (int pass = 0; pass < 5; ++pass) {
+        list.openFolderLater(dir.path());
+        const std::vector<double> more =
+            bench::timerLateness(600000, [&] { return list.filesPending() == 0; });
+        late.insert(late.end(), more.begin(), more.end());
+    }
+    bench::figure("  read on its worker: the timer late at most", bench::quantile(late, 1.0), "ms",
+                  QStringLiteral("a 1 ms timer on the window's thread; p99 %1 ms")
+                      .arg(bench::quantile(late, 0.99), 0, 'f', 2));
     return 0;
 }

@@ -232,7 +232,7 @@ int main(int argc, char **argv) {
     t0 = bench::Clock::now();
     double cpu0 = bench::threadCpuSeconds();
     list.openRunLater(0);
-    std::vector<double> late = bench::timerLateness(600000, [&] { return list.runsPending() == 0; });
+    std::vector<double> late = bench::timerLateness(600000, [&] { return list.filesPending() == 0; });
     const double opened = bench::secondsSince(t0);
     // The window shown is painted by the event loop.
     const std::vector<double> painting = bench::timerLateness(500);

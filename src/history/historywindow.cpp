@@ -95,7 +95,20 @@ void HistoryWindow::showTrend() {
 }
 
 void HistoryWindow::openFolder(const QString &dir) {
-    m_all = scanFolder(dir);
+    showFolder(dir, scanFolder(dir));
+}
+
+void HistoryWindow::openFolderLater(const QString &dir) {
+    // What was read goes back whole, never copied: the result holds it until it is taken.
+    using Entries = std::shared_ptr<std::vector<RunEntry>>;
+    m_files->run<Entries>(
+        QStringLiteral("folder"), [dir] { return std::make_shared<std::vector<RunEntry>>(scanFolder(dir)); },
+        [this, dir](const Entries &entries) { showFolder(dir, std::move(*entries)); });
+    showFolderLine();
+}
+
+void HistoryWindow::showFolder(const QString &dir, std::vector<RunEntry> entries) {
+    m_all = std::move(entries);
     m_folder = dir;
     m_openError.clear();
     showFolderLine();
@@ -167,11 +180,11 @@ void HistoryWindow::openRunLater(int row) {
     showFolderLine();
 }
 
-bool HistoryWindow::waitForRuns(int ms) {
+bool HistoryWindow::waitForFiles(int ms) {
     return m_files->wait(ms);
 }
 
-int HistoryWindow::runsPending() const {
+int HistoryWindow::filesPending() const {
     return m_files->pending();
 }
 
@@ -190,7 +203,7 @@ void attach(stats::StatsWindow *stats, std::function<QString()> dir) {
         auto *w = stats->findChild<HistoryWindow *>();
         if (!w)
             w = new HistoryWindow(stats);
-        w->openFolder(dir());
+        w->openFolderLater(dir());
         w->show();
         w->raise();
     });

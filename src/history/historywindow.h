@@ -4,10 +4,12 @@
 // limits) as CSV. Below the list, the trend plot of one row (chosen beside it) over the runs
 // selected in the list, or over every run shown when fewer than two are selected.
 //
-// A run's move file is read on the list's worker while the windows go on: the line above the list
-// says "불러오는 중…" until the runs asked for are shown, then the folder, or why a run could not
-// be opened. Runs asked for while others are read wait their turn and are all opened, in the order
-// asked: each is a window the operator asked for, as each press of "열기" opened one.
+// The folder's records and a run's move file are read on the list's worker while the windows go
+// on: the line above the list says "불러오는 중…" until what was asked for is shown, then the
+// folder, or why a run could not be opened. Runs asked for while others are read wait their turn
+// and are all opened, in the order asked: each is a window the operator asked for, as each press
+// of "열기" opened one. A folder asked for while another still waits to be read takes its place:
+// the list shows the folder as it is last asked for.
 #pragma once
 
 #include "history/history.h"
@@ -43,6 +45,8 @@ public:
 
     // Reads every record of dir again and shows those of the device number typed.
     void openFolder(const QString &dir);
+    // The same, the records read on the list's worker.
+    void openFolderLater(const QString &dir);
     void setDevice(const QString &deviceId);
     // The entries shown, in the list's order.
     const std::vector<RunEntry> &shown() const { return m_shown; }
@@ -57,16 +61,19 @@ public:
     // "열기" on the shown entry at row: its move file read on the list's worker, then shown in a
     // window of its own, or the reason on the folder's line.
     void openRunLater(int row);
-    // Waits at most ms (forever when negative) for the runs asked for; true when none is left.
-    bool waitForRuns(int ms = -1);
-    // Runs asked for and not yet shown.
-    int runsPending() const;
+    // Waits at most ms (forever when negative) for the folders and runs asked for; true when none
+    // is left.
+    bool waitForFiles(int ms = -1);
+    // Folders and runs asked for and not yet shown.
+    int filesPending() const;
 
 private:
     void showEntries();
     // The runs the trend plot is of, the row choice filled from them, and the plot.
     void showTrend();
     void chooseSave();
+    // Shows the records read from dir.
+    void showFolder(const QString &dir, std::vector<RunEntry> entries);
     // A statistics window of its own for a run read.
     stats::StatsWindow *windowFor(std::unique_ptr<run::RunFile> file);
     // The folder's line: that runs are being read, else why the last asked for could not be

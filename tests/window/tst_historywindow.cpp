@@ -61,7 +61,7 @@ class TestHistoryWindow : public QObject {
 private Q_SLOTS:
     void theButtonListsTheLogFoldersRunsForTheDeviceTyped();
     void theTrendPlotShowsTheRunsChosenOrElseAllShown();
-    void runsAskedForAreReadInTurnWhileTheListSaysSo();
+    void foldersAndRunsAreReadInTurnWhileTheListSaysSo();
 };
 
 void TestHistoryWindow::theButtonListsTheLogFoldersRunsForTheDeviceTyped() {
@@ -81,6 +81,7 @@ void TestHistoryWindow::theButtonListsTheLogFoldersRunsForTheDeviceTyped() {
     button->click();
     auto *h = f.stats->findChild<history::HistoryWindow *>();
     QVERIFY(h && h->isVisible());
+    QVERIFY(h->waitForFiles());
     QCOMPARE(h->list()->rowCount(), 4);
     QCOMPARE(h->list()->item(0, 0)->text(), QStringLiteral("2026-12-08 09:00"));
     QCOMPARE(h->list()->item(3, 0)->text(), QStringLiteral("broken.json"));
@@ -160,7 +161,7 @@ void TestHistoryWindow::theTrendPlotShowsTheRunsChosenOrElseAllShown() {
     }
 }
 
-void TestHistoryWindow::runsAskedForAreReadInTurnWhileTheListSaysSo() {
+void TestHistoryWindow::foldersAndRunsAreReadInTurnWhileTheListSaysSo() {
     WindowFixture f;
     const QString logs = f.dir.filePath(QStringLiteral("history"));
     QVERIFY(QDir().mkpath(logs));
@@ -168,10 +169,16 @@ void TestHistoryWindow::runsAskedForAreReadInTurnWhileTheListSaysSo() {
     writeRun(logs, QStringLiteral("M261208_090000"), QStringLiteral("UNIT-7"), 8, false);
     writeRun(logs, QStringLiteral("M261215_090000"), QStringLiteral("UNIT-7"), 15, true);
     history::HistoryWindow h;
-    h.openFolder(logs);
     auto *open = h.findChild<QPushButton *>(QStringLiteral("Bt_HistoryOpen"));
     auto *line = h.findChild<QLabel *>(QStringLiteral("La_HistoryFolder"));
     QVERIFY(open && line);
+    // The folder read on the worker: nothing listed until it is.
+    h.openFolderLater(logs);
+    QCOMPARE(line->text(), QStringLiteral("불러오는 중…"));
+    QCOMPARE(h.list()->rowCount(), 0);
+    QVERIFY(h.waitForFiles());
+    QCOMPARE(h.list()->rowCount(), 3);
+    QCOMPARE(line->text(), QDir::toNativeSeparators(logs));
     const auto openRows = [&](std::initializer_list<int> rows) {
         h.list()->clearSelection();
         for (int row : rows)
@@ -191,17 +198,17 @@ void TestHistoryWindow::runsAskedForAreReadInTurnWhileTheListSaysSo() {
     // for, then the 15th before either is read: all wait their turn.
     openRows({1, 2});
     openRows({0});
-    QCOMPARE(h.runsPending(), 3);
+    QCOMPARE(h.filesPending(), 3);
     QCOMPARE(line->text(), QStringLiteral("불러오는 중…"));
     QVERIFY(opened().isEmpty());
-    QVERIFY(h.waitForRuns());
+    QVERIFY(h.waitForFiles());
     QCOMPARE(opened(),
              (QStringList{QStringLiteral("M261201_090000.csv"), QStringLiteral("M261215_090000.csv")}));
     // What could not be opened stays in sight after the others opened.
     QVERIFY2(line->text().contains(QStringLiteral("M261208_090000.csv")), qPrintable(line->text()));
     // The next run opened: the line shows the folder again.
     openRows({2});
-    QVERIFY(h.waitForRuns());
+    QVERIFY(h.waitForFiles());
     QCOMPARE(opened().size(), 3);
     QCOMPARE(line->text(), QDir::toNativeSeparators(logs));
 }
