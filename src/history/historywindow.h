@@ -76,7 +76,7 @@ private:
     void showFolder(const QString &dir, std::vector<RunEntry> entries);
     // A statistics window of its own for a run read.
     stats::StatsWindow *windowFor(std::unique_ptr<run::RunFile> file);
-    // The folder's line: that runs are being read, else why the last asked for could not be
+    // The folder's line: that files are being read, else why the last run asked for could not be
     // opened, else the folder.
     void showFolderLine();
 
@@ -86,7 +86,7 @@ private:
     QString m_folder;
     // Why a run asked for since the line last showed the folder could not be opened.
     QString m_openError;
-    // Where the runs' move files are read.
+    // Where the folder's records and the runs' move files are read.
     platform::Worker *m_files = nullptr;
 };
 
