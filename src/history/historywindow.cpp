@@ -158,6 +158,7 @@ stats::StatsWindow *HistoryWindow::windowFor(std::unique_ptr<run::RunFile> file)
     w->setWindowFlag(Qt::Window);
     w->setAttribute(Qt::WA_DeleteOnClose);
     w->showRunFile(std::move(file));
+    emit runWindowOpened(w);
     return w;
 }
 
@@ -201,8 +202,12 @@ void attach(stats::StatsWindow *stats, std::function<QString()> dir) {
     stats->featureButtons()->addWidget(button);
     QObject::connect(button, &QPushButton::clicked, stats, [stats, dir = std::move(dir)] {
         auto *w = stats->findChild<HistoryWindow *>();
-        if (!w)
+        if (!w) {
             w = new HistoryWindow(stats);
+            // A run opened from the list is a past run opened from this window, as "불러오기"'s is.
+            QObject::connect(w, &HistoryWindow::runWindowOpened, stats,
+                             &stats::StatsWindow::fileWindowOpened);
+        }
         w->openFolderLater(dir());
         w->show();
         w->raise();

@@ -67,6 +67,10 @@ public:
     // Folders and runs asked for and not yet shown.
     int filesPending() const;
 
+Q_SIGNALS:
+    // A run opened from the list is shown in a window of its own (features give it theirs).
+    void runWindowOpened(stats::StatsWindow *window);
+
 private:
     void showEntries();
     // The runs the trend plot is of, the row choice filled from them, and the plot.

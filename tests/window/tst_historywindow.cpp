@@ -3,6 +3,7 @@
 // its move file, or says why not; "표 저장" writes the trend table of the runs shown.
 #include "history/historywindow.h"
 #include "history/trendplot.h"
+#include "report/filereporter.h"
 #include "run/runrecord.h"
 #include "stats/csvline.h"
 #include "stats/statswindow.h"
@@ -97,6 +98,8 @@ void TestHistoryWindow::theButtonListsTheLogFoldersRunsForTheDeviceTyped() {
     QVERIFY2(run, qPrintable(error));
     QVERIFY2(run->unreadableNotice()->isHidden(), qPrintable(run->unreadableNotice()->text()));
     QCOMPARE(run->table().moves(), quint64(30));
+    // A run opened from the list has the features of a past run opened with "불러오기".
+    QVERIFY(run->findChild<report::FileReporter *>());
 
     const QString out = logs + QStringLiteral("/trend.csv");
     QVERIFY(h->saveTrend(out));
