@@ -1,15 +1,22 @@
 // "지난 실행" on a full log folder: 1,000 run records of 35 rows each read, sorted and filtered,
-// as opening the list does, the trend table of one device's runs and the points of its trend plot.
+// as opening the list does, the trend table of one device's runs and the points of its trend plot;
+// then the list's window opened on that folder, all on the window's thread (as it was), and its
+// records read on the list's worker (as "지난 실행" reads them now), with the lateness of a 1 ms
+// timer on the window's thread meanwhile.
 //   bench_history [--quick]     (--quick: 100 records)
 #include "benchutil.h"
 
 #include "history/history.h"
+#include "history/historywindow.h"
 #include "run/runrecord.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
 
 int main(int argc, char **argv) {
+    bench::prepareApplication();
+    QApplication app(argc, argv);
     const int records = bench::hasFlag(argc, argv, "--quick") ? 100 : 1000;
     QTemporaryDir dir;
     stats::MoveTable table;
@@ -63,5 +70,30 @@ int main(int argc, char **argv) {
     }
     bench::figure("trend plot's points of one row, best", bench::quantile(trends, 0.0), "ms",
                   QStringLiteral("%1 runs").arg(points));
+
+    // The window: the records read, the list filled and the trend plot drawn, all of it on the
+    // window's thread.
+    history::HistoryWindow list;
+    list.show();
+    QApplication::processEvents();
+    std::vector<double> windowOpens;
+    for (int pass = 0; pass < 5; ++pass) {
+        const auto t1 = bench::Clock::now();
+        list.openFolder(dir.path());
+        QApplication::processEvents();
+        windowOpens.push_back(bench::secondsSince(t1) * 1000.0);
+    }
+    bench::figure("the list's window opened, median", bench::quantile(windowOpens, 0.5), "ms",
+                  QStringLiteral("%1 runs listed, on the window's thread").arg(list.shown().size()));
+    std::vector<double> late;
+    for (int pass = 0; pass < 5; ++pass) {
+        list.openFolderLater(dir.path());
+        const std::vector<double> more =
+            bench::timerLateness(600000, [&] { return list.filesPending() == 0; });
+        late.insert(late.end(), more.begin(), more.end());
+    }
+    bench::figure("  read on its worker: the timer late at most", bench::quantile(late, 1.0), "ms",
+                  QStringLiteral("a 1 ms timer on the window's thread; p99 %1 ms")
+                      .arg(bench::quantile(late, 0.99), 0, 'f', 2));
     return 0;
 }

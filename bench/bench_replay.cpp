@@ -1,9 +1,15 @@
 // A past run opened again: a move file of a million moves (about 72 MB) into a statistics window
 // of its own, to a full table and plot, with the process memory it takes a move; and a second
-// run of the same size laid beside it.
+// run of the same size laid beside it. Then the same run opened from "지난 실행" and its "보고서"
+// written, each once on the window's thread (as before they had workers) and once on their
+// workers, with the lateness of a 1 ms timer on the window's thread meanwhile.
 //   bench_replay [--quick]     (--quick: 100,000 moves instead of 1,000,000)
 #include "benchutil.h"
 
+#include "history/historywindow.h"
+#include "report/filereporter.h"
+#include "run/runfile.h"
+#include "run/runrecord.h"
 #include "stats/csvline.h"
 #include "stats/movefile.h"
 #include "stats/movestats.h"
@@ -12,6 +18,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QLineEdit>
 #include <QTableView>
 #include <QtCharts/QChartView>
 
@@ -167,5 +174,91 @@ int main(int argc, char **argv) {
     bench::figure("second run read and laid beside", bench::secondsSince(t0) * 1e3, "ms",
                   QStringLiteral("%1 moves").arg(n));
     delete w;
+
+    bench::heading("A past run opened from the list of past runs, and its report");
+    // The run's record beside its move file, so that the list holds it.
+    {
+        report::RunFacts facts;
+        facts.log = QStringLiteral("M270301_080000.TXT");
+        facts.startedMs = 1797404947045;
+        QFile record(dir.filePath(QStringLiteral("M270301_080000.json")));
+        if (!record.open(QIODevice::WriteOnly) ||
+            record.write(report::runRecordJson(facts, report::Judged(), report::Criteria())) < 0) {
+            std::fprintf(stderr, "cannot write the run record\n");
+            return 1;
+        }
+    }
+    history::HistoryWindow list;
+    list.openFolder(dir.path());
+    list.show();
+    QApplication::processEvents();
+    t0 = bench::Clock::now();
+    stats::StatsWindow *synchronous = list.openRun(0, &error);
+    if (!synchronous) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+    synchronous->show();
+    QApplication::processEvents();
+    synchronous->grab();
+    bench::figure("run opened on the window's thread (before)", bench::secondsSince(t0) * 1e3, "ms",
+                  QStringLiteral("the window's thread held all along"));
+    delete synchronous;
+    // What is left on the window's thread: a window made for the run read, shown and painted.
+    {
+        std::unique_ptr<run::RunFile> file = run::readRunFile(path, &error);
+        t0 = bench::Clock::now();
+        auto *shown = new stats::StatsWindow(&list);
+        shown->setWindowFlag(Qt::Window);
+        shown->showRunFile(std::move(file));
+        shown->show();
+        QApplication::processEvents();
+        shown->grab();
+        bench::figure("  of which showing the run read", bench::secondsSince(t0) * 1e3, "ms",
+                      QStringLiteral("left on the window's thread"));
+        delete shown;
+    }
+    // The timer's lateness with nothing to do: what the machine adds.
+    bench::figure("the window's thread idle, late at most", bench::quantile(bench::timerLateness(2000), 1.0),
+                  "ms", QStringLiteral("a 1 ms timer over 2 s"));
+    // How late a 1 ms timer on the window's thread was while the worker worked, and the CPU time
+    // the window's thread took meanwhile (a lateness beyond it is the machine's, not the window's).
+    const auto tellLateness = [](const std::vector<double> &late, double cpuSeconds) {
+        bench::figure("  the window's thread late at most", bench::quantile(late, 1.0), "ms",
+                      QStringLiteral("a 1 ms timer; p99 %1 ms").arg(bench::quantile(late, 0.99), 0, 'f', 2));
+        bench::figure("  the window's thread's CPU meanwhile", cpuSeconds * 1e3, "ms",
+                      QStringLiteral("the timer's own included"));
+    };
+    t0 = bench::Clock::now();
+    double cpu0 = bench::threadCpuSeconds();
+    list.openRunLater(0);
+    std::vector<double> late = bench::timerLateness(600000, [&] { return list.filesPending() == 0; });
+    const double opened = bench::secondsSince(t0);
+    // The window shown is painted by the event loop.
+    const std::vector<double> painting = bench::timerLateness(500);
+    late.insert(late.end(), painting.begin(), painting.end());
+    bench::figure("run opened on the list's worker (now)", opened * 1e3, "ms", QStringLiteral("until shown"));
+    tellLateness(late, bench::threadCpuSeconds() - cpu0);
+    const QList<stats::StatsWindow *> shownRuns = list.findChildren<stats::StatsWindow *>();
+    if (shownRuns.size() != 1) {
+        std::fprintf(stderr, "the run was not opened\n");
+        return 1;
+    }
+    // Its button and notice laid out and painted before anything is timed.
+    auto *reporter = new report::FileReporter(*shownRuns.first());
+    bench::runFor(500);
+    t0 = bench::Clock::now();
+    reporter->write();
+    bench::figure("report on the window's thread (before)", bench::secondsSince(t0) * 1e3, "ms",
+                  QStringLiteral("asked and waited for"));
+    t0 = bench::Clock::now();
+    cpu0 = bench::threadCpuSeconds();
+    reporter->request();
+    const double asked = bench::secondsSince(t0);
+    late = bench::timerLateness(600000, [&] { return reporter->pending() == 0; });
+    bench::figure("report on its worker (now)", bench::secondsSince(t0) * 1e3, "ms",
+                  QStringLiteral("until written; %1").arg(reporter->notice()->text().left(8)));
+    bench::figure("  asking, on the window's thread", asked * 1e3, "ms");
+    tellLateness(late, bench::threadCpuSeconds() - cpu0);
     return 0;
 }

@@ -22,10 +22,10 @@
 #include <QTimer>
 
 #include <atomic>
-#include <mutex>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <random>
 
 #if defined(Q_OS_LINUX)
@@ -99,6 +99,8 @@ public:
                 // When the controller takes each command, on the window's counter (steady clock).
                 m_plate->device().onCommand = [this](const QByteArray &frame) {
                     m_commandAt = now();
+                    if (frame.size() <= 3) // a request, not a motion
+                        return;
                     std::lock_guard<std::mutex> lock(m_frameMutex);
                     m_frame = frame;
                 };
@@ -117,7 +119,7 @@ public:
     qint64 commandAt() const { return m_commandAt; }
     // When the controller last wrote to the line, on the same clock.
     qint64 writtenAt() const { return m_writtenAt; }
-    // The last command frame the controller took, as it came over the line.
+    // The last motion frame the controller took, as it came over the line.
     QByteArray lastFrame() const {
         std::lock_guard<std::mutex> lock(m_frameMutex);
         return m_frame;

@@ -205,31 +205,12 @@ private:
     static QString describe(QObject *o) {
         QStringList chain;
         for (int i = 0; o && i < 3; ++i, o = o->parent())
-            chain << QStringLiteral("%1(%2)").arg(QLatin1String(o->metaObject()->className()), o->objectName());
+            chain << QStringLiteral("%1(%2)").arg(QLatin1String(o->metaObject()->className()),
+                                                  o->objectName());
         return chain.join(QLatin1String(" < "));
     }
     int m_depth = 0;
 };
-
-// The lateness (ms) of a 1 ms single-shot timer on the window's thread, started again each time
-// it fires, over ms of the event loop.
-std::vector<double> timerLateness(int ms) {
-    std::vector<double> late;
-    QTimer probe;
-    probe.setTimerType(Qt::PreciseTimer);
-    probe.setSingleShot(true);
-    probe.setInterval(1);
-    Clock::time_point due;
-    QObject::connect(&probe, &QTimer::timeout, &probe, [&] {
-        late.push_back(std::chrono::duration<double, std::milli>(Clock::now() - due).count());
-        due = Clock::now() + std::chrono::milliseconds(1);
-        probe.start();
-    });
-    due = Clock::now() + std::chrono::milliseconds(1);
-    probe.start();
-    bench::runFor(ms);
-    return late;
-}
 
 void latency(bool quick, bool why) {
     bench::heading("The window thread's event-loop lateness (a 1 ms timer), idle and busy");
@@ -299,13 +280,14 @@ void latency(bool quick, bool why) {
             timed->slowest.clear();
             timed->timing = true;
         }
-        const std::vector<double> late = timerLateness(phaseMs);
+        const std::vector<double> late = bench::timerLateness(phaseMs);
         if (timed) {
             timed->timing = false;
             std::sort(timed->slowest.begin(), timed->slowest.end(),
                       [](const auto &a, const auto &b) { return a.ms > b.ms; });
             for (std::size_t i = 0; i < std::min<std::size_t>(timed->slowest.size(), 12); ++i)
-                std::printf("      %8.1f ms  %s\n", timed->slowest[i].ms, qUtf8Printable(timed->slowest[i].what));
+                std::printf("      %8.1f ms  %s\n", timed->slowest[i].ms,
+                            qUtf8Printable(timed->slowest[i].what));
         }
         moves.stop();
         report.stop();

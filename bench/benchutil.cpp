@@ -75,6 +75,30 @@ void runFor(int ms) {
     loop.exec();
 }
 
+std::vector<double> timerLateness(int ms, const std::function<bool()> &done) {
+    std::vector<double> late;
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    QTimer probe;
+    probe.setTimerType(Qt::PreciseTimer);
+    probe.setSingleShot(true);
+    probe.setInterval(1);
+    Clock::time_point due;
+    QObject::connect(&probe, &QTimer::timeout, &probe, [&] {
+        late.push_back(std::chrono::duration<double, std::milli>(Clock::now() - due).count());
+        if (done && done()) {
+            loop.quit();
+            return;
+        }
+        due = Clock::now() + std::chrono::milliseconds(1);
+        probe.start();
+    });
+    due = Clock::now() + std::chrono::milliseconds(1);
+    probe.start();
+    loop.exec();
+    return late;
+}
+
 LiveWindow::LiveWindow(const QStringList &ports, bool autoStart) {
     // As the program builds it for --port paths (exactly these, even none), but the screen saver
     // is left alone.

@@ -44,6 +44,11 @@ void prepareApplication();
 // Runs the event loop for ms, with nothing of its own to do.
 void runFor(int ms);
 
+// The lateness (ms) of a 1 ms single-shot timer on the window's thread, started again each time
+// it fires, over ms of the event loop, or until done holds where it is given (asked each time the
+// timer fires).
+std::vector<double> timerLateness(int ms, const std::function<bool()> &done = {});
+
 // A main window as the program builds it (real clock, QSerialPort, no screen-saver change), its
 // log folder in a temporary directory, the given paths as its port list.
 struct LiveWindow {

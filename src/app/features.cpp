@@ -40,8 +40,12 @@ Features attachFeatures(TFmMain &window, const FeatureOptions &options) {
     f.reporter = new report::Reporter(window, *f.run, f.stats->featureButtons(), reportOptions);
     f.planner = plan::attach(window, *f.run);
     history::attach(f.stats, [] { return _LOG_DIR; });
-    // A past run opened from the statistics window gets its own "보고서".
+    // A past run opened from the statistics window gets its own "보고서"; a report of it that
+    // closing its window let go of is told in the journal, as the live run's would be.
     QObject::connect(f.stats, &stats::StatsWindow::fileWindowOpened, f.stats,
-                     [](stats::StatsWindow *w) { new report::FileReporter(*w); });
+                     [reporter = f.reporter](stats::StatsWindow *w) {
+                         QObject::connect(new report::FileReporter(*w), &report::FileReporter::lettingGo,
+                                          reporter, &report::Reporter::journal);
+                     });
     return f;
 }

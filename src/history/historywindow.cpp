@@ -2,6 +2,10 @@
 
 #include "history/trendplot.h"
 #include "main/fmmain.h"
+#include "platform/worker.h"
+#include "run/runfile.h"
+#include "stats/statsfiles.h"
+#include "stats/statstexts.h"
 #include "stats/statswindow.h"
 #include "ui_historywindow.h"
 
@@ -21,11 +25,25 @@ const QString kButton = QStringLiteral("지난 실행");
 const QString kSaveTitle = QStringLiteral("표 저장");
 const QString kCsvFilter = QStringLiteral("CSV (*.csv)");
 const QString kNoMoveFile = QStringLiteral("이동 파일이 없습니다: %1");
+
+// The run of a record: its move file (same folder and name, ".csv") and what lies beside it;
+// nullptr, with error set, when there is no move file or it cannot be used.
+std::unique_ptr<run::RunFile> readRun(const QString &recordPath, QString *error) {
+    const QFileInfo record(recordPath);
+    const QString csv = record.dir().filePath(record.completeBaseName() + QStringLiteral(".csv"));
+    if (!QFileInfo::exists(csv)) {
+        *error = kNoMoveFile.arg(QDir::toNativeSeparators(csv));
+        return nullptr;
+    }
+    return run::readRunFile(csv, error);
+}
 } // namespace
 
 HistoryWindow::HistoryWindow(QWidget *parent) : QWidget(parent, Qt::Window), m_ui(new Ui::HistoryWindow) {
     m_ui->setupUi(this);
     setFont(TFmMain::koreanFont(font()));
+    m_files = new platform::Worker(this);
+    m_files->setObjectName(QStringLiteral("HistoryFileWorker"));
     m_ui->Tb_History->setColumnCount(int(columnTitles().size()));
     m_ui->Tb_History->setHorizontalHeaderLabels(columnTitles());
     m_ui->Tb_History->horizontalHeader()->setStretchLastSection(true);
@@ -35,14 +53,8 @@ HistoryWindow::HistoryWindow(QWidget *parent) : QWidget(parent, Qt::Window), m_u
     connect(m_ui->Cb_HistoryRow, &QComboBox::currentTextChanged, this, &HistoryWindow::showTrend);
     connect(m_ui->Bt_HistorySave, &QPushButton::clicked, this, &HistoryWindow::chooseSave);
     connect(m_ui->Bt_HistoryOpen, &QPushButton::clicked, this, [this] {
-        const QModelIndexList rows = m_ui->Tb_History->selectionModel()->selectedRows();
-        for (const QModelIndex &i : rows) {
-            QString error;
-            if (stats::StatsWindow *w = openRun(i.row(), &error))
-                w->show();
-            else
-                m_ui->La_HistoryFolder->setText(error);
-        }
+        for (const QModelIndex &i : m_ui->Tb_History->selectionModel()->selectedRows())
+            openRunLater(i.row());
     });
 }
 
@@ -83,8 +95,23 @@ void HistoryWindow::showTrend() {
 }
 
 void HistoryWindow::openFolder(const QString &dir) {
-    m_all = scanFolder(dir);
-    m_ui->La_HistoryFolder->setText(QDir::toNativeSeparators(dir));
+    showFolder(dir, scanFolder(dir));
+}
+
+void HistoryWindow::openFolderLater(const QString &dir) {
+    // What was read goes back whole, never copied: the result holds it until it is taken.
+    using Entries = std::shared_ptr<std::vector<RunEntry>>;
+    m_files->run<Entries>(
+        QStringLiteral("folder"), [dir] { return std::make_shared<std::vector<RunEntry>>(scanFolder(dir)); },
+        [this, dir](const Entries &entries) { showFolder(dir, std::move(*entries)); });
+    showFolderLine();
+}
+
+void HistoryWindow::showFolder(const QString &dir, std::vector<RunEntry> entries) {
+    m_all = std::move(entries);
+    m_folder = dir;
+    m_openError.clear();
+    showFolderLine();
     showEntries();
 }
 
@@ -122,20 +149,51 @@ void HistoryWindow::chooseSave() {
 stats::StatsWindow *HistoryWindow::openRun(int row, QString *error) {
     if (row < 0 || row >= int(m_shown.size()))
         return nullptr;
-    const QFileInfo record(m_shown[std::size_t(row)].path);
-    const QString csv = record.dir().filePath(record.completeBaseName() + QStringLiteral(".csv"));
-    if (!QFileInfo::exists(csv)) {
-        *error = kNoMoveFile.arg(QDir::toNativeSeparators(csv));
-        return nullptr;
-    }
+    std::unique_ptr<run::RunFile> file = readRun(m_shown[std::size_t(row)].path, error);
+    return file ? windowFor(std::move(file)) : nullptr;
+}
+
+stats::StatsWindow *HistoryWindow::windowFor(std::unique_ptr<run::RunFile> file) {
     auto *w = new stats::StatsWindow(this);
     w->setWindowFlag(Qt::Window);
     w->setAttribute(Qt::WA_DeleteOnClose);
-    if (!w->openFile(csv, error)) {
-        delete w;
-        return nullptr;
-    }
+    w->showRunFile(std::move(file));
+    emit runWindowOpened(w);
     return w;
+}
+
+void HistoryWindow::openRunLater(int row) {
+    if (row < 0 || row >= int(m_shown.size()))
+        return;
+    // A new round of opening: what went wrong in the last one has been seen.
+    if (m_files->pending() == 0)
+        m_openError.clear();
+    const QString record = m_shown[std::size_t(row)].path;
+    stats::readRunLater(
+        *m_files, QString(), [record](QString *error) { return readRun(record, error); },
+        [this](std::unique_ptr<run::RunFile> file, const QString &error) {
+            if (file)
+                windowFor(std::move(file))->show();
+            else
+                m_openError = error;
+            showFolderLine();
+        });
+    showFolderLine();
+}
+
+bool HistoryWindow::waitForFiles(int ms) {
+    return m_files->wait(ms);
+}
+
+int HistoryWindow::filesPending() const {
+    return m_files->pending();
+}
+
+void HistoryWindow::showFolderLine() {
+    QString text = m_openError.isEmpty() ? QDir::toNativeSeparators(m_folder) : m_openError;
+    if (m_files->pending() > 0)
+        text = stats::readingText();
+    m_ui->La_HistoryFolder->setText(text);
 }
 
 void attach(stats::StatsWindow *stats, std::function<QString()> dir) {
@@ -144,9 +202,13 @@ void attach(stats::StatsWindow *stats, std::function<QString()> dir) {
     stats->featureButtons()->addWidget(button);
     QObject::connect(button, &QPushButton::clicked, stats, [stats, dir = std::move(dir)] {
         auto *w = stats->findChild<HistoryWindow *>();
-        if (!w)
+        if (!w) {
             w = new HistoryWindow(stats);
-        w->openFolder(dir());
+            // A run opened from the list is a past run opened from this window, as "불러오기"'s is.
+            QObject::connect(w, &HistoryWindow::runWindowOpened, stats,
+                             &stats::StatsWindow::fileWindowOpened);
+        }
+        w->openFolderLater(dir());
         w->show();
         w->raise();
     });

@@ -3,6 +3,13 @@
 // "표 저장" writes the trend table of the runs shown (each row's median and p99 per run, with the
 // limits) as CSV. Below the list, the trend plot of one row (chosen beside it) over the runs
 // selected in the list, or over every run shown when fewer than two are selected.
+//
+// The folder's records and a run's move file are read on the list's worker while the windows go
+// on: the line above the list says "불러오는 중…" until what was asked for is shown, then the
+// folder, or why a run could not be opened. Runs asked for while others are read wait their turn
+// and are all opened, in the order asked: each is a window the operator asked for, as each press
+// of "열기" opened one. A folder asked for while another still waits to be read takes its place:
+// the list shows the folder as it is last asked for.
 #pragma once
 
 #include "history/history.h"
@@ -18,6 +25,12 @@ class HistoryWindow;
 class QComboBox;
 class QTableWidget;
 
+namespace platform {
+class Worker;
+}
+namespace run {
+struct RunFile;
+}
 namespace stats {
 class StatsWindow;
 }
@@ -32,6 +45,8 @@ public:
 
     // Reads every record of dir again and shows those of the device number typed.
     void openFolder(const QString &dir);
+    // The same, the records read on the list's worker.
+    void openFolderLater(const QString &dir);
     void setDevice(const QString &deviceId);
     // The entries shown, in the list's order.
     const std::vector<RunEntry> &shown() const { return m_shown; }
@@ -43,16 +58,40 @@ public:
     // Opens the move file of the shown entry at row in a statistics window of its own; it is
     // returned, or nothing when the run's move file cannot be read.
     stats::StatsWindow *openRun(int row, QString *error);
+    // "열기" on the shown entry at row: its move file read on the list's worker, then shown in a
+    // window of its own, or the reason on the folder's line.
+    void openRunLater(int row);
+    // Waits at most ms (forever when negative) for the folders and runs asked for; true when none
+    // is left.
+    bool waitForFiles(int ms = -1);
+    // Folders and runs asked for and not yet shown.
+    int filesPending() const;
+
+Q_SIGNALS:
+    // A run opened from the list is shown in a window of its own (features give it theirs).
+    void runWindowOpened(stats::StatsWindow *window);
 
 private:
     void showEntries();
     // The runs the trend plot is of, the row choice filled from them, and the plot.
     void showTrend();
     void chooseSave();
+    // Shows the records read from dir.
+    void showFolder(const QString &dir, std::vector<RunEntry> entries);
+    // A statistics window of its own for a run read.
+    stats::StatsWindow *windowFor(std::unique_ptr<run::RunFile> file);
+    // The folder's line: that files are being read, else why the last run asked for could not be
+    // opened, else the folder.
+    void showFolderLine();
 
     std::unique_ptr<Ui::HistoryWindow> m_ui;
     std::vector<RunEntry> m_all;
     std::vector<RunEntry> m_shown;
+    QString m_folder;
+    // Why a run asked for since the line last showed the folder could not be opened.
+    QString m_openError;
+    // Where the folder's records and the runs' move files are read.
+    platform::Worker *m_files = nullptr;
 };
 
 // Puts "지난 실행" into a statistics window's row of buttons, on the folder dir() names.

@@ -464,6 +464,8 @@ int main(int argc, char *argv[]) {
         return runStatsOnly(cl.statsFile(), cl.criteria(), cl.criteriaPath());
     if (cl.historyMode()) {
         history::HistoryWindow list;
+        QObject::connect(&list, &history::HistoryWindow::runWindowOpened, &list,
+                         [](stats::StatsWindow *w) { new report::FileReporter(*w); });
         list.openFolder(cl.historyDir().isEmpty() ? _LOG_DIR : cl.historyDir());
         list.setDevice(cl.deviceId());
         list.show();

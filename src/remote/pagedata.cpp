@@ -170,14 +170,20 @@ void appendFixed1(QByteArray &out, double v) {
         out += QByteArray::number(v, 'f', 1);
         return;
     }
-    if (tenths < 0) {
-        out += '-';
-        tenths = -tenths;
-    }
-    const auto t = static_cast<qint64>(tenths);
-    out += QByteArray::number(t / 10);
-    out += '.';
-    out += char('0' + t % 10);
+    // Digits written backwards into a buffer of their own: no text is made for each number.
+    char buffer[24];
+    char *p = buffer + sizeof buffer;
+    auto t = static_cast<quint64>(std::abs(tenths));
+    *--p = char('0' + t % 10);
+    *--p = '.';
+    t /= 10;
+    do {
+        *--p = char('0' + t % 10);
+        t /= 10;
+    } while (t > 0);
+    if (tenths < 0)
+        *--p = '-';
+    out.append(p, buffer + sizeof buffer - p);
 }
 
 QByteArray plotSvg(const stats::MoveTable &table, int width, int height) {
@@ -204,7 +210,8 @@ QByteArray plotSvg(const stats::MoveTable &table, int width, int height) {
     const auto py = [&](double y) { return kTop + plotH - y / ySpan * plotH; };
 
     QByteArray svg;
-    svg.reserve(64 * 1024);
+    // About 20 bytes for each pixel column of each row: the plot is written without regrowing.
+    svg.reserve(64 * 1024 + qsizetype(table.rowCount()) * plotW * 20);
     svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + QByteArray::number(width) + "\" height=\"" +
            QByteArray::number(height) + "\" viewBox=\"0 0 " + QByteArray::number(width) + ' ' +
            QByteArray::number(height) + "\" font-family=\"sans-serif\" font-size=\"11\">";

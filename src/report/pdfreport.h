@@ -11,6 +11,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace report {
 
 struct ReportInput {
@@ -37,5 +39,7 @@ bool writePdf(const QString &path, const ReportInput &in, QString *error);
 
 // Writes the PDF and the run record beside it; false with error set when either fails.
 bool writeReportFiles(const ReportPaths &paths, const ReportInput &in, QString *error);
+// What writes a report's two files: writeReportFiles, or a stand-in of the tests.
+using ReportWriter = std::function<bool(const ReportPaths &, const ReportInput &, QString *)>;
 
 } // namespace report

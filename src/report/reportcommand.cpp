@@ -157,7 +157,8 @@ int runReportCommand(const ReportCommand &cmd, const std::function<void(const QS
     in.table = &table;
     in.clockOriginMs = originMs;
     QString error;
-    if (!writeReportFiles(ReportPaths{cmd.output, recordPathForPdf(cmd.output)}, in, &error)) {
+    const ReportWriter write = cmd.writeFiles ? cmd.writeFiles : writeReportFiles;
+    if (!write(ReportPaths{cmd.output, recordPathForPdf(cmd.output)}, in, &error)) {
         complaint(error);
         return kExitUnusable;
     }

@@ -4,6 +4,7 @@
 // exit status. Needs a QGuiApplication (fonts), which may run on the offscreen platform.
 #pragma once
 
+#include "report/pdfreport.h"
 #include "run/criteria.h"
 #include "run/runfacts.h"
 #include "stats/movestats.h"
@@ -23,6 +24,8 @@ struct ReportCommand {
     QString operatorName; // who ran the test ("작업자"), when given
     // Criteria already read (a window's): judged by these, and criteriaFile only named.
     std::optional<Criteria> criteria;
+    // What writes the files (writeReportFiles unless given).
+    ReportWriter writeFiles;
 };
 
 // The exit statuses.

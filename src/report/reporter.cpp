@@ -3,14 +3,12 @@
 #include "main/fmmain.h"
 #include "platform/clock.h"
 #include "platform/timer.h"
-#include "platform/worker.h"
 #include "report/pdfreport.h"
 #include "report/reportcommand.h"
 #include "report/reportcontrols.h"
 #include "run/liverun.h"
 #include "stats/csvline.h"
 
-#include <QDeadlineTimer>
 #include <QEvent>
 #include <QFileInfo>
 #include <QFrame>
@@ -31,9 +29,6 @@ const QString kOperatorLabel = QStringLiteral(" 작업자 : ");
 const QString kOperatorHint = QStringLiteral("보고서와 실행 기록에 들어가는 작업자 이름");
 constexpr int kDeviceBoxWidth = 120;
 constexpr int kOperatorBoxWidth = 90;
-const QString kWriting = QStringLiteral("보고서 쓰는 중…");
-// Said in the notice and the journal when closing lets go of reports still being written.
-const QString kLetGo = QStringLiteral("보고서 쓰기가 %1초 안에 끝나지 않아 기다리지 않고 닫음");
 // A test's report waits for the move the test left in flight until that move's own time-out
 // has run out (counted from the test's end, so never shorter), and this much longer for the
 // time-out's outcome to come round. A move whose wait another reply ended may never hear one,
@@ -46,8 +41,6 @@ Reporter::Reporter(TFmMain &window, run::LiveRun &run, QBoxLayout *buttons, Repo
     setObjectName(QStringLiteral("Reporter"));
     if (!m_options.writeFiles)
         m_options.writeFiles = writeReportFiles;
-    m_worker = new platform::Worker(this);
-    m_worker->setObjectName(QStringLiteral("ReportWorker"));
     connect(&m_run, &run::LiveRun::testEnded, this, &Reporter::testEnded);
     // Running while a test's report waits for the move the test left on its way.
     m_moveWait = new platform::Timer(&window.clock(), this);
@@ -93,6 +86,7 @@ Reporter::Reporter(TFmMain &window, run::LiveRun &run, QBoxLayout *buttons, Repo
     const ReportControls controls = addReportControls(buttons, &window, kButtonHint);
     m_button = controls.button;
     m_notice = controls.notice;
+    m_queue = new ReportQueue(m_notice, m_options.closeWaitMs, this);
     connect(m_button, &QPushButton::clicked, this, &Reporter::request);
 
     // A closing window is hidden after its own close handling, so moves it finished on the way
@@ -122,7 +116,7 @@ void Reporter::writeDue() {
 }
 
 int Reporter::pending() const {
-    return m_worker->pending();
+    return m_queue->pending();
 }
 
 void Reporter::request() {
@@ -132,76 +126,52 @@ void Reporter::request() {
     auto copy = std::make_shared<const run::RunCopy>(m_run.copy());
     // A report still waiting for the same files is made from this newer copy instead: it holds
     // everything the older one did.
-    m_worker->run<Outcome>(
-        where.pdf,
-        [copy, where, moveFile, writeFiles = m_options.writeFiles] {
-            // The rows are those of the log's move file, read as `morvik --report` reads it, so
-            // that the two agree row for row: the live run may hold moves journaled under an
-            // earlier log name, and a log name used again continues a file that holds earlier
-            // moves. The live run adds what the file lacks (tests, settings, firmware, outages,
-            // alarms). Without a readable move file (no move yet, or none of its lines could be
-            // written) the live run's own moves are reported.
-            RunFacts facts = copy->facts;
-            stats::MoveTable table;
-            double originMs = 0;
-            const bool fromFile = QFileInfo::exists(moveFile) &&
-                                  readMoveTable(
-                                      moveFile, table, &facts, [](const QString &) {}, &originMs);
-            const Judged judged = fromFile ? judgeTable(table, copy->criteria) : Judged();
-            ReportInput in;
-            in.facts = fromFile ? &facts : &copy->facts;
-            in.judged = fromFile ? &judged : &copy->judged;
-            in.criteria = &copy->criteria;
-            in.table = fromFile ? &table : copy->table.get();
-            // The live run's moves count their run times from the program's start, when its facts
-            // began.
-            in.clockOriginMs = fromFile ? originMs : double(copy->facts.startedMs);
-            Outcome out;
-            out.pdf = where.pdf;
-            out.moves = copy->table->moves();
-            out.ok = writeFiles(where, in, &out.error);
-            return out;
-        },
-        [this](const Outcome &out) { reportDone(out); });
-    show(kWriting);
-}
-
-void Reporter::reportDone(const Outcome &out) {
-    m_lastOk = out.ok;
-    if (out.ok) {
-        m_reportedMoves = out.moves;
-        ++m_written;
-    }
-    // While more are being written that is what the notice says; a failure stays in sight.
-    if (out.ok && m_worker->pending() > 0)
-        show(kWriting);
-    else
-        showReportOutcome(m_notice, out.ok, out.pdf, out.error);
-}
-
-void Reporter::show(const QString &text) {
-    showReportOutcome(m_notice, false, QString(), text);
+    m_queue->request(where.pdf, [copy, where, moveFile, writeFiles = m_options.writeFiles] {
+        // The rows are those of the log's move file, read as `morvik --report` reads it, so
+        // that the two agree row for row: the live run may hold moves journaled under an
+        // earlier log name, and a log name used again continues a file that holds earlier
+        // moves. The live run adds what the file lacks (tests, settings, firmware, outages,
+        // alarms). Without a readable move file (no move yet, or none of its lines could be
+        // written) the live run's own moves are reported.
+        RunFacts facts = copy->facts;
+        stats::MoveTable table;
+        double originMs = 0;
+        const bool fromFile =
+            QFileInfo::exists(moveFile) && readMoveTable(
+                                               moveFile, table, &facts, [](const QString &) {}, &originMs);
+        const Judged judged = fromFile ? judgeTable(table, copy->criteria) : Judged();
+        ReportInput in;
+        in.facts = fromFile ? &facts : &copy->facts;
+        in.judged = fromFile ? &judged : &copy->judged;
+        in.criteria = &copy->criteria;
+        in.table = fromFile ? &table : copy->table.get();
+        // The live run's moves count their run times from the program's start, when its facts
+        // began.
+        in.clockOriginMs = fromFile ? originMs : double(copy->facts.startedMs);
+        ReportQueue::Outcome out;
+        out.pdf = where.pdf;
+        out.moves = copy->table->moves();
+        out.ok = writeFiles(where, in, &out.error);
+        return out;
+    });
 }
 
 bool Reporter::waitForReports(int ms) {
-    return m_worker->wait(ms);
+    return m_queue->wait(ms);
 }
 
 bool Reporter::write() {
     request();
     // The report just asked for is the last one written.
-    return waitForReports() && m_lastOk;
+    return m_queue->waitForLast();
 }
 
-void Reporter::letGo() {
-    m_worker->letGo();
-    const QString text = kLetGo.arg((m_options.closeWaitMs + 999) / 1000);
-    show(text);
+void Reporter::journal(const QString &text) {
     m_window.addStatusLine(platform::timeStamp() + text);
 }
 
 void Reporter::writeIfNew() {
-    if (m_run.moves() != m_reportedMoves)
+    if (m_run.moves() != m_queue->movesWritten())
         request();
 }
 
@@ -214,13 +184,9 @@ bool Reporter::eventFilter(QObject *watched, QEvent *event) {
         m_run.look();
         // Reports asked for before go first, so that the one of the close only holds what they
         // did not; then the window waits for the last, a bounded time.
-        const QDeadlineTimer deadline(m_options.closeWaitMs);
-        if (waitForReports(int(deadline.remainingTime()))) {
-            writeIfNew();
-            waitForReports(int(deadline.remainingTime()));
-        }
-        if (pending() > 0)
-            letGo();
+        const QString said = m_queue->close([this] { writeIfNew(); });
+        if (!said.isEmpty())
+            journal(said);
     }
     return QObject::eventFilter(watched, event);
 }

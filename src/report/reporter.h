@@ -12,6 +12,7 @@
 // program waits for them, for a bounded time.
 #pragma once
 
+#include "report/reportqueue.h"
 #include "run/runrecord.h"
 
 #include <QObject>
@@ -25,23 +26,16 @@ class QPushButton;
 class TFmMain;
 namespace platform {
 class Timer;
-class Worker;
-} // namespace platform
+}
 namespace run {
 class LiveRun;
 }
 
 namespace report {
 
-struct ReportInput;
-
-struct ReporterOptions {
+struct ReporterOptions : ReportWriting {
     QString deviceId;
     QString operatorName;
-    // What writes the files (writeReportFiles unless given); it runs on the report's worker.
-    std::function<bool(const ReportPaths &, const ReportInput &, QString *)> writeFiles;
-    // How long closing waits for the reports still being written before it lets them go.
-    int closeWaitMs = 10000;
 };
 
 class Reporter : public QObject {
@@ -71,22 +65,14 @@ public:
     QPushButton *button() const { return m_button; }
     QLineEdit *notice() const { return m_notice; }
     // How many reports were written since the start.
-    int written() const { return m_written; }
+    int written() const { return m_queue->written(); }
+    // Adds text to the window's journal, stamped with the time, as the window's own lines are.
+    void journal(const QString &text);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    struct Outcome {
-        bool ok = false;
-        QString error;
-        QString pdf;
-        quint64 moves = 0;
-    };
-    void reportDone(const Outcome &out);
-    void show(const QString &text);
-    // Closing gives up waiting: says so, and leaves the report being written to its worker.
-    void letGo();
     void writeIfNew();
     // A test's end: the report now, or once the move it left in flight has its outcome.
     void testEnded();
@@ -101,11 +87,8 @@ private:
     QLineEdit *m_notice = nullptr;
     platform::Timer *m_moveWait = nullptr;
     // Where the reports are written, one after another.
-    platform::Worker *m_worker = nullptr;
-    quint64 m_reportedMoves = 0;
-    bool m_lastOk = false;
+    ReportQueue *m_queue = nullptr;
     bool m_closed = false;
-    int m_written = 0;
 };
 
 } // namespace report

@@ -1,5 +1,7 @@
 #include "stats/statsfiles.h"
 
+#include "platform/worker.h"
+#include "run/runfile.h"
 #include "stats/csvline.h"
 
 #include <QAbstractItemModel>
@@ -63,6 +65,24 @@ bool saveTableCsv(const QAbstractItemModel &model, const QString &path) {
     const QByteArray out = csvTable(header, rows);
     QSaveFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(out) == out.size() && f.commit();
+}
+
+void readRunLater(platform::Worker &worker, const QString &key,
+                  std::function<std::unique_ptr<run::RunFile>(QString *error)> read,
+                  std::function<void(std::unique_ptr<run::RunFile>, const QString &)> then) {
+    // What was read goes back whole, never copied: the result holds it until it is taken.
+    struct Read {
+        std::shared_ptr<std::unique_ptr<run::RunFile>> file;
+        QString error;
+    };
+    worker.run<Read>(
+        key,
+        [read = std::move(read)] {
+            Read r;
+            r.file = std::make_shared<std::unique_ptr<run::RunFile>>(read(&r.error));
+            return r;
+        },
+        [then = std::move(then)](const Read &r) { then(std::move(*r.file), r.error); });
 }
 
 } // namespace stats

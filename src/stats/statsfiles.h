@@ -6,11 +6,18 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class QAbstractItemModel;
 class QFileDialog;
 class QWidget;
+namespace platform {
+class Worker;
+}
+namespace run {
+struct RunFile;
+}
 
 namespace stats {
 
@@ -27,5 +34,12 @@ QString chosenPath(QFileDialog &dialog);
 
 // Writes the model's display texts to path; false when the file cannot be written.
 bool saveTableCsv(const QAbstractItemModel &model, const QString &path);
+
+// Reads a past run on worker by read (run there, it sets error when the run cannot be used), then
+// hands what was read, or why not, to then on the worker's own thread (the window's). key: as
+// platform::Worker::run takes it.
+void readRunLater(platform::Worker &worker, const QString &key,
+                  std::function<std::unique_ptr<run::RunFile>(QString *error)> read,
+                  std::function<void(std::unique_ptr<run::RunFile>, const QString &)> then);
 
 } // namespace stats

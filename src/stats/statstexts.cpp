@@ -21,6 +21,7 @@ const QString kUnreadable = QStringLiteral("읽을 수 없어 건너뛴 줄 %1�
 // Unreadable lines named under the table; the rest are counted.
 constexpr std::size_t kUnreadableNamed = 20;
 const QString kSeparator = QStringLiteral(" · ");
+const QString kReading = QStringLiteral("불러오는 중…");
 
 QString minutes(double ms) {
     return QDateTime::fromMSecsSinceEpoch(qint64(std::llround(ms)))
@@ -46,6 +47,10 @@ RunInfo runInfoOf(const QString &path, const run::RunFacts &facts) {
 
 QString statsTitle() {
     return kTitle;
+}
+
+QString readingText() {
+    return kReading;
 }
 
 QString statsWindowTitle(const RunInfo &info, const QString &comparedWith) {

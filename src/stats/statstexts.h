@@ -36,5 +36,7 @@ QString summaryText(const MoveTable &table, std::optional<qint64> sinceMs, const
 QString unreadableLinesText(const std::vector<quint64> &lines);
 // A saved table's or plot's name without the log's: the window's title.
 QString statsTitle();
+// What a window says while a move file it asked for is being read.
+QString readingText();
 
 } // namespace stats

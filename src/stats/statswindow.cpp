@@ -21,7 +21,6 @@ namespace stats {
 namespace {
 const QString kCompareTab = QStringLiteral("비교: %1");
 const QString kSaveFailed = QStringLiteral("저장 실패: %1");
-const QString kReading = QStringLiteral("불러오는 중…");
 // At most this often the window takes in new moves while a test runs.
 constexpr int kRefreshMs = 250;
 } // namespace
@@ -263,24 +262,13 @@ StatsWindow *StatsWindow::newWindowFor(std::unique_ptr<run::RunFile> file) {
 
 void StatsWindow::readLater(const QString &key, const QString &path,
                             std::function<void(std::unique_ptr<run::RunFile>, const QString &)> then) {
-    // What was read goes back whole, never copied: the result holds it until it is taken.
-    struct Read {
-        std::shared_ptr<std::unique_ptr<run::RunFile>> file;
-        QString error;
-    };
-    m_files->run<Read>(
-        key,
-        [path] {
-            Read r;
-            r.file = std::make_shared<std::unique_ptr<run::RunFile>>(run::readRunFile(path, &r.error));
-            return r;
-        },
-        [then = std::move(then)](const Read &r) { then(std::move(*r.file), r.error); });
-    showNotice(kReading);
+    readRunLater(
+        *m_files, key, [path](QString *error) { return run::readRunFile(path, error); }, std::move(then));
+    showNotice(readingText());
 }
 
 void StatsWindow::fileNotice(const QString &text) {
-    showNotice(text.isEmpty() && m_files->pending() > 0 ? kReading : text);
+    showNotice(text.isEmpty() && m_files->pending() > 0 ? readingText() : text);
 }
 
 void StatsWindow::openInNewWindowLater(const QString &path) {

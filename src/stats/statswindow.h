@@ -55,6 +55,8 @@ public:
     // Shows a past run read from its move file and what lies beside it (the run record, the log).
     // False, with one line saying why in error, when the file cannot be used.
     bool openFile(const QString &path, QString *error);
+    // Shows a past run already read (as openFile shows the one it reads).
+    void showRunFile(std::unique_ptr<run::RunFile> file);
     // Lays a second run's move file beside the shown one (replacing an earlier one).
     bool compareWith(const QString &path, QString *error);
     // The move file shown (empty for the live window) and the one compared with.
@@ -119,8 +121,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    // Shows a run read from its files, or lays it beside the shown one.
-    void showRunFile(std::unique_ptr<run::RunFile> file);
+    // Lays a run read from its files beside the shown one.
     void compareWithRun(std::unique_ptr<run::RunFile> reference);
     StatsWindow *newWindowFor(std::unique_ptr<run::RunFile> file);
     // Reads path on the files' worker, then hands what was read (or why not) to then.

@@ -135,7 +135,7 @@ void TestPageData::plotNamesItsRowsAndCountsThoseLeftOut() {
 void TestPageData::plotCoordinatesAreWrittenAsTheLibraryWritesThem() {
     // Halves and near-halves either side of zero, a negative that rounds to zero, and a spread of
     // coordinates as a plot has them.
-    std::vector<double> values = {0.0,  -0.0,  0.05, 0.15,  0.25,   1.05,   2.45,  -0.04, -0.05,
+    std::vector<double> values = {0.0,   -0.0, 0.05,  0.15,   0.25, 1.05, 2.45,  -0.04,   -0.05,
                                   -1.25, 9.95, 99.95, 123.45, 8.5,  1e-9, -1e-9, 1234.55, 0.349999};
     std::mt19937 draw(29);
     std::uniform_real_distribution<double> spread(-50.0, 2000.0);

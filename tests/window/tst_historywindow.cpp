@@ -3,6 +3,7 @@
 // its move file, or says why not; "표 저장" writes the trend table of the runs shown.
 #include "history/historywindow.h"
 #include "history/trendplot.h"
+#include "report/filereporter.h"
 #include "run/runrecord.h"
 #include "stats/csvline.h"
 #include "stats/statswindow.h"
@@ -61,6 +62,7 @@ class TestHistoryWindow : public QObject {
 private Q_SLOTS:
     void theButtonListsTheLogFoldersRunsForTheDeviceTyped();
     void theTrendPlotShowsTheRunsChosenOrElseAllShown();
+    void foldersAndRunsAreReadInTurnWhileTheListSaysSo();
 };
 
 void TestHistoryWindow::theButtonListsTheLogFoldersRunsForTheDeviceTyped() {
@@ -80,6 +82,7 @@ void TestHistoryWindow::theButtonListsTheLogFoldersRunsForTheDeviceTyped() {
     button->click();
     auto *h = f.stats->findChild<history::HistoryWindow *>();
     QVERIFY(h && h->isVisible());
+    QVERIFY(h->waitForFiles());
     QCOMPARE(h->list()->rowCount(), 4);
     QCOMPARE(h->list()->item(0, 0)->text(), QStringLiteral("2026-12-08 09:00"));
     QCOMPARE(h->list()->item(3, 0)->text(), QStringLiteral("broken.json"));
@@ -95,6 +98,8 @@ void TestHistoryWindow::theButtonListsTheLogFoldersRunsForTheDeviceTyped() {
     QVERIFY2(run, qPrintable(error));
     QVERIFY2(run->unreadableNotice()->isHidden(), qPrintable(run->unreadableNotice()->text()));
     QCOMPARE(run->table().moves(), quint64(30));
+    // A run opened from the list has the features of a past run opened with "불러오기".
+    QVERIFY(run->findChild<report::FileReporter *>());
 
     const QString out = logs + QStringLiteral("/trend.csv");
     QVERIFY(h->saveTrend(out));
@@ -157,6 +162,58 @@ void TestHistoryWindow::theTrendPlotShowsTheRunsChosenOrElseAllShown() {
         h.show();
         QVERIFY(h.grab().save(shot));
     }
+}
+
+void TestHistoryWindow::foldersAndRunsAreReadInTurnWhileTheListSaysSo() {
+    WindowFixture f;
+    const QString logs = f.dir.filePath(QStringLiteral("history"));
+    QVERIFY(QDir().mkpath(logs));
+    writeRun(logs, QStringLiteral("M261201_090000"), QStringLiteral("UNIT-7"), 1, true);
+    writeRun(logs, QStringLiteral("M261208_090000"), QStringLiteral("UNIT-7"), 8, false);
+    writeRun(logs, QStringLiteral("M261215_090000"), QStringLiteral("UNIT-7"), 15, true);
+    history::HistoryWindow h;
+    auto *open = h.findChild<QPushButton *>(QStringLiteral("Bt_HistoryOpen"));
+    auto *line = h.findChild<QLabel *>(QStringLiteral("La_HistoryFolder"));
+    QVERIFY(open && line);
+    // The folder read on the worker: nothing listed until it is.
+    h.openFolderLater(logs);
+    QCOMPARE(line->text(), QStringLiteral("불러오는 중…"));
+    QCOMPARE(h.list()->rowCount(), 0);
+    QVERIFY(h.waitForFiles());
+    QCOMPARE(h.list()->rowCount(), 3);
+    QCOMPARE(line->text(), QDir::toNativeSeparators(logs));
+    const auto openRows = [&](std::initializer_list<int> rows) {
+        h.list()->clearSelection();
+        for (int row : rows)
+            h.list()->selectionModel()->select(h.list()->model()->index(row, 0),
+                                               QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        open->click();
+    };
+    const auto opened = [&] {
+        QStringList files;
+        for (const stats::StatsWindow *w : h.findChildren<stats::StatsWindow *>())
+            files << QFileInfo(w->filePath()).fileName() +
+                         (w->isVisible() ? QString() : QStringLiteral(" hidden"));
+        return files;
+    };
+
+    // Newest first: the 15th, the 8th (its move file is gone), the 1st. The 8th and the 1st asked
+    // for, then the 15th before either is read: all wait their turn.
+    openRows({1, 2});
+    openRows({0});
+    QCOMPARE(h.filesPending(), 3);
+    QCOMPARE(line->text(), QStringLiteral("불러오는 중…"));
+    QVERIFY(opened().isEmpty());
+    QVERIFY(h.waitForFiles());
+    QCOMPARE(opened(),
+             (QStringList{QStringLiteral("M261201_090000.csv"), QStringLiteral("M261215_090000.csv")}));
+    // What could not be opened stays in sight after the others opened.
+    QVERIFY2(line->text().contains(QStringLiteral("M261208_090000.csv")), qPrintable(line->text()));
+    // The next run opened: the line shows the folder again.
+    openRows({2});
+    QVERIFY(h.waitForFiles());
+    QCOMPARE(opened().size(), 3);
+    QCOMPARE(line->text(), QDir::toNativeSeparators(logs));
 }
 
 QTEST_MAIN(TestHistoryWindow)

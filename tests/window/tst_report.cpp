@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSemaphore>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
 #include <QThread>
@@ -50,6 +51,8 @@ private Q_SLOTS:
     void thePastRunsReportButtonWritesBesideItsMoveFileAndReplacesNothing();
     void theOperatorIsTheLiveRunsForEveryView();
     void aMillionMovesMakeAReportOfAtMostTwoMegabytes();
+    void aPastRunsReportsAreWrittenInTurnAndClosingWaitsForThem();
+    void closingAPastRunsWindowLetsGoOfAReportThatDoesNotEnd();
     // Last: the report it lets go of ends on a thread nobody waits for.
     void closingLetsGoOfAReportThatDoesNotEndAndSaysSo();
 };
@@ -91,8 +94,9 @@ void useCriteria(WindowFixture &f, const QByteArray &json) {
 }
 
 // A writer of the report files that holds each report until the test lets it go, and tells on
-// which thread it ran and how many moves each report held.
+// which thread it ran and how many moves each report held; with writes, it then writes the files.
 struct HeldWriter {
+    bool writes = false;
     QSemaphore entered;
     QSemaphore gate;
     QSemaphore done;
@@ -103,7 +107,8 @@ struct HeldWriter {
     report::ReporterOptions options(int closeWaitMs = 10000) {
         report::ReporterOptions o;
         o.closeWaitMs = closeWaitMs;
-        o.writeFiles = [this](const report::ReportPaths &, const report::ReportInput &in, QString *) {
+        o.writeFiles = [this](const report::ReportPaths &paths, const report::ReportInput &in,
+                              QString *error) {
             entered.release();
             gate.acquire();
             {
@@ -111,8 +116,9 @@ struct HeldWriter {
                 moves.push_back(in.table->moves());
                 threads.push_back(QThread::currentThread());
             }
+            const bool ok = !writes || report::writeReportFiles(paths, in, error);
             done.release();
-            return true;
+            return ok;
         };
         return o;
     }
@@ -548,6 +554,7 @@ void TestReport::thePastRunsReportButtonWritesBesideItsMoveFileAndReplacesNothin
     QVERIFY(report::parseCriteria(R"({"default": {"median_max_s": 0.001}})", &criteria, &error));
     past.setCriteria(criteria);
     QTest::mouseClick(reporter->button(), Qt::LeftButton);
+    QVERIFY(reporter->waitForReports());
     const report::ReportPaths written = report::FileReporter::pathsFor(csv);
     QCOMPARE(QFileInfo(written.pdf).absolutePath(), QFileInfo(csv).absolutePath());
     QVERIFY(QFile::exists(written.pdf));
@@ -583,6 +590,76 @@ void TestReport::thePastRunsReportButtonWritesBesideItsMoveFileAndReplacesNothin
     QVERIFY2(reporter->notice()->text().contains(QDir::toNativeSeparators(csv)),
              qPrintable(reporter->notice()->text()));
     QVERIFY(!reporter->notice()->text().contains(QLatin1Char('\n')));
+}
+
+void TestReport::aPastRunsReportsAreWrittenInTurnAndClosingWaitsForThem() {
+    Bench b;
+    b.f.w->Bt_Org1Click(b.f.w->Bt_Org1);
+    b.f.advance(5000);
+    const QString csv = stats::csvPathForLog(b.f.w->logFilePath());
+    const report::ReportPaths paths = report::FileReporter::pathsFor(csv);
+    HeldWriter writer;
+    writer.writes = true;
+    stats::StatsWindow past;
+    auto *reporter = new report::FileReporter(past, QString(), writer.options());
+    QString error;
+    QVERIFY2(past.openFile(csv, &error), qPrintable(error));
+    past.show();
+    const auto judgeBy = [&](const QByteArray &json) {
+        report::Criteria c;
+        QVERIFY2(report::parseCriteria(json, &c, &error), qPrintable(error));
+        past.setCriteria(c);
+    };
+
+    QTest::mouseClick(reporter->button(), Qt::LeftButton);
+    QCOMPARE(reporter->notice()->text(), QStringLiteral("보고서 쓰는 중…"));
+    QVERIFY(writer.entered.tryAcquire(1, 60000));
+    // Asked for twice more while the first is written, each time judged otherwise: one waits its
+    // turn, and it is the newest.
+    judgeBy(kLooseCriteria);
+    QTest::mouseClick(reporter->button(), Qt::LeftButton);
+    judgeBy(kStrictCriteria);
+    QTest::mouseClick(reporter->button(), Qt::LeftButton);
+    QCOMPARE(reporter->pending(), 2);
+    QVERIFY(!QFile::exists(paths.pdf));
+    // Closing while they are written waits for both.
+    writer.gate.release(2);
+    QVERIFY(past.close());
+    QCOMPARE(reporter->pending(), 0);
+    QCOMPARE(writer.moves.size(), std::size_t(2));
+    QVERIFY(writer.threads[0] != QThread::currentThread());
+    QCOMPARE(readJson(paths.json).value(QStringLiteral("verdict")).toString(), QStringLiteral("fail"));
+    QVERIFY2(pdfText(paths.pdf).contains(QStringLiteral("1원점")), qPrintable(pdfText(paths.pdf).left(2000)));
+    QCOMPARE(reporter->notice()->text(), QStringLiteral("보고서: ") + QDir::toNativeSeparators(paths.pdf));
+}
+
+void TestReport::closingAPastRunsWindowLetsGoOfAReportThatDoesNotEnd() {
+    Bench b;
+    b.f.w->Bt_Org1Click(b.f.w->Bt_Org1);
+    b.f.advance(5000);
+    const QString csv = stats::csvPathForLog(b.f.w->logFilePath());
+    HeldWriter writer;
+    writer.writes = true;
+    {
+        stats::StatsWindow past;
+        auto *reporter = new report::FileReporter(past, QString(), writer.options(50));
+        QSignalSpy said(reporter, &report::FileReporter::lettingGo);
+        QString error;
+        QVERIFY2(past.openFile(csv, &error), qPrintable(error));
+        past.show();
+        reporter->request();
+        QVERIFY(writer.entered.tryAcquire(1, 60000));
+        QVERIFY(past.close());
+        QCOMPARE(reporter->pending(), 0);
+        const QString text = QStringLiteral("보고서 쓰기가 1초 안에 끝나지 않아 기다리지 않고 닫음");
+        QCOMPARE(reporter->notice()->text(), text);
+        QCOMPARE(said.size(), 1);
+        QCOMPARE(said[0][0].toString(), text);
+    }
+    // The report let go of ends by itself, its files whole, with nobody left to hear of it.
+    writer.gate.release();
+    QVERIFY(writer.done.tryAcquire(1, 60000));
+    QVERIFY(!readJson(report::FileReporter::pathsFor(csv).json).isEmpty());
 }
 
 void TestReport::theOperatorIsTheLiveRunsForEveryView() {
