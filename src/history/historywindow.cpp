@@ -158,6 +158,8 @@ stats::StatsWindow *HistoryWindow::windowFor(std::unique_ptr<run::RunFile> file)
     w->setWindowFlag(Qt::Window);
     w->setAttribute(Qt::WA_DeleteOnClose);
     w->showRunFile(std::move(file));
+    // Past runs that window opens in turn ("불러오기" there) are opened from the list too.
+    connect(w, &stats::StatsWindow::fileWindowOpened, this, &HistoryWindow::runWindowOpened);
     emit runWindowOpened(w);
     return w;
 }

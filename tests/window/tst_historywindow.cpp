@@ -98,8 +98,14 @@ void TestHistoryWindow::theButtonListsTheLogFoldersRunsForTheDeviceTyped() {
     QVERIFY2(run, qPrintable(error));
     QVERIFY2(run->unreadableNotice()->isHidden(), qPrintable(run->unreadableNotice()->text()));
     QCOMPARE(run->table().moves(), quint64(30));
-    // A run opened from the list has the features of a past run opened with "불러오기".
+    // A run opened from the list has the features of a past run opened with "불러오기", and so
+    // has a past run that window opens in turn.
     QVERIFY(run->findChild<report::FileReporter *>());
+    run->openInNewWindowLater(run->filePath());
+    QVERIFY(run->waitForFiles());
+    const QList<stats::StatsWindow *> fromRun = run->findChildren<stats::StatsWindow *>();
+    QCOMPARE(fromRun.size(), 1);
+    QVERIFY(fromRun.front()->findChild<report::FileReporter *>());
 
     const QString out = logs + QStringLiteral("/trend.csv");
     QVERIFY(h->saveTrend(out));
