@@ -23,7 +23,7 @@ int main(int argc, char **argv) {
         at[i % kRows].push_back(stats::fromMilliseconds(stats::toMilliseconds(t)));
         travel[i % kRows].push_back(stats::fromMilliseconds(stats::toMilliseconds(v)));
     }
-    forecast::Limits limits;
+    forecast::TravelLimits limits;
     limits.medianMaxS = 3.0;
     limits.p99MaxS = 3.5;
 

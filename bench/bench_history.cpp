@@ -27,18 +27,18 @@ int main(int argc, char **argv) {
         r.sinceStartSeconds = i;
         table.add(r);
     }
-    report::Criteria criteria;
+    run::Criteria criteria;
     QString error;
-    report::parseCriteria(R"({"default": {"median_max_s": 1.5, "p99_max_s": 2}})", &criteria, &error);
-    const report::Judged judged = report::judgeTable(table, criteria);
+    run::parseCriteria(R"({"default": {"median_max_s": 1.5, "p99_max_s": 2}})", &criteria, &error);
+    const run::Judged judged = run::judgeTable(table, criteria);
     for (int i = 0; i < records; ++i) {
-        report::RunFacts f;
+        run::RunFacts f;
         f.log = QStringLiteral("M%1.TXT").arg(i);
         f.deviceId = QStringLiteral("UNIT-%1").arg(i % 10);
         f.startedMs = 1797404947045 + qint64(i) * 86400000;
         QFile out(dir.filePath(QStringLiteral("M%1.json").arg(i)));
         out.open(QIODevice::WriteOnly);
-        out.write(report::runRecordJson(f, judged, criteria));
+        out.write(run::runRecordJson(f, judged, criteria));
     }
 
     bench::heading("History of runs");

@@ -117,7 +117,7 @@ int main(int argc, char **argv) {
     remote::TravelCounts counts;
     remote::PageFacts facts;
     facts.alarmCodes[55] = 3;
-    report::Criteria criteria;
+    run::Criteria criteria;
     criteria.given = true;
     criteria.defaults.medianMaxS = 1.5;
     const auto scrape = [&] {

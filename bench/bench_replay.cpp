@@ -178,12 +178,12 @@ int main(int argc, char **argv) {
     bench::heading("A past run opened from the list of past runs, and its report");
     // The run's record beside its move file, so that the list holds it.
     {
-        report::RunFacts facts;
+        run::RunFacts facts;
         facts.log = QStringLiteral("M270301_080000.TXT");
         facts.startedMs = 1797404947045;
         QFile record(dir.filePath(QStringLiteral("M270301_080000.json")));
         if (!record.open(QIODevice::WriteOnly) ||
-            record.write(report::runRecordJson(facts, report::Judged(), report::Criteria())) < 0) {
+            record.write(run::runRecordJson(facts, run::Judged(), run::Criteria())) < 0) {
             std::fprintf(stderr, "cannot write the run record\n");
             return 1;
         }

@@ -24,24 +24,24 @@ void reportOf(std::size_t n, int rows, const QTemporaryDir &dir) {
     stats::MoveTable table;
     for (std::size_t i = 0; i < n; ++i)
         table.add(bench::syntheticMove(i, rows, rng));
-    report::RunFacts facts;
+    run::RunFacts facts;
     facts.log = QStringLiteral("M261216_070907.TXT");
-    report::Criteria criteria;
+    run::Criteria criteria;
     QString error;
-    report::parseCriteria(R"({"default": {"median_max_s": 1.5, "p99_max_s": 2.0, "drift_max_pct": 10}})",
-                          &criteria, &error);
+    run::parseCriteria(R"({"default": {"median_max_s": 1.5, "p99_max_s": 2.0, "drift_max_pct": 10}})",
+                       &criteria, &error);
 
     const QString note = QStringLiteral("%1 moves, %2 rows").arg(n).arg(rows);
     auto t0 = bench::Clock::now();
-    const report::Judged judged = report::judgeTable(table, criteria);
+    const run::Judged judged = run::judgeTable(table, criteria);
     bench::figure("rows judged", bench::secondsSince(t0) * 1000, "ms", note);
     report::ReportInput in;
     in.facts = &facts;
     in.judged = &judged;
     in.criteria = &criteria;
     in.table = &table;
-    const report::ReportPaths paths{dir.filePath(QStringLiteral("r%1.pdf").arg(rows)),
-                                    dir.filePath(QStringLiteral("r%1.json").arg(rows))};
+    const run::ReportPaths paths{dir.filePath(QStringLiteral("r%1.pdf").arg(rows)),
+                                 dir.filePath(QStringLiteral("r%1.json").arg(rows))};
     t0 = bench::Clock::now();
     const double c0 = bench::cpuSeconds();
     report::writeReportFiles(paths, in, &error);

@@ -151,11 +151,11 @@ bool reportScene(Bench &b) {
     b.click(&TFmMain::Bt_VerClick, w.Bt_Ver);
     auto *reporter = w.findChild<report::Reporter *>();
     reporter->deviceIdBox()->setText(QStringLiteral("PMD-2412-0042"));
-    report::Criteria criteria;
+    run::Criteria criteria;
     QString error;
-    if (!report::parseCriteria(R"({"default": {"median_max_s": 3.0, "p99_max_s": 3.5, "drift_max_pct": 50},
+    if (!run::parseCriteria(R"({"default": {"median_max_s": 3.0, "p99_max_s": 3.5, "drift_max_pct": 50},
                                    "moves": {"1원점": {"median_max_s": 0.9}}})",
-                               &criteria, &error))
+                            &criteria, &error))
         return false;
     w.findChild<stats::StatsWindow *>()->setCriteria(criteria);
     w.CBox_Random->setChecked(true);

@@ -38,8 +38,8 @@ Features attachFeatures(TFmMain &window, const FeatureOptions &options) {
     reportOptions.deviceId = options.deviceId;
     reportOptions.operatorName = options.operatorName;
     f.reporter = new report::Reporter(window, *f.run, f.stats->featureButtons(), reportOptions);
-    f.planner = plan::attach(window, *f.run);
-    history::attach(f.stats, [] { return _LOG_DIR; });
+    f.planner = plan::makePlanner(window, *f.run);
+    history::addHistoryButton(*f.stats, [] { return _LOG_DIR; });
     // A past run opened from the statistics window gets its own "보고서"; a report of it that
     // closing its window let go of is told in the journal, as the live run's would be.
     QObject::connect(f.stats, &stats::StatsWindow::fileWindowOpened, f.stats,

@@ -35,7 +35,7 @@ struct FeatureOptions {
     // "자동 재연결" ticked at start.
     bool reconnect = false;
     // The criteria the run is judged by from the start (none unless given).
-    report::Criteria criteria;
+    run::Criteria criteria;
     // The device number and the operator at start ("장치 번호", "작업자").
     QString deviceId;
     QString operatorName;

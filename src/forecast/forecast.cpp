@@ -175,7 +175,7 @@ bool theilSen(const double *x, const double *y, std::size_t n, double level, Lin
     return true;
 }
 
-Forecast forecastRow(const float *at, const float *travel, std::size_t n, const Limits &limits,
+Forecast forecastRow(const float *at, const float *travel, std::size_t n, const TravelLimits &limits,
                      qint64 originMs, Workspace &ws) {
     Forecast f;
     if (!limits.medianMaxS && !limits.p99MaxS)

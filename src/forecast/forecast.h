@@ -44,7 +44,7 @@ constexpr std::size_t kMinP99BinMoves = 50;
 constexpr qint64 kRefreshMs = 60 * 1000;
 
 // The limits a forecast projects to: the row's travel-time limits, in seconds.
-struct Limits {
+struct TravelLimits {
     std::optional<double> medianMaxS;
     std::optional<double> p99MaxS;
 };
@@ -89,7 +89,7 @@ struct Workspace {
 
 // The forecast of one row's completed moves: at[i] the move's run time in seconds (not
 // decreasing), travel[i] its travel time. originMs is the wall clock at run time 0.
-Forecast forecastRow(const float *at, const float *travel, std::size_t n, const Limits &limits,
+Forecast forecastRow(const float *at, const float *travel, std::size_t n, const TravelLimits &limits,
                      qint64 originMs, Workspace &ws);
 
 // The Theil–Sen line through (x[i], y[i]) with its slope's and pivot's intervals at `level`:

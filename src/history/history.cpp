@@ -29,9 +29,9 @@ const QString kPastReportSuffix = QStringLiteral("_report.json");
 
 // The record's verdict word as the window shows it: 합격, 불합격, nothing without a verdict.
 QString verdictTextOfWord(const QString &word) {
-    for (report::Verdict v : {report::Verdict::Pass, report::Verdict::Fail})
-        if (word == QLatin1String(report::verdictWord(v)))
-            return report::verdictText(v);
+    for (run::Verdict v : {run::Verdict::Pass, run::Verdict::Fail})
+        if (word == QLatin1String(run::verdictWord(v)))
+            return run::verdictText(v);
     return QString();
 }
 const char *const kTitles[] = {"시작", "장치 번호", "작업자", "계획 / 경과",
@@ -64,9 +64,9 @@ RunEntry readEntry(const QString &path, const QByteArray &bytes) {
         e.error = kNotJson;
         return e;
     }
-    report::RunFacts facts;
+    run::RunFacts facts;
     QString error;
-    if (!report::readRunFacts(doc, &facts, &error)) {
+    if (!run::readRunFacts(doc, &facts, &error)) {
         e.error = kNotRecord;
         return e;
     }
@@ -79,8 +79,8 @@ RunEntry readEntry(const QString &path, const QByteArray &bytes) {
     e.plannedS = facts.plannedS;
     e.elapsedS = facts.elapsedS;
     if (!facts.tests.empty()) {
-        e.endedBy = report::testEndWord(facts.tests.back().end);
-        e.endedText = report::testEndText(facts.tests.back().end);
+        e.endedBy = run::testEndWord(facts.tests.back().end);
+        e.endedText = run::testEndText(facts.tests.back().end);
     }
     e.verdict = o.value(QStringLiteral("verdict")).toString();
     const QJsonObject criteria = o.value(QStringLiteral("criteria")).toObject();

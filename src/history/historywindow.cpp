@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QPointer>
 #include <QPushButton>
 #include <QSaveFile>
 
@@ -198,22 +199,24 @@ void HistoryWindow::showFolderLine() {
     m_ui->La_HistoryFolder->setText(text);
 }
 
-void attach(stats::StatsWindow *stats, std::function<QString()> dir) {
-    auto *button = new QPushButton(kButton, stats);
+void addHistoryButton(stats::StatsWindow &stats, std::function<QString()> dir) {
+    auto *button = new QPushButton(kButton, &stats);
     button->setObjectName(QStringLiteral("Bt_StatsHistory"));
-    stats->featureButtons()->addWidget(button);
-    QObject::connect(button, &QPushButton::clicked, stats, [stats, dir = std::move(dir)] {
-        auto *w = stats->findChild<HistoryWindow *>();
-        if (!w) {
-            w = new HistoryWindow(stats);
-            // A run opened from the list is a past run opened from this window, as "불러오기"'s is.
-            QObject::connect(w, &HistoryWindow::runWindowOpened, stats,
-                             &stats::StatsWindow::fileWindowOpened);
-        }
-        w->openFolderLater(dir());
-        w->show();
-        w->raise();
-    });
+    stats.featureButtons()->addWidget(button);
+    // One list a statistics window, made when first asked for and shown again after.
+    QObject::connect(button, &QPushButton::clicked, &stats,
+                     [stats = &stats, dir = std::move(dir), list = QPointer<HistoryWindow>()]() mutable {
+                         if (!list) {
+                             list = new HistoryWindow(stats);
+                             // A run opened from the list is a past run opened from this window, as
+                             // "불러오기"'s is.
+                             QObject::connect(list, &HistoryWindow::runWindowOpened, stats,
+                                              &stats::StatsWindow::fileWindowOpened);
+                         }
+                         list->openFolderLater(dir());
+                         list->show();
+                         list->raise();
+                     });
 }
 
 } // namespace history

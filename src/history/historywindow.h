@@ -95,6 +95,6 @@ private:
 };
 
 // Puts "지난 실행" into a statistics window's row of buttons, on the folder dir() names.
-void attach(stats::StatsWindow *stats, std::function<QString()> dir);
+void addHistoryButton(stats::StatsWindow &stats, std::function<QString()> dir);
 
 } // namespace history

@@ -212,7 +212,7 @@ public:
         // A criteria file that cannot be used is said at once, before any window opens.
         if (m_parser.isSet(m_criteria)) {
             QString error;
-            if (!report::loadCriteriaFile(m_parser.value(m_criteria), &m_criteriaRead, &error)) {
+            if (!run::loadCriteriaFile(m_parser.value(m_criteria), &m_criteriaRead, &error)) {
                 fail(error);
                 return 2;
             }
@@ -256,7 +256,7 @@ public:
         return m_parser.value(m_operator);
     }
     // The criteria of --criteria, read by finish(); not given without the option.
-    const report::Criteria &criteria() const {
+    const run::Criteria &criteria() const {
         return m_criteriaRead;
     }
     QString criteriaPath() const {
@@ -318,7 +318,7 @@ private:
                        "the report's operator."),
         QStringLiteral("NAME")};
     QCommandLineOption m_criteria;
-    report::Criteria m_criteriaRead;
+    run::Criteria m_criteriaRead;
     QCommandLineOption m_report{
         QStringLiteral("report"),
         QStringLiteral("Write the report (PDF) and run record (JSON) of this move file and "
@@ -375,7 +375,7 @@ int writeHistoryCsv(const QString &dir, const QString &deviceId, const QString &
 // `--stats FILE.csv`: the statistics window alone on a move file, judged by the criteria of
 // `--criteria` when given. A file that cannot be used is refused on the terminal, with the
 // reason, before any window opens.
-int runStatsOnly(const QString &path, const report::Criteria &criteria, const QString &criteriaPath) {
+int runStatsOnly(const QString &path, const run::Criteria &criteria, const QString &criteriaPath) {
     stats::StatsWindow window;
     window.setFont(TFmMain::koreanFont(window.font()));
     if (criteria.given)

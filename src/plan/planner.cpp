@@ -166,7 +166,7 @@ void Planner::clearEndText() {
     m_endText.clear();
 }
 
-Planner *attach(TFmMain &window, run::LiveRun &run) {
+Planner *makePlanner(TFmMain &window, run::LiveRun &run) {
     auto *planner = new Planner(window);
     planner->setCriteriaCheck([&run] { return firstFailingRow(run.table(), run.criteria()); });
     QObject::connect(planner, &Planner::stopping, &run, [&run](Planner::End how, const FailingRow &row) {

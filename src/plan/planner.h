@@ -87,6 +87,6 @@ private:
 
 // Puts the planned end together with a window: the criteria stop judges the live run's table by
 // its criteria, and the run learns the plan and how a test it stopped ended.
-Planner *attach(TFmMain &window, run::LiveRun &run);
+Planner *makePlanner(TFmMain &window, run::LiveRun &run);
 
 } // namespace plan

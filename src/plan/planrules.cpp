@@ -139,17 +139,17 @@ Phase phaseOf(const RunSnapshot &s, bool ended) {
     return s.resting ? Phase::Rest : Phase::Run;
 }
 
-std::optional<FailingRow> firstFailingRow(const stats::MoveTable &table, const report::Criteria &criteria,
+std::optional<FailingRow> firstFailingRow(const stats::MoveTable &table, const run::Criteria &criteria,
                                           quint64 movesMin) {
     if (!criteria.given)
         return std::nullopt;
     for (int i = 0; i < table.rowCount(); ++i) {
         const stats::MoveRow &row = table.row(i);
-        const report::Limits limits = criteria.limitsFor(row.name);
+        const run::Limits limits = criteria.limitsFor(row.name);
         if (row.travel.size() < (limits.movesMin ? quint64(*limits.movesMin) : movesMin))
             continue;
-        const report::RowJudgement j = report::judgeRow(limits, table.figures(i), row.timeouts, row.alarms);
-        if (j.verdict == report::Verdict::Fail)
+        const run::RowJudgement j = run::judgeRow(limits, table.figures(i), row.timeouts, row.alarms);
+        if (j.verdict == run::Verdict::Fail)
             return FailingRow{row.name, j.reasonTexts()};
     }
     return std::nullopt;

@@ -72,7 +72,7 @@ struct FailingRow {
 // The first row of the table, in its order, that fails its criteria with at least the completed
 // moves its criteria's moves_min asks (movesMin where they ask none); nothing without criteria or
 // without such a row.
-std::optional<FailingRow> firstFailingRow(const stats::MoveTable &table, const report::Criteria &criteria,
+std::optional<FailingRow> firstFailingRow(const stats::MoveTable &table, const run::Criteria &criteria,
                                           quint64 movesMin = kStopMovesMin);
 
 } // namespace plan

@@ -58,7 +58,7 @@ PageFacts pageFacts(const run::RunState &run, qint64 counterMs) {
     f.testEnded = run.testEnded();
     f.deviceId = run.facts().deviceId;
     f.operatorName = run.facts().operatorName;
-    f.verdict = QString::fromLatin1(report::verdictWord(run.judged().verdict));
+    f.verdict = QString::fromLatin1(run::verdictWord(run.judged().verdict));
     return f;
 }
 
@@ -101,7 +101,7 @@ QByteArray statusJson(const RunSnapshot &s, const PageFacts &f) {
     o[QStringLiteral("bp_state")] = s.bpState;
     o[QStringLiteral("lp_state")] = s.lpState;
     o[QStringLiteral("log")] = s.logName;
-    o[QStringLiteral("settings")] = report::settingsObject(s.settings);
+    o[QStringLiteral("settings")] = run::settingsObject(s.settings);
     QJsonObject files;
     files[QStringLiteral("moves_csv")] = f.haveMoves;
     files[QStringLiteral("log")] = f.haveLog;
@@ -111,10 +111,10 @@ QByteArray statusJson(const RunSnapshot &s, const PageFacts &f) {
     return compact(o);
 }
 
-QByteArray rowsJson(const report::Judged &judged, quint64 moves) {
+QByteArray rowsJson(const run::Judged &judged, quint64 moves) {
     QJsonArray rows, forecasts;
-    for (const report::RowResult &r : judged.rows) {
-        rows.append(report::rowJson(r));
+    for (const run::RowResult &r : judged.rows) {
+        rows.append(run::rowJson(r));
         forecasts.append(QJsonObject{{QStringLiteral("text"), forecast::forecastText(r.forecast)},
                                      {QStringLiteral("slope"), forecast::slopeText(r.forecast)}});
     }

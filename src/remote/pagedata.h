@@ -47,7 +47,7 @@ QByteArray statusJson(const RunSnapshot &s, const PageFacts &f);
 // The judged rows of a run of `moves` moves, each as the run record writes it (the page shows
 // each reason's text), and beside them each row's forecast as the window shows it:
 // {"moves": n, "rows": [...], "forecasts": [{"text": …, "slope": …}, …]}.
-QByteArray rowsJson(const report::Judged &judged, quint64 moves);
+QByteArray rowsJson(const run::Judged &judged, quint64 moves);
 
 // The last lines of one journal list, each numbered from 1 in the order it came.
 class RecentLines {

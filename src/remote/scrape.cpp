@@ -1,6 +1,8 @@
 #include "remote/scrape.h"
 
+#include "plan/planrules.h"
 #include "remote/metrics.h"
+#include "stats/csvline.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,15 +11,21 @@ namespace remote {
 
 using metrics::label;
 using metrics::Type;
+using plan::Phase;
+using run::Verdict;
 
 namespace {
 
+QString verdictLabel(Verdict v) {
+    return QString::fromLatin1(run::verdictWord(v));
+}
+
 // A family whose samples say which of words holds: 1 for it, 0 for the others.
 void oneHot(metrics::Writer &w, const QByteArray &name, const char *label, const QString &help,
-            std::initializer_list<const char *> words, const QString &current) {
+            std::initializer_list<QString> words, const QString &current) {
     w.family(name, Type::Gauge, help);
-    for (const char *word : words)
-        w.sample(metrics::label(label, QString::fromLatin1(word)), current == QLatin1String(word) ? 1 : 0);
+    for (const QString &word : words)
+        w.sample(metrics::label(label, word), current == word ? 1 : 0);
 }
 
 } // namespace
@@ -51,10 +59,10 @@ void TravelCounts::update(const stats::MoveTable &table) {
     }
 }
 
-std::vector<double> forecastCrossings(const report::Judged &judged) {
+std::vector<double> forecastCrossings(const run::Judged &judged) {
     std::vector<double> at;
     bool any = false;
-    for (const report::RowResult &r : judged.rows) {
+    for (const run::RowResult &r : judged.rows) {
         const bool crossing = r.forecast.state == forecast::State::Crossing;
         any = any || crossing;
         at.push_back(crossing ? double(r.forecast.atMs) / 1000.0 : std::nan(""));
@@ -64,8 +72,7 @@ std::vector<double> forecastCrossings(const report::Judged &judged) {
 }
 
 QByteArray scrapeBytes(const RunSnapshot &s, const PageFacts &f, const ScrapeInfo &info,
-                       const stats::MoveTable &table, TravelCounts &counts,
-                       const report::Criteria &criteria) {
+                       const stats::MoveTable &table, TravelCounts &counts, const run::Criteria &criteria) {
     counts.update(table);
     metrics::Writer w;
     // About 1.3 KB a row (its moves, buckets, median and limits) and 3 KB besides.
@@ -91,7 +98,9 @@ QByteArray scrapeBytes(const RunSnapshot &s, const PageFacts &f, const ScrapeInf
              QStringLiteral("1 while a test waits for its port to come back."));
     w.sample({}, s.paused ? 1 : 0);
     oneHot(w, "morvik_test_phase", "phase", QStringLiteral("The test's phase, one-hot."),
-           {"run", "rest", "paused", "ended", "none"}, phaseWord(s, f));
+           {plan::phaseWord(Phase::Run), plan::phaseWord(Phase::Rest), plan::phaseWord(Phase::Paused),
+            plan::phaseWord(Phase::Ended), plan::phaseWord(Phase::None)},
+           phaseWord(s, f));
     if (f.elapsedSeconds >= 0) {
         w.family("morvik_test_elapsed_seconds", Type::Gauge,
                  QStringLiteral("Time the running test has run, less its pauses for the port."));
@@ -111,17 +120,17 @@ QByteArray scrapeBytes(const RunSnapshot &s, const PageFacts &f, const ScrapeInf
 
     // Outcome words as the move file writes them.
     w.family("morvik_moves_total", Type::Counter, QStringLiteral("Finished moves by row and outcome."));
+    using Outcome = MoveRecord::Outcome;
     for (int i = 0; i < table.rowCount(); ++i) {
-        const stats::MoveRow &r = table.row(i);
-        const quint64 done = r.travel.size();
-        const quint64 aborted = r.count - done - r.timeouts - r.alarms - r.notSent;
-        const std::pair<const char *, quint64> outcomes[] = {{"done", done},
-                                                             {"timeout", r.timeouts},
-                                                             {"alarm", r.alarms},
-                                                             {"notsent", r.notSent},
-                                                             {"aborted", aborted}};
-        for (const auto &[word, n] : outcomes)
-            w.sample(rowLabels[std::size_t(i)] + ",outcome=\"" + word + '"', double(n));
+        const run::RowOutcomes o = run::outcomesOf(table.row(i));
+        const std::pair<Outcome, quint64> outcomes[] = {{Outcome::Done, o.done},
+                                                        {Outcome::Timeout, o.timeouts},
+                                                        {Outcome::Alarm, o.alarms},
+                                                        {Outcome::NotSent, o.notSent},
+                                                        {Outcome::Aborted, o.aborted}};
+        for (const auto &[outcome, n] : outcomes)
+            w.sample(rowLabels[std::size_t(i)] + ",outcome=\"" + stats::outcomeWord(outcome) + '"',
+                     double(n));
     }
     w.family("morvik_travel_seconds", Type::Histogram,
              QStringLiteral("Travel times of completed moves by row."));
@@ -137,7 +146,7 @@ QByteArray scrapeBytes(const RunSnapshot &s, const PageFacts &f, const ScrapeInf
         w.family("morvik_row_limit_seconds", Type::Gauge,
                  QStringLiteral("A row's travel-time limits by key."));
         for (int i = 0; i < table.rowCount(); ++i) {
-            const report::Limits l = criteria.limitsFor(table.row(i).name);
+            const run::Limits l = criteria.limitsFor(table.row(i).name);
             const std::pair<const char *, std::optional<double>> keys[] = {{"median_max_s", l.medianMaxS},
                                                                            {"p99_max_s", l.p99MaxS}};
             for (const auto &[key, value] : keys)
@@ -163,7 +172,8 @@ QByteArray scrapeBytes(const RunSnapshot &s, const PageFacts &f, const ScrapeInf
              QStringLiteral("Time the port was away, summed over the outages that ended."));
     w.sample({}, f.outageSeconds);
     oneHot(w, "morvik_verdict", "verdict", QStringLiteral("The run's verdict by its criteria, one-hot."),
-           {"pass", "fail", "none"}, f.verdict);
+           {verdictLabel(Verdict::Pass), verdictLabel(Verdict::Fail), verdictLabel(Verdict::None)},
+           f.verdict);
     return w.bytes();
 }
 

@@ -47,10 +47,10 @@ struct ScrapeInfo {
 
 // Per row of judged, when its forecast crosses its limit as a Unix time; NaN for a row without a
 // crossing ahead (no limit, too little data, no trend, already over); empty when no row has one.
-std::vector<double> forecastCrossings(const report::Judged &judged);
+std::vector<double> forecastCrossings(const run::Judged &judged);
 
 // The whole scrape; counts are brought up to date with the table first.
 QByteArray scrapeBytes(const RunSnapshot &s, const PageFacts &f, const ScrapeInfo &info,
-                       const stats::MoveTable &table, TravelCounts &counts, const report::Criteria &criteria);
+                       const stats::MoveTable &table, TravelCounts &counts, const run::Criteria &criteria);
 
 } // namespace remote

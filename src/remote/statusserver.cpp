@@ -247,11 +247,11 @@ QString StatusServer::movesPath() const {
 }
 
 QString StatusServer::reportPath() const {
-    return report::reportPathsForLog(logPath()).pdf;
+    return run::reportPathsForLog(logPath()).pdf;
 }
 
 QString StatusServer::recordPath() const {
-    return report::reportPathsForLog(logPath()).json;
+    return run::reportPathsForLog(logPath()).json;
 }
 
 void StatusServer::answer(Connection &c) {

@@ -30,8 +30,9 @@ FileReporter::~FileReporter() {
     m_queue->close();
 }
 
-ReportPaths FileReporter::pathsFor(const QString &moveFile) {
-    return ReportPaths{besideWithSuffix(moveFile, "_report.pdf"), besideWithSuffix(moveFile, "_report.json")};
+run::ReportPaths FileReporter::pathsFor(const QString &moveFile) {
+    return run::ReportPaths{run::besideWithSuffix(moveFile, "_report.pdf"),
+                            run::besideWithSuffix(moveFile, "_report.json")};
 }
 
 void FileReporter::request() {

@@ -129,9 +129,9 @@ QString sourceText(MoveRecord::Source s) {
     case MoveRecord::Source::Manual:
         return QStringLiteral("수동");
     case MoveRecord::Source::Self:
-        return testKindText(TestRun::Kind::Self);
+        return run::testKindText(run::TestRun::Kind::Self);
     case MoveRecord::Source::Repeat:
-        return testKindText(TestRun::Kind::Repeat);
+        return run::testKindText(run::TestRun::Kind::Repeat);
     }
     return QString();
 }
@@ -146,7 +146,7 @@ QString optionalPct(const std::optional<double> &v) {
 }
 
 QString changeCell(const std::optional<double> &v) {
-    return v ? changeText(*v) : QString();
+    return v ? run::changeText(*v) : QString();
 }
 
 QString tickText(double v, double step) {
@@ -381,7 +381,7 @@ constexpr double kMostProjection = 3.0;
 // crossing (up to kMostProjection times the run) and is drawn as a bold dashed line from the
 // trend at the last move to the limit, with its interval as a band on the limit line.
 void drawPlot(Pages &pages, const QRectF &box, const QString &name, const std::vector<Series> &series,
-              const TimeAxis &axis, const Limits &limits, const forecast::Forecast *fc) {
+              const TimeAxis &axis, const run::Limits &limits, const forecast::Forecast *fc) {
     const bool projects = fc && fc->state == forecast::State::Crossing;
     const double xMax =
         projects ? std::max(axis.xMax, std::min(fc->lastAtS + fc->highS * 1.05,
@@ -528,7 +528,7 @@ void drawPlot(Pages &pages, const QRectF &box, const QString &name, const std::v
     }
 }
 
-QString firmwareText(const RunFacts &f) {
+QString firmwareText(const run::RunFacts &f) {
     if (f.movesOnly)
         return kUnknown;
     if (f.spVersion.isEmpty() && f.bpVersion.isEmpty())
@@ -537,7 +537,7 @@ QString firmwareText(const RunFacts &f) {
     return QStringLiteral("SP %1   BP %2").arg(part(f.spVersion), part(f.bpVersion));
 }
 
-QString sourcesText(const RunFacts &f) {
+QString sourcesText(const run::RunFacts &f) {
     QStringList parts;
     for (const auto &[source, count] : f.movesBySource)
         parts << kSourceCount.arg(sourceText(source)).arg(count);
@@ -545,7 +545,7 @@ QString sourcesText(const RunFacts &f) {
 }
 
 void writeHeading(Pages &pages, const ReportInput &in) {
-    const RunFacts &f = *in.facts;
+    const run::RunFacts &f = *in.facts;
     pages.paragraph(kTitle, kTitlePt, true);
     if (f.movesOnly) {
         pages.skip(2);
@@ -558,10 +558,10 @@ void writeHeading(Pages &pages, const ReportInput &in) {
     pages.field(kDeviceId, f.deviceId);
     pages.field(kOperator, f.operatorName);
     pages.field(kPort, known(f.port));
-    pages.field(kVariant, known(variantText(f)));
+    pages.field(kVariant, known(run::variantText(f)));
     pages.field(kFirmware, firmwareText(f));
-    pages.field(f.movesOnly ? kFirstMove : kStarted, timeText(f, f.startedMs));
-    pages.field(f.movesOnly ? kLastMove : kEnded, timeText(f, f.endedMs));
+    pages.field(f.movesOnly ? kFirstMove : kStarted, run::timeText(f, f.startedMs));
+    pages.field(f.movesOnly ? kLastMove : kEnded, run::timeText(f, f.endedMs));
     pages.field(kRunTime, known(hms(f.totalRunSeconds)));
     pages.field(kCycles, known(QString::number(f.cycles)));
     if (!f.movesBySource.empty())
@@ -575,27 +575,27 @@ void writeHeading(Pages &pages, const ReportInput &in) {
         pages.field(kUnreadable.arg(f.unreadableLines.size()), numbers.join(QStringLiteral(", ")));
     }
     pages.skip(6);
-    const Verdict v = in.judged->verdict;
-    pages.paragraph(kVerdict + QStringLiteral(": ") + verdictLine(*in.criteria, v), 15, true);
-    if (v == Verdict::Fail)
+    const run::Verdict v = in.judged->verdict;
+    pages.paragraph(kVerdict + QStringLiteral(": ") + run::verdictLine(*in.criteria, v), 15, true);
+    if (v == run::Verdict::Fail)
         pages.paragraph(kFailingRows + QStringLiteral(": ") + in.judged->failing().join(QStringLiteral(", ")),
                         kBodyPt);
 }
 
-void writeEvents(Pages &pages, const RunFacts &f) {
+void writeEvents(Pages &pages, const run::RunFacts &f) {
     pages.heading(kTests);
     if (f.movesOnly)
         pages.paragraph(kUnknown, kBodyPt);
     else if (f.tests.empty())
         pages.paragraph(kNoTests, kBodyPt);
-    for (const TestRun &t : f.tests) {
-        pages.paragraph(
-            QStringLiteral("%1  %2 ~ %3").arg(testTitle(t), timeText(f, t.startMs), timeText(f, t.endMs)),
-            kBodyPt);
+    for (const run::TestRun &t : f.tests) {
+        pages.paragraph(QStringLiteral("%1  %2 ~ %3")
+                            .arg(run::testTitle(t), run::timeText(f, t.startMs), run::timeText(f, t.endMs)),
+                        kBodyPt);
         pages.paragraph(settingsText(t.settings), kSmallPt, false, kMargin + 14, kWidth - 14);
-        if (t.end == TestEnd::Duration && f.plannedS)
+        if (t.end == run::TestEnd::Duration && f.plannedS)
             pages.paragraph(plan::plannedDoneLine(*f.plannedS), kSmallPt, false, kMargin + 14, kWidth - 14);
-        if (t.end == TestEnd::Criteria)
+        if (t.end == run::TestEnd::Criteria)
             pages.paragraph(plan::criteriaStopText(t.failingRow) + QStringLiteral(": ") +
                                 t.failingReasons.join(QStringLiteral("; ")),
                             kSmallPt, false, kMargin + 14, kWidth - 14);
@@ -606,9 +606,9 @@ void writeEvents(Pages &pages, const RunFacts &f) {
         pages.paragraph(kUnknown, kBodyPt);
     else if (f.outages.empty())
         pages.paragraph(kNoOutages, kBodyPt);
-    for (const Outage &o : f.outages)
+    for (const run::Outage &o : f.outages)
         pages.paragraph(QStringLiteral("%1  %2 ~ %3  %4")
-                            .arg(o.port, timeText(f, o.lostMs), timeText(f, o.backMs),
+                            .arg(o.port, run::timeText(f, o.lostMs), run::timeText(f, o.backMs),
                                  o.downMs >= 0 ? reconnect::downtimeText(o.downMs) : kStillDown),
                         kBodyPt);
     pages.heading(kAlarms);
@@ -627,12 +627,12 @@ void writeEvents(Pages &pages, const RunFacts &f) {
 void writeForecasts(Pages &pages, const ReportInput &in) {
     const auto &rows = in.judged->rows;
     if (std::none_of(rows.begin(), rows.end(),
-                     [](const RowResult &r) { return r.forecast.state != forecast::State::NoLimit; }))
+                     [](const run::RowResult &r) { return r.forecast.state != forecast::State::NoLimit; }))
         return;
     pages.heading(kForecasts);
     // A row's forecast and its slope are too long for a table's cells: each row is a field whose
     // value wraps, so nothing is cut off.
-    for (const RowResult &r : rows) {
+    for (const run::RowResult &r : rows) {
         if (r.forecast.state == forecast::State::NoLimit)
             continue;
         const QString slope = forecast::slopeText(r.forecast);
@@ -650,14 +650,14 @@ void writeTable(Pages &pages, const ReportInput &in) {
         head << QString::fromUtf8(h);
     pages.tableRow(head, kTableWidths, true, false);
     bool shade = false;
-    for (const RowResult &r : in.judged->rows) {
+    for (const run::RowResult &r : in.judged->rows) {
         const stats::Summary &t = r.figures.travel;
         auto fig = [&](double v) { return t.count ? seconds(v) : QString(); };
         pages.tableRow(QStringList{r.name, QString::number(r.count), fig(t.min),
                                    t.count ? stats::travelText(t.median) : QString(), fig(t.p99), fig(t.max),
                                    fig(t.mean), fig(t.stddev), QString::number(r.timeouts),
                                    QString::number(r.alarms), optionalPct(r.figures.drift),
-                                   verdictText(r.judgement.verdict)},
+                                   run::verdictText(r.judgement.verdict)},
                        kTableWidths, false, shade);
         shade = !shade;
     }
@@ -672,11 +672,11 @@ void writeTable(Pages &pages, const ReportInput &in) {
     static const double widths[] = {135, 65, 65, 55, 65, 65, 65};
     pages.tableRow(chead, widths, true, false);
     shade = false;
-    auto median = [](const std::optional<CompareSide> &s) {
+    auto median = [](const std::optional<run::CompareSide> &s) {
         return s ? stats::travelText(s->median) : QString();
     };
-    auto p99 = [](const std::optional<CompareSide> &s) { return s ? seconds(s->p99) : QString(); };
-    for (const RowComparison &c : in.compared) {
+    auto p99 = [](const std::optional<run::CompareSide> &s) { return s ? seconds(s->p99) : QString(); };
+    for (const run::RowComparison &c : in.compared) {
         pages.tableRow(QStringList{c.name, median(c.reference), median(c.current),
                                    changeCell(c.medianChangePct), p99(c.reference), p99(c.current),
                                    changeCell(c.p99ChangePct)},
@@ -688,7 +688,7 @@ void writeTable(Pages &pages, const ReportInput &in) {
 
 void writeCriteria(Pages &pages, const ReportInput &in) {
     pages.heading(kCriteria);
-    const Criteria &c = *in.criteria;
+    const run::Criteria &c = *in.criteria;
     if (!c.given) {
         pages.paragraph(kNoCriteria, kBodyPt);
         return;
@@ -696,14 +696,14 @@ void writeCriteria(Pages &pages, const ReportInput &in) {
     if (!c.file.isEmpty() || !c.sha256.isEmpty())
         pages.field(kCriteriaFile,
                     kCriteriaSource.arg(c.file.isEmpty() ? kCriteriaTyped : c.file, c.sha256.left(12)));
-    pages.field(kDefaultLimits, limitsText(c.defaults));
+    pages.field(kDefaultLimits, run::limitsText(c.defaults));
     for (const auto &[name, limits] : c.moves)
-        pages.field(name, limitsText(limits));
-    const Verdict v = in.judged->verdict;
+        pages.field(name, run::limitsText(limits));
+    const run::Verdict v = in.judged->verdict;
     pages.skip(4);
-    pages.paragraph(kVerdict + QStringLiteral(": ") + verdictLine(c, v), kHeadPt, true);
+    pages.paragraph(kVerdict + QStringLiteral(": ") + run::verdictLine(c, v), kHeadPt, true);
     // Every row with a reason: why it failed, or why it has no verdict.
-    for (const RowResult &r : in.judged->rows) {
+    for (const run::RowResult &r : in.judged->rows) {
         if (r.judgement.reasons.empty())
             continue;
         pages.paragraph(r.name + QStringLiteral(": ") + r.judgement.reasonTexts().join(QStringLiteral(", ")),
@@ -724,7 +724,7 @@ void writePlots(Pages &pages, const ReportInput &in) {
     axis.xMax = xMax;
     axis.originMs = in.clockOriginMs;
     // Ticks on the run's own clock: its offset, its wall clock, or this machine's zone.
-    const RunFacts &f = *in.facts;
+    const run::RunFacts &f = *in.facts;
     axis.offsetMs =
         f.wallClock ? 0
         : f.utcOffsetSeconds
@@ -758,7 +758,7 @@ void writePlots(Pages &pages, const ReportInput &in) {
     pages.paragraph(kPlots, kHeadPt, true);
     pages.paragraph(kPlotNote, kSmallPt);
     QHash<QString, const forecast::Forecast *> forecasts;
-    for (const RowResult &r : in.judged->rows)
+    for (const run::RowResult &r : in.judged->rows)
         if (r.forecast.state == forecast::State::Crossing)
             forecasts.insert(r.name, &r.forecast);
     if (!forecasts.isEmpty())
@@ -771,7 +771,7 @@ void writePlots(Pages &pages, const ReportInput &in) {
         const int col = int(i % kPlotsAcross);
         if (col == 0)
             pages.ensure(h);
-        const Limits limits = in.criteria->given ? in.criteria->limitsFor(names[i]) : Limits{};
+        const run::Limits limits = in.criteria->given ? in.criteria->limitsFor(names[i]) : run::Limits{};
         drawPlot(pages, QRectF(kMargin + col * (w + gap), pages.y(), w, h), names[i], plots[i], axis, limits,
                  forecasts.value(names[i], nullptr));
         if (col == kPlotsAcross - 1 || i + 1 == plots.size())
@@ -836,13 +836,13 @@ bool writePdf(const QString &path, const ReportInput &in, QString *error) {
     return true;
 }
 
-bool writeReportFiles(const ReportPaths &paths, const ReportInput &in, QString *error) {
+bool writeReportFiles(const run::ReportPaths &paths, const ReportInput &in, QString *error) {
     // The PDF first, then the record, each whole or not at all.
     if (!writePdf(paths.pdf, in, error))
         return false;
     QSaveFile json(paths.json);
     const QByteArray bytes =
-        runRecordJson(*in.facts, *in.judged, *in.criteria, in.reference ? &in.compared : nullptr);
+        run::runRecordJson(*in.facts, *in.judged, *in.criteria, in.reference ? &in.compared : nullptr);
     if (!json.open(QIODevice::WriteOnly) || json.write(bytes) != bytes.size() || !json.commit())
         return failed(error, paths.json);
     return true;

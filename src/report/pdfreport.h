@@ -16,9 +16,9 @@
 namespace report {
 
 struct ReportInput {
-    const RunFacts *facts = nullptr;
-    const Judged *judged = nullptr;
-    const Criteria *criteria = nullptr;
+    const run::RunFacts *facts = nullptr;
+    const run::Judged *judged = nullptr;
+    const run::Criteria *criteria = nullptr;
     // The moves of the rows, for the plots, and the wall clock at the run's second 0 (ms since the
     // epoch) that their time axis reads; 0 when not known (the axis then counts run time).
     const stats::MoveTable *table = nullptr;
@@ -27,7 +27,7 @@ struct ReportInput {
     // and the rows of both compared.
     QString referenceName;
     const stats::MoveTable *reference = nullptr;
-    std::vector<RowComparison> compared;
+    std::vector<run::RowComparison> compared;
 };
 
 // The font family the report writes with: NanumBarunGothic, else Noto Sans CJK KR, else the
@@ -38,8 +38,8 @@ QString reportFontFamily();
 bool writePdf(const QString &path, const ReportInput &in, QString *error);
 
 // Writes the PDF and the run record beside it; false with error set when either fails.
-bool writeReportFiles(const ReportPaths &paths, const ReportInput &in, QString *error);
+bool writeReportFiles(const run::ReportPaths &paths, const ReportInput &in, QString *error);
 // What writes a report's two files: writeReportFiles, or a stand-in of the tests.
-using ReportWriter = std::function<bool(const ReportPaths &, const ReportInput &, QString *)>;
+using ReportWriter = std::function<bool(const run::ReportPaths &, const ReportInput &, QString *)>;
 
 } // namespace report

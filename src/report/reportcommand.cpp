@@ -35,7 +35,7 @@ bool readFile(const QString &path, QByteArray *bytes, const std::function<void(c
 }
 } // namespace
 
-bool readMoveTable(const QString &path, stats::MoveTable &table, RunFacts *facts,
+bool readMoveTable(const QString &path, stats::MoveTable &table, run::RunFacts *facts,
                    const std::function<void(const QString &)> &complaint, double *originMs) {
     stats::MoveFileSummary summary;
     qint64 first = 0, last = 0;
@@ -92,7 +92,7 @@ int runReportCommand(const ReportCommand &cmd, const std::function<void(const QS
     // anything is read or written.
     // The run record beside the move file is read too: it holds what the move file lacks.
     const QString outputs[] = {cmd.output, recordPathForPdf(cmd.output)};
-    const QString recordPath = recordPathForMoveFile(cmd.moveFile);
+    const QString recordPath = run::recordPathForMoveFile(cmd.moveFile);
     const struct {
         const QString &path;
         const QString &role;
@@ -112,10 +112,10 @@ int runReportCommand(const ReportCommand &cmd, const std::function<void(const QS
         }
     }
 
-    Criteria criteria = cmd.criteria.value_or(Criteria());
+    run::Criteria criteria = cmd.criteria.value_or(run::Criteria());
     if (!cmd.criteria && !cmd.criteriaFile.isEmpty()) {
         QString error;
-        if (!loadCriteriaFile(cmd.criteriaFile, &criteria, &error)) {
+        if (!run::loadCriteriaFile(cmd.criteriaFile, &criteria, &error)) {
             complaint(error);
             return kExitUnusable;
         }
@@ -123,12 +123,12 @@ int runReportCommand(const ReportCommand &cmd, const std::function<void(const QS
 
     // What only the run record holds (port, device, tests, outages, alarms) comes from the record
     // the program wrote beside the move file, when there is one.
-    RunFacts facts;
+    run::RunFacts facts;
     QByteArray recordBytes;
     QString recordError;
     if (!QFile::exists(recordPath) || !readFile(recordPath, &recordBytes, [](const QString &) {}) ||
-        !readRunFacts(recordBytes, &facts, &recordError)) {
-        facts = RunFacts();
+        !run::readRunFacts(recordBytes, &facts, &recordError)) {
+        facts = run::RunFacts();
         facts.log = QFileInfo(cmd.moveFile).fileName();
         facts.movesOnly = true;
     }
@@ -147,10 +147,10 @@ int runReportCommand(const ReportCommand &cmd, const std::function<void(const QS
             return kExitUnusable;
         in.reference = &reference;
         in.referenceName = QFileInfo(cmd.compareFile).fileName();
-        in.compared = compareRows(table, reference);
+        in.compared = run::compareRows(table, reference);
     }
 
-    const Judged judged = judgeTable(table, criteria);
+    const run::Judged judged = run::judgeTable(table, criteria);
     in.facts = &facts;
     in.judged = &judged;
     in.criteria = &criteria;
@@ -158,11 +158,11 @@ int runReportCommand(const ReportCommand &cmd, const std::function<void(const QS
     in.clockOriginMs = originMs;
     QString error;
     const ReportWriter write = cmd.writeFiles ? cmd.writeFiles : writeReportFiles;
-    if (!write(ReportPaths{cmd.output, recordPathForPdf(cmd.output)}, in, &error)) {
+    if (!write(run::ReportPaths{cmd.output, recordPathForPdf(cmd.output)}, in, &error)) {
         complaint(error);
         return kExitUnusable;
     }
-    return judged.verdict == Verdict::Fail ? kExitFail : kExitPass;
+    return judged.verdict == run::Verdict::Fail ? kExitFail : kExitPass;
 }
 
 } // namespace report

@@ -23,7 +23,7 @@ struct ReportCommand {
     QString output;       // the PDF; the record goes beside it with ".json"
     QString operatorName; // who ran the test ("작업자"), when given
     // Criteria already read (a window's): judged by these, and criteriaFile only named.
-    std::optional<Criteria> criteria;
+    std::optional<run::Criteria> criteria;
     // What writes the files (writeReportFiles unless given).
     ReportWriter writeFiles;
 };

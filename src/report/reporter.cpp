@@ -96,8 +96,8 @@ Reporter::Reporter(TFmMain &window, run::LiveRun &run, QBoxLayout *buttons, Repo
 
 Reporter::~Reporter() = default;
 
-ReportPaths Reporter::paths() const {
-    return reportPathsForLog(m_window.logFilePath());
+run::ReportPaths Reporter::paths() const {
+    return run::reportPathsForLog(m_window.logFilePath());
 }
 
 void Reporter::testEnded() {
@@ -120,7 +120,7 @@ int Reporter::pending() const {
 }
 
 void Reporter::request() {
-    const ReportPaths where = paths();
+    const run::ReportPaths where = paths();
     const QString moveFile = stats::csvPathForLog(m_window.logFilePath());
     // Shared with the worker, and let go of there or here, whichever is last.
     auto copy = std::make_shared<const run::RunCopy>(m_run.copy());
@@ -133,13 +133,13 @@ void Reporter::request() {
         // moves. The live run adds what the file lacks (tests, settings, firmware, outages,
         // alarms). Without a readable move file (no move yet, or none of its lines could be
         // written) the live run's own moves are reported.
-        RunFacts facts = copy->facts;
+        run::RunFacts facts = copy->facts;
         stats::MoveTable table;
         double originMs = 0;
         const bool fromFile =
             QFileInfo::exists(moveFile) && readMoveTable(
                                                moveFile, table, &facts, [](const QString &) {}, &originMs);
-        const Judged judged = fromFile ? judgeTable(table, copy->criteria) : Judged();
+        const run::Judged judged = fromFile ? run::judgeTable(table, copy->criteria) : run::Judged();
         ReportInput in;
         in.facts = fromFile ? &facts : &copy->facts;
         in.judged = fromFile ? &judged : &copy->judged;

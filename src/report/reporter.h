@@ -58,7 +58,7 @@ public:
     // Reports asked for and not yet written (the one being written included).
     int pending() const;
     // The paths of the files for the log as it is named now.
-    ReportPaths paths() const;
+    run::ReportPaths paths() const;
 
     QLineEdit *deviceIdBox() const { return m_deviceId; }
     QLineEdit *operatorBox() const { return m_operator; }

@@ -2,7 +2,7 @@
 
 #include <QHash>
 
-namespace report {
+namespace run {
 
 namespace {
 std::optional<CompareSide> sideOf(const stats::MoveTable &table, int row) {
@@ -67,4 +67,4 @@ QString changeText(double pct) {
     return text + QStringLiteral(" %");
 }
 
-} // namespace report
+} // namespace run

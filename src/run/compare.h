@@ -11,7 +11,7 @@
 #include <optional>
 #include <vector>
 
-namespace report {
+namespace run {
 
 // One run's figures of a row: completed moves and their median and p99 travel time in seconds.
 struct CompareSide {
@@ -37,4 +37,4 @@ std::vector<RowComparison> compareRows(const stats::MoveTable &current, const st
 // A change as the table and the report show it: sign, one decimal, " %" ("+12.5 %", "-3.0 %").
 QString changeText(double pct);
 
-} // namespace report
+} // namespace run

@@ -13,7 +13,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace report {
+namespace run {
 
 namespace {
 
@@ -441,4 +441,4 @@ QString verdictLine(const Criteria &c, Verdict v) {
     return kNoVerdict.arg(c.given ? kNothingJudged : kNoCriteria);
 }
 
-} // namespace report
+} // namespace run

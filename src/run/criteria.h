@@ -18,7 +18,7 @@
 #include <optional>
 #include <vector>
 
-namespace report {
+namespace run {
 
 // The limits of one row; an empty one does not apply.
 struct Limits {
@@ -113,4 +113,4 @@ Verdict runVerdict(const Criteria &c, const std::vector<RowJudgement> &rows);
 // (no criteria, or no row they judge: "판정 없음 (판정할 이동이 없습니다)").
 QString verdictLine(const Criteria &c, Verdict v);
 
-} // namespace report
+} // namespace run

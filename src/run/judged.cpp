@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace report {
+namespace run {
 
 QStringList Judged::failing() const {
     QStringList names;
@@ -53,9 +53,9 @@ void judgeTable(const stats::MoveTable &table, const Criteria &criteria, Judged 
     for (int i = 0; i < table.rowCount(); ++i) {
         const stats::MoveRow &row = table.row(i);
         const Limits limits = criteria.limitsFor(row.name);
-        judged.rows[std::size_t(i)].forecast =
-            forecast::forecastRow(row.at.data(), row.travel.data(), row.travel.size(),
-                                  forecast::Limits{limits.medianMaxS, limits.p99MaxS}, table.originMs(), ws);
+        judged.rows[std::size_t(i)].forecast = forecast::forecastRow(
+            row.at.data(), row.travel.data(), row.travel.size(),
+            forecast::TravelLimits{limits.medianMaxS, limits.p99MaxS}, table.originMs(), ws);
     }
 }
 
@@ -121,4 +121,4 @@ QJsonObject rowJson(const RowResult &r) {
     return row;
 }
 
-} // namespace report
+} // namespace run

@@ -15,7 +15,7 @@
 #include <optional>
 #include <vector>
 
-namespace report {
+namespace run {
 
 // One row of the statistics as the window, the record, the report and the page give it.
 struct RowResult {
@@ -68,4 +68,4 @@ QJsonArray reasonsJson(const RowJudgement &j);
 // drift_pct (null without a drift), verdict, reasons (reasonsJson) and the forecast's fields.
 QJsonObject rowJson(const RowResult &r);
 
-} // namespace report
+} // namespace run

@@ -67,7 +67,7 @@ void LiveRun::setOperatorName(const QString &name) {
     emit changed();
 }
 
-void LiveRun::setCriteria(const report::Criteria &c) {
+void LiveRun::setCriteria(const run::Criteria &c) {
     m_state.setCriteria(c);
     emit criteriaChanged();
     emit changed();

@@ -36,9 +36,9 @@ public:
     void setOperatorName(const QString &name);
     const stats::MoveTable &table() const { return m_state.table(); }
     quint64 moves() const { return m_state.moves(); }
-    const report::Criteria &criteria() const { return m_state.criteria(); }
-    void setCriteria(const report::Criteria &c);
-    const report::Judged &judged() const { return m_state.judged(); }
+    const run::Criteria &criteria() const { return m_state.criteria(); }
+    void setCriteria(const run::Criteria &c);
+    const run::Judged &judged() const { return m_state.judged(); }
     // The facts after a fresh look at the window: the log's name set, ended now.
     RunFacts facts();
     // The whole run as a value, after a fresh look.

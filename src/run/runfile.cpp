@@ -35,14 +35,14 @@ bool readRunFile(const QString &path, RunFile &out) {
         out.originMs +=
             double(QDateTime(wall.date(), wall.time()).toMSecsSinceEpoch() - wall.toMSecsSinceEpoch());
     }
-    QFile record(report::recordPathForMoveFile(path));
+    QFile record(run::recordPathForMoveFile(path));
     QString error;
     if (record.open(QIODevice::ReadOnly) && record.size() <= kRecordMax)
-        out.haveRecord = report::readRunFacts(record.readAll(), &out.facts, &error);
+        out.haveRecord = run::readRunFacts(record.readAll(), &out.facts, &error);
     out.facts.unreadableLines = out.summary.unreadableLines;
     // The journal beside the move file tells the outages as they happened.
     RunFacts fromLog;
-    if (readLogOutages(report::besideWithSuffix(path, ".TXT"), fromLog)) {
+    if (readLogOutages(run::besideWithSuffix(path, ".TXT"), fromLog)) {
         out.facts.outages = fromLog.outages;
         out.facts.outageLines = fromLog.outageLines;
     }

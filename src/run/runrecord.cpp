@@ -15,7 +15,7 @@
 
 #include <cmath>
 
-namespace report {
+namespace run {
 
 namespace {
 
@@ -366,4 +366,4 @@ QString timeText(const RunFacts &f, qint64 ms) {
     return runTime(f, ms).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
-} // namespace report
+} // namespace run

@@ -19,18 +19,10 @@
 
 #include <vector>
 
-namespace report {
+namespace run {
 
-using ::TestSettings;
 // The settings as the run record and the status page write them.
 QJsonObject settingsObject(const TestSettings &s);
-
-// The run's facts as the live run gathers them and a record reads back.
-using run::Outage;
-using run::RunFacts;
-using run::TestEnd;
-using run::TestRun;
-using run::VariantChange;
 
 // "button", "alarm", ...: the record's ended_by.
 QString testEndWord(TestEnd e);
@@ -74,4 +66,4 @@ QString timeText(const RunFacts &f, qint64 ms);
 // 바뀜)".
 QString variantText(const RunFacts &f);
 
-} // namespace report
+} // namespace run

@@ -123,15 +123,15 @@ void RunState::endNextAs(TestEnd end, const QString &failingRow, const QStringLi
     m_nextEnd = t;
 }
 
-void RunState::setCriteria(const report::Criteria &c) {
+void RunState::setCriteria(const run::Criteria &c) {
     m_criteria = c;
-    m_judged = report::Judged();
+    m_judged = run::Judged();
     m_judgedStale = true;
 }
 
-const report::Judged &RunState::judged() const {
+const run::Judged &RunState::judged() const {
     if (m_judgedStale) {
-        report::judgeTable(m_table, m_criteria, m_judged);
+        run::judgeTable(m_table, m_criteria, m_judged);
         m_judgedStale = false;
     }
     return m_judged;

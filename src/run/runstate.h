@@ -22,8 +22,8 @@ namespace run {
 // copies and never changes once made.
 struct RunCopy {
     RunFacts facts;
-    report::Criteria criteria;
-    report::Judged judged;
+    run::Criteria criteria;
+    run::Judged judged;
     std::shared_ptr<const stats::MoveTable> table;
 };
 
@@ -63,10 +63,10 @@ public:
     void setDeviceId(const QString &id) { m_facts.deviceId = id; }
     void setOperatorName(const QString &name) { m_facts.operatorName = name; }
 
-    const report::Criteria &criteria() const { return m_criteria; }
-    void setCriteria(const report::Criteria &c);
+    const run::Criteria &criteria() const { return m_criteria; }
+    void setCriteria(const run::Criteria &c);
     // Every row judged by the criteria, judged again only where the table changed since.
-    const report::Judged &judged() const;
+    const run::Judged &judged() const;
 
     // The running test's time since it began (ms by counterMs), and the same less the time it
     // waited for its port to come back; -1 when no test runs.
@@ -79,8 +79,8 @@ public:
 private:
     stats::MoveTable m_table;
     RunFacts m_facts;
-    report::Criteria m_criteria;
-    mutable report::Judged m_judged;
+    run::Criteria m_criteria;
+    mutable run::Judged m_judged;
     mutable bool m_judgedStale = false;
     mutable std::shared_ptr<const stats::MoveTable> m_tableCopy;
     std::optional<double> m_originMs;

@@ -9,18 +9,18 @@ const char *const kCompareHeaders[CompareTableModel::ColumnCount] = {
     "명령", "중앙값 (초)", "비교 중앙값 (초)", "중앙값 변화", "p99 (초)", "비교 p99 (초)", "p99 변화"};
 const QString kChangeHint = QStringLiteral("(이 실행 − 비교 실행) ÷ 비교 실행: 양수면 이 실행이 느립니다");
 
-QString seconds(const std::optional<report::CompareSide> &side, bool median) {
+QString seconds(const std::optional<run::CompareSide> &side, bool median) {
     return side ? QString::number(median ? side->median : side->p99, 'f', 3) : QString();
 }
 
 QString change(const std::optional<double> &pct) {
-    return pct ? report::changeText(*pct) : QString();
+    return pct ? run::changeText(*pct) : QString();
 }
 } // namespace
 
 CompareTableModel::CompareTableModel(QObject *parent) : QAbstractTableModel(parent) {}
 
-void CompareTableModel::setRows(std::vector<report::RowComparison> rows) {
+void CompareTableModel::setRows(std::vector<run::RowComparison> rows) {
     // The same rows with new figures keep the operator's selection; other rows start afresh.
     const bool sameRows = std::equal(rows.begin(), rows.end(), m_rows.begin(), m_rows.end(),
                                      [](const auto &a, const auto &b) { return a.name == b.name; });
@@ -44,7 +44,7 @@ int CompareTableModel::columnCount(const QModelIndex &parent) const {
 QVariant CompareTableModel::data(const QModelIndex &index, int role) const {
     if (!index.isValid() || index.row() >= int(m_rows.size()))
         return {};
-    const report::RowComparison &r = m_rows[std::size_t(index.row())];
+    const run::RowComparison &r = m_rows[std::size_t(index.row())];
     if (role == Qt::TextAlignmentRole)
         return index.column() == ColName ? QVariant(Qt::AlignLeft | Qt::AlignVCenter)
                                          : QVariant(Qt::AlignRight | Qt::AlignVCenter);

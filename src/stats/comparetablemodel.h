@@ -1,5 +1,5 @@
 // Two runs side by side as the statistics window's 비교 tab shows them: one row a move name of
-// either run (report::compareRows), both medians and p99 and the change in per cent.
+// either run (run::compareRows), both medians and p99 and the change in per cent.
 #pragma once
 
 #include "run/compare.h"
@@ -27,8 +27,8 @@ public:
     explicit CompareTableModel(QObject *parent = nullptr);
 
     // The rows compared, in their order.
-    void setRows(std::vector<report::RowComparison> rows);
-    const std::vector<report::RowComparison> &rows() const { return m_rows; }
+    void setRows(std::vector<run::RowComparison> rows);
+    const std::vector<run::RowComparison> &rows() const { return m_rows; }
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -36,7 +36,7 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
 private:
-    std::vector<report::RowComparison> m_rows;
+    std::vector<run::RowComparison> m_rows;
 };
 
 } // namespace stats

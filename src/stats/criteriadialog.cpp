@@ -29,7 +29,7 @@ const QString kExample = QStringLiteral("{\n  \"default\": {\"median_max_s\": 1.
                                         "  \"moves\": {\"모션 12-5 R\": {\"median_max_s\": 1.2}}\n}");
 } // namespace
 
-CriteriaDialog::CriteriaDialog(const report::Criteria &current, const QString &folder, QWidget *parent)
+CriteriaDialog::CriteriaDialog(const run::Criteria &current, const QString &folder, QWidget *parent)
     : QDialog(parent), m_folder(folder), m_result(current) {
     setObjectName(QStringLiteral("FmCriteria"));
     setWindowTitle(kTitle);
@@ -42,7 +42,7 @@ CriteriaDialog::CriteriaDialog(const report::Criteria &current, const QString &f
     m_text->setPlaceholderText(kExample);
     m_text->setTabChangesFocus(true);
     if (current.given) {
-        m_text->setPlainText(QString::fromUtf8(report::criteriaJson(current)));
+        m_text->setPlainText(QString::fromUtf8(run::criteriaJson(current)));
         m_loaded = current;
         m_loadedText = m_text->toPlainText();
     }
@@ -69,7 +69,7 @@ CriteriaDialog::CriteriaDialog(const report::Criteria &current, const QString &f
             loadFile(path);
     });
     connect(save, &QPushButton::clicked, this, [this] {
-        report::Criteria c;
+        run::Criteria c;
         if (!check(&c))
             return;
         QString path = QFileDialog::getSaveFileName(this, kTitle, m_folder, kFilter);
@@ -101,12 +101,12 @@ void CriteriaDialog::showError(const QString &text) {
     m_error->setVisible(!text.isEmpty());
 }
 
-bool CriteriaDialog::check(report::Criteria *out) {
+bool CriteriaDialog::check(run::Criteria *out) {
     const QString text = m_text->toPlainText();
     QString error;
     if (text.trimmed().isEmpty()) {
-        *out = report::Criteria{};
-    } else if (!report::parseCriteria(text.toUtf8(), out, &error)) {
+        *out = run::Criteria{};
+    } else if (!run::parseCriteria(text.toUtf8(), out, &error)) {
         showError(error);
         return false;
     }
@@ -115,12 +115,12 @@ bool CriteriaDialog::check(report::Criteria *out) {
 }
 
 bool CriteriaDialog::loadFile(const QString &path) {
-    report::Criteria c;
+    run::Criteria c;
     QString error;
-    const bool ok = report::loadCriteriaFile(path, &c, &error);
+    const bool ok = run::loadCriteriaFile(path, &c, &error);
     QFile f(path);
     if (ok) {
-        m_text->setPlainText(QString::fromUtf8(report::criteriaJson(c)));
+        m_text->setPlainText(QString::fromUtf8(run::criteriaJson(c)));
         m_loaded = c;
         m_loadedText = m_text->toPlainText();
     } else if (f.open(QIODevice::ReadOnly) && f.size() < (1 << 20))
@@ -130,17 +130,17 @@ bool CriteriaDialog::loadFile(const QString &path) {
 }
 
 bool CriteriaDialog::saveFile(const QString &path) {
-    report::Criteria c;
+    run::Criteria c;
     if (!check(&c))
         return false;
     QString error;
-    const bool ok = report::saveCriteriaFile(path, c, &error);
+    const bool ok = run::saveCriteriaFile(path, c, &error);
     showError(error);
     return ok;
 }
 
 void CriteriaDialog::accept() {
-    report::Criteria c;
+    run::Criteria c;
     if (!check(&c))
         return;
     m_result = c.given && m_text->toPlainText() == m_loadedText ? m_loaded : c;

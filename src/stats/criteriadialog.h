@@ -17,10 +17,10 @@ class CriteriaDialog : public QDialog {
     Q_OBJECT
 public:
     // folder: where the file dialogs open (the log folder).
-    CriteriaDialog(const report::Criteria &current, const QString &folder, QWidget *parent);
+    CriteriaDialog(const run::Criteria &current, const QString &folder, QWidget *parent);
 
     // The criteria of the text, after 확인.
-    const report::Criteria &result() const { return m_result; }
+    const run::Criteria &result() const { return m_result; }
     QPlainTextEdit *textEdit() const { return m_text; }
     QString errorText() const;
 
@@ -34,16 +34,16 @@ public:
 
 private:
     // The criteria of the text in *out; false with the reason shown when it is not good criteria.
-    bool check(report::Criteria *out);
+    bool check(run::Criteria *out);
     void showError(const QString &text);
 
     QPlainTextEdit *m_text = nullptr;
     QLabel *m_error = nullptr;
     QString m_folder;
-    report::Criteria m_result;
+    run::Criteria m_result;
     // The criteria last loaded from a file and their text as shown: accepted unchanged, they keep
     // the file's name and checksum.
-    report::Criteria m_loaded;
+    run::Criteria m_loaded;
     QString m_loadedText;
 };
 

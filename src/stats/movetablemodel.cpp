@@ -79,7 +79,7 @@ QVariant MoveTableModel::data(const QModelIndex &index, int role) const {
             return s.slope;
         return {};
     case Qt::ForegroundRole:
-        if (index.column() == ColVerdict && s.judgement.verdict == report::Verdict::Fail)
+        if (index.column() == ColVerdict && s.judgement.verdict == run::Verdict::Fail)
             return kFailColour;
         return {};
     case Qt::TextAlignmentRole:
@@ -103,7 +103,7 @@ QVariant MoveTableModel::headerData(int section, Qt::Orientation orientation, in
     return QAbstractTableModel::headerData(section, orientation, role);
 }
 
-void MoveTableModel::refresh(const report::Judged &judged) {
+void MoveTableModel::refresh(const run::Judged &judged) {
     const int before = int(m_shown.size());
     const int after = m_table ? std::min(m_table->rowCount(), int(judged.rows.size())) : 0;
     if (after > before) {
@@ -114,7 +114,7 @@ void MoveTableModel::refresh(const report::Judged &judged) {
     int first = -1, last = -1;
     for (int i = 0; i < after; ++i) {
         const MoveRow &row = m_table->row(i);
-        const report::RowResult &judgedRow = judged.rows[std::size_t(i)];
+        const run::RowResult &judgedRow = judged.rows[std::size_t(i)];
         Shown &s = m_shown[std::size_t(i)];
         if (s.version == judgedRow.version)
             continue;
@@ -140,11 +140,11 @@ void MoveTableModel::refresh(const report::Judged &judged) {
         s.cells[ColDrift] = f.drift ? driftText(*f.drift) : QString();
         s.keys[ColDrift] = f.drift ? *f.drift : -1e300;
         s.judgement = judgedRow.judgement;
-        s.cells[ColVerdict] = report::verdictText(s.judgement.verdict);
+        s.cells[ColVerdict] = run::verdictText(s.judgement.verdict);
         // Failed rows sort first when the column is sorted the way a list of problems reads.
-        s.keys[ColVerdict] = double(s.judgement.verdict == report::Verdict::Fail   ? 2
-                                    : s.judgement.verdict == report::Verdict::Pass ? 1
-                                                                                   : 0);
+        s.keys[ColVerdict] = double(s.judgement.verdict == run::Verdict::Fail   ? 2
+                                    : s.judgement.verdict == run::Verdict::Pass ? 1
+                                                                                : 0);
         s.reasons = s.judgement.reasonTexts().join(QLatin1Char('\n'));
         if (first < 0)
             first = i;
@@ -156,7 +156,7 @@ void MoveTableModel::refresh(const report::Judged &judged) {
         emit dataChanged(index(0, ColForecast), index(int(m_shown.size()) - 1, ColForecast));
 }
 
-bool MoveTableModel::refreshForecasts(const report::Judged &judged) {
+bool MoveTableModel::refreshForecasts(const run::Judged &judged) {
     if (judged.forecastRound == m_forecastRound)
         return false;
     m_forecastRound = judged.forecastRound;

@@ -54,7 +54,7 @@ public:
 
     // Takes in what changed in the table since the last call: new rows, and new figures and
     // verdicts of the rows that had moves. judged: the table's rows judged (judgeTable).
-    void refresh(const report::Judged &judged);
+    void refresh(const run::Judged &judged);
     // Forgets every row shown; the next refresh makes them again.
     void resetAll();
 
@@ -69,12 +69,12 @@ private:
         std::size_t done = 0; // completed moves
         QString cells[ColumnCount];
         double keys[ColumnCount] = {};
-        report::RowJudgement judgement;
+        run::RowJudgement judgement;
         QString reasons; // the tooltip of the verdict
         QString slope;   // the tooltip of the forecast
     };
     // Takes in the rows' forecasts where they were worked out again; true when they were.
-    bool refreshForecasts(const report::Judged &judged);
+    bool refreshForecasts(const run::Judged &judged);
     const MoveTable *m_table = nullptr;
     std::vector<Shown> m_shown;
     // The forecasts' round shown (Judged::forecastRound).

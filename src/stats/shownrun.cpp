@@ -14,13 +14,13 @@ void ShownRun::showLive(const run::RunState *live) {
     m_live = live;
     m_file.reset();
     m_view.reset();
-    m_judged = report::Judged();
+    m_judged = run::Judged();
 }
 
 void ShownRun::showFile(std::unique_ptr<run::RunFile> file) {
     m_file = std::move(file);
     m_view.reset();
-    m_judged = report::Judged();
+    m_judged = run::Judged();
 }
 
 void ShownRun::startView(qint64 nowMs) {
@@ -28,7 +28,7 @@ void ShownRun::startView(qint64 nowMs) {
         return;
     m_view = std::make_unique<stats::MoveTable>();
     m_viewSinceMs = nowMs;
-    m_judged = report::Judged();
+    m_judged = run::Judged();
 }
 
 void ShownRun::take(const MoveRecord &r) {
@@ -44,22 +44,22 @@ const stats::MoveTable &ShownRun::table() const {
     return m_live ? m_live->table() : kNoMoves;
 }
 
-const report::Judged &ShownRun::judged() const {
+const run::Judged &ShownRun::judged() const {
     if (m_live && !m_file && !m_view)
         return m_live->judged();
-    report::judgeTable(table(), criteria(), m_judged);
+    run::judgeTable(table(), criteria(), m_judged);
     return m_judged;
 }
 
-report::Verdict ShownRun::runVerdict() const {
+run::Verdict ShownRun::runVerdict() const {
     return m_live && !m_file ? m_live->judged().verdict : judged().verdict;
 }
 
-const report::Criteria &ShownRun::criteria() const {
+const run::Criteria &ShownRun::criteria() const {
     return m_live ? m_live->criteria() : m_criteria;
 }
 
-void ShownRun::setCriteria(const report::Criteria &c) {
+void ShownRun::setCriteria(const run::Criteria &c) {
     m_criteria = c;
     rejudge();
 }

@@ -28,15 +28,15 @@ public:
 
     const stats::MoveTable &table() const;
     // The table's rows judged (the live run's own rows where it shows the live run as it stands).
-    const report::Judged &judged() const;
+    const run::Judged &judged() const;
     // The verdict of the whole run: the live run's, whatever "초기화" hides.
-    report::Verdict runVerdict() const;
+    run::Verdict runVerdict() const;
     // The criteria: the live run's where there is one, else the window's own.
-    const report::Criteria &criteria() const;
+    const run::Criteria &criteria() const;
     // For a window of past runs: its own criteria.
-    void setCriteria(const report::Criteria &c);
+    void setCriteria(const run::Criteria &c);
     // The criteria changed elsewhere (the live run's): every row is judged again.
-    void rejudge() { m_judged = report::Judged(); }
+    void rejudge() { m_judged = run::Judged(); }
 
     double originMs() const;
     const std::vector<run::Outage> &outages() const;
@@ -50,8 +50,8 @@ private:
     std::unique_ptr<run::RunFile> m_file;
     std::unique_ptr<stats::MoveTable> m_view;
     qint64 m_viewSinceMs = 0;
-    report::Criteria m_criteria;
-    mutable report::Judged m_judged;
+    run::Criteria m_criteria;
+    mutable run::Judged m_judged;
 };
 
 } // namespace stats

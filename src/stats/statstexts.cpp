@@ -83,8 +83,8 @@ QString plotTitleText(const RunInfo &info, const MoveTable &table, double origin
     return kTitle + QStringLiteral(" — ") + parts.join(kSeparator);
 }
 
-QString summaryText(const MoveTable &table, std::optional<qint64> sinceMs, const report::Criteria &criteria,
-                    report::Verdict verdict, const QString &notice) {
+QString summaryText(const MoveTable &table, std::optional<qint64> sinceMs, const run::Criteria &criteria,
+                    run::Verdict verdict, const QString &notice) {
     quint64 done = 0;
     for (int i = 0; i < table.rowCount(); ++i)
         done += table.row(i).travel.size();
@@ -93,7 +93,7 @@ QString summaryText(const MoveTable &table, std::optional<qint64> sinceMs, const
         text.prepend(
             kSince.arg(QDateTime::fromMSecsSinceEpoch(*sinceMs).toString(QStringLiteral("HH:mm:ss"))));
     if (criteria.given)
-        text += QStringLiteral("   ") + kRunVerdict.arg(report::verdictLine(criteria, verdict));
+        text += QStringLiteral("   ") + kRunVerdict.arg(run::verdictLine(criteria, verdict));
     if (!notice.isEmpty())
         text += QStringLiteral("   ") + notice;
     return text;

@@ -11,10 +11,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QSortFilterProxyModel>
 #include <QtCharts/QChart>
-
-#include <algorithm>
 
 namespace stats {
 
@@ -30,18 +27,7 @@ StatsWindow::StatsWindow(QWidget *parent) : QWidget(parent, Qt::Window) {
     setWindowTitle(statsTitle());
     if (parent)
         setFont(parent->font());
-    m_model = new MoveTableModel(this);
-    m_proxy = new QSortFilterProxyModel(this);
-    m_proxy->setSourceModel(m_model);
-    m_proxy->setSortRole(Qt::UserRole);
-    m_proxy->setDynamicSortFilter(true);
-    Tv_Stats->setModel(m_proxy);
-    Tv_Stats->setSortingEnabled(true);
-    Tv_Stats->sortByColumn(-1, Qt::AscendingOrder);
-    layOutColumns(Tv_Stats, {{ColName, 170}, {ColCoordinates, 110}});
-    m_compare = new CompareTableModel(this);
-    Tv_StatsCompare->setModel(m_compare);
-    layOutColumns(Tv_StatsCompare, {{CompareTableModel::ColName, 170}});
+    m_tables = new StatsTables(*Tv_Stats, *Tv_StatsCompare, this);
     // Its tab is shown when a run is compared; until then it is nowhere to be seen.
     Tb_Stats->removeTab(1);
     Tb_Stats->tabBar()->hide();
@@ -70,12 +56,10 @@ StatsWindow::StatsWindow(QWidget *parent) : QWidget(parent, Qt::Window) {
     connect(Bt_StatsWhole, &QPushButton::clicked, m_plot, &TravelPlot::follow);
     connect(Bt_StatsReset, &QPushButton::clicked, this, &StatsWindow::resetCounts);
     connect(Bt_StatsCriteria, &QPushButton::clicked, this, &StatsWindow::openCriteriaDialog);
-    connect(Tv_Stats->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+    connect(m_tables, &StatsTables::rowsChosen, this, [this] {
         m_plot->follow();
         replot();
     });
-    connect(Tv_StatsCompare->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            [this] { selectRows(comparedRowsChosen()); });
     m_refreshTimer.setSingleShot(true);
     m_refreshTimer.setInterval(kRefreshMs);
     connect(&m_refreshTimer, &QTimer::timeout, this, &StatsWindow::refresh);
@@ -89,7 +73,7 @@ StatsWindow::StatsWindow(run::LiveRun &run, QWidget *parent) : StatsWindow(paren
     connect(&run, &run::LiveRun::moveAdded, this, [this](const MoveRecord &r) { m_shown.take(r); });
     connect(&run, &run::LiveRun::criteriaChanged, this, [this] {
         m_shown.rejudge();
-        m_model->rejudge();
+        m_tables->model()->rejudge();
         refresh();
     });
     showTable();
@@ -106,18 +90,18 @@ QString StatsWindow::filePath() const {
 }
 
 void StatsWindow::showTable() {
-    m_model->setTable(&m_shown.table());
+    m_tables->setTable(&m_shown.table());
     m_plot->follow();
     refresh();
 }
 
-void StatsWindow::setCriteria(const report::Criteria &c) {
+void StatsWindow::setCriteria(const run::Criteria &c) {
     if (m_run) {
         m_run->setCriteria(c);
         return;
     }
     m_shown.setCriteria(c);
-    m_model->rejudge();
+    m_tables->model()->rejudge();
     refresh();
 }
 
@@ -140,52 +124,18 @@ void StatsWindow::showEvent(QShowEvent *event) {
 }
 
 void StatsWindow::refresh() {
-    m_model->refresh(m_shown.judged());
+    m_tables->refresh(m_shown.judged(), m_reference ? &m_reference->table : nullptr);
     showSummary();
-    if (m_reference)
-        m_compare->setRows(report::compareRows(table(), m_reference->table));
-    // The first row to appear is plotted until the operator chooses.
-    if (Tv_Stats->selectionModel()->selectedRows().isEmpty() && m_model->rowCount() > 0)
-        Tv_Stats->selectRow(m_proxy->mapFromSource(m_model->index(0, 0)).row());
     replot();
-}
-
-QList<int> StatsWindow::plottedRows() const {
-    QList<int> rows;
-    for (const QModelIndex &i : Tv_Stats->selectionModel()->selectedRows())
-        rows.append(m_proxy->mapToSource(i).row());
-    std::sort(rows.begin(), rows.end());
-    if (rows.size() > TravelPlot::plotColours())
-        rows.resize(TravelPlot::plotColours());
-    return rows;
-}
-
-QStringList StatsWindow::comparedRowsChosen() const {
-    QStringList names;
-    for (const QModelIndex &i : Tv_StatsCompare->selectionModel()->selectedRows())
-        names << m_compare->rows()[std::size_t(i.row())].name;
-    return names;
-}
-
-void StatsWindow::selectRows(const QStringList &names) {
-    QItemSelection selection;
-    for (int i = 0; i < m_model->rowCount(); ++i) {
-        if (names.contains(table().row(i).name)) {
-            const QModelIndex at = m_proxy->mapFromSource(m_model->index(i, 0));
-            selection.select(at, at.siblingAtColumn(ColumnCount - 1));
-        }
-    }
-    Tv_Stats->selectionModel()->select(selection,
-                                       QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 void StatsWindow::replot() {
     QStringList names;
-    for (int r : plottedRows())
+    for (int r : m_tables->chosenRows())
         names << table().row(r).name;
     // Rows of the compared run that this run lacks are plotted by the comparison table's choice.
     if (m_reference && Tv_StatsCompare->isVisible()) {
-        for (const QString &name : comparedRowsChosen())
+        for (const QString &name : m_tables->chosenComparedNames())
             if (!names.contains(name))
                 names << name;
     }
@@ -198,14 +148,6 @@ void StatsWindow::replot() {
     La_StatsPlotNote->setVisible(!note.isEmpty());
 }
 
-bool StatsWindow::openFile(const QString &path, QString *error) {
-    std::unique_ptr<run::RunFile> file = run::readRunFile(path, error);
-    if (!file)
-        return false;
-    showRunFile(std::move(file));
-    return true;
-}
-
 void StatsWindow::showRunFile(std::unique_ptr<run::RunFile> file) {
     const std::vector<quint64> &bad = file->summary.unreadableLines;
     La_StatsUnreadable->setText(unreadableLinesText(bad));
@@ -216,14 +158,6 @@ void StatsWindow::showRunFile(std::unique_ptr<run::RunFile> file) {
     m_notice.clear();
     showTitle();
     showTable();
-}
-
-bool StatsWindow::compareWith(const QString &path, QString *error) {
-    std::unique_ptr<run::RunFile> reference = run::readRunFile(path, error);
-    if (!reference)
-        return false;
-    compareWithRun(std::move(reference));
-    return true;
 }
 
 void StatsWindow::compareWithRun(std::unique_ptr<run::RunFile> reference) {
@@ -239,17 +173,6 @@ void StatsWindow::compareWithRun(std::unique_ptr<run::RunFile> reference) {
     refresh();
 }
 
-StatsWindow *StatsWindow::openInNewWindow(const QString &path) {
-    QString error;
-    std::unique_ptr<run::RunFile> file = run::readRunFile(path, &error);
-    if (!file) {
-        showNotice(error);
-        return nullptr;
-    }
-    showNotice(QString());
-    return newWindowFor(std::move(file));
-}
-
 StatsWindow *StatsWindow::newWindowFor(std::unique_ptr<run::RunFile> file) {
     auto *w = new StatsWindow(this);
     w->setAttribute(Qt::WA_DeleteOnClose);
@@ -260,44 +183,51 @@ StatsWindow *StatsWindow::newWindowFor(std::unique_ptr<run::RunFile> file) {
     return w;
 }
 
-void StatsWindow::readLater(const QString &key, const QString &path,
-                            std::function<void(std::unique_ptr<run::RunFile>, const QString &)> then) {
+StatsWindow *StatsWindow::useFile(FileUse use, std::unique_ptr<run::RunFile> file) {
+    switch (use) {
+    case FileUse::Show:
+        showRunFile(std::move(file));
+        break;
+    case FileUse::Compare:
+        compareWithRun(std::move(file));
+        break;
+    case FileUse::NewWindow:
+        return newWindowFor(std::move(file));
+    }
+    return this;
+}
+
+StatsWindow *StatsWindow::readNow(FileUse use, const QString &path, QString *error) {
+    std::unique_ptr<run::RunFile> file = run::readRunFile(path, error);
+    return file ? useFile(use, std::move(file)) : nullptr;
+}
+
+bool StatsWindow::openFile(const QString &path, QString *error) {
+    return readNow(FileUse::Show, path, error);
+}
+
+bool StatsWindow::compareWith(const QString &path, QString *error) {
+    return readNow(FileUse::Compare, path, error);
+}
+
+StatsWindow *StatsWindow::openInNewWindow(const QString &path) {
+    QString error;
+    StatsWindow *w = readNow(FileUse::NewWindow, path, &error);
+    showNotice(error);
+    return w;
+}
+
+void StatsWindow::readLater(FileUse use, const QString &path) {
+    // Every window asked for opens; a newer comparison or reload replaces one still waiting.
+    const QString key = use == FileUse::NewWindow ? QString() : QString::number(int(use));
     readRunLater(
-        *m_files, key, [path](QString *error) { return run::readRunFile(path, error); }, std::move(then));
+        *m_files, key, [path](QString *error) { return run::readRunFile(path, error); },
+        [this, use](std::unique_ptr<run::RunFile> file, const QString &error) {
+            if (file)
+                useFile(use, std::move(file));
+            showNotice(error.isEmpty() && m_files->pending() > 0 ? readingText() : error);
+        });
     showNotice(readingText());
-}
-
-void StatsWindow::fileNotice(const QString &text) {
-    showNotice(text.isEmpty() && m_files->pending() > 0 ? readingText() : text);
-}
-
-void StatsWindow::openInNewWindowLater(const QString &path) {
-    readLater(QString(), path, [this](std::unique_ptr<run::RunFile> file, const QString &error) {
-        if (!file) {
-            fileNotice(error);
-            return;
-        }
-        fileNotice(QString());
-        newWindowFor(std::move(file));
-    });
-}
-
-void StatsWindow::compareWithLater(const QString &path) {
-    readLater(QStringLiteral("compare"), path,
-              [this](std::unique_ptr<run::RunFile> file, const QString &error) {
-                  if (file)
-                      compareWithRun(std::move(file));
-                  fileNotice(error);
-              });
-}
-
-void StatsWindow::reloadLater() {
-    readLater(QStringLiteral("reload"), filePath(),
-              [this](std::unique_ptr<run::RunFile> file, const QString &error) {
-                  if (file)
-                      showRunFile(std::move(file));
-                  fileNotice(error);
-              });
 }
 
 bool StatsWindow::waitForFiles(int ms) {
@@ -329,9 +259,7 @@ void StatsWindow::chooseSave(SaveKind kind) {
 
 bool StatsWindow::saveTable(const QString &path) const {
     // The table of the tab shown, as the operator sees it.
-    if (Tb_Stats->currentWidget() == tabStatsCompare)
-        return saveTableCsv(*m_compare, path);
-    return saveTableCsv(*m_proxy, path);
+    return m_tables->saveCsv(path, Tb_Stats->currentWidget() == tabStatsCompare);
 }
 
 bool StatsWindow::savePlot(const QString &path) {

@@ -7,10 +7,9 @@
 // one. The window keeps nothing of the live run: it reads it.
 #pragma once
 
-#include "stats/comparetablemodel.h"
-#include "stats/movetablemodel.h"
 #include "stats/shownrun.h"
 #include "stats/statsfiles.h"
+#include "stats/statstables.h"
 #include "stats/statstexts.h"
 #include "ui_statswindow.h"
 
@@ -22,7 +21,6 @@
 
 class QChart;
 class QFileDialog;
-class QSortFilterProxyModel;
 namespace platform {
 class Worker;
 }
@@ -45,7 +43,7 @@ public:
 
     // The table shown: the live run's, its moves since "초기화", or a file's.
     const MoveTable &table() const { return m_shown.table(); }
-    MoveTableModel *model() const { return m_model; }
+    MoveTableModel *model() const { return m_tables->model(); }
     QTableView *tableView() const { return Tv_Stats; }
     QChart *chart() const;
     TravelPlot *plot() const { return m_plot; }
@@ -80,14 +78,14 @@ public:
     QString plotTitle() const;
     // "초기화": the window shows the moves from now on.
     void resetCounts();
-    void selectRows(const QStringList &names);
+    void selectRows(const QStringList &names) { m_tables->chooseRows(names); }
     // The source rows the plot shows.
-    QList<int> plottedRows() const;
+    QList<int> plottedRows() const { return m_tables->chosenRows(); }
     // The criteria the rows are judged by (the live run's in the live window), and the verdict of
     // the whole run shown (the live run's, whatever "초기화" hides).
-    const report::Criteria &criteria() const { return m_shown.criteria(); }
-    void setCriteria(const report::Criteria &c);
-    report::Verdict runVerdict() const { return m_shown.runVerdict(); }
+    const run::Criteria &criteria() const { return m_shown.criteria(); }
+    void setCriteria(const run::Criteria &c);
+    run::Verdict runVerdict() const { return m_shown.runVerdict(); }
     // "판정 기준": the dialog that edits the criteria, opened beside the window.
     void openCriteriaDialog();
 
@@ -104,9 +102,9 @@ public:
     // (the counts say "불러오는 중…"), then shown as the calls above show it. Files asked for
     // are read one after another in the order asked; of two comparisons asked for before the
     // first is read, only the later is made.
-    void openInNewWindowLater(const QString &path);
-    void compareWithLater(const QString &path);
-    void reloadLater();
+    void openInNewWindowLater(const QString &path) { readLater(FileUse::NewWindow, path); }
+    void compareWithLater(const QString &path) { readLater(FileUse::Compare, path); }
+    void reloadLater() { readLater(FileUse::Show, filePath()); }
     // Waits at most ms (forever when negative) for the files asked for; true when none is left.
     bool waitForFiles(int ms = -1);
     // Files asked for and not yet shown.
@@ -121,18 +119,16 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    // Lays a run read from its files beside the shown one.
+    // What a run read from its files is for: shown here, compared with, or shown in a window
+    // of its own (the window that shows it is returned).
+    enum class FileUse { Show, Compare, NewWindow };
+    StatsWindow *useFile(FileUse use, std::unique_ptr<run::RunFile> file);
+    StatsWindow *readNow(FileUse use, const QString &path, QString *error);
+    void readLater(FileUse use, const QString &path);
     void compareWithRun(std::unique_ptr<run::RunFile> reference);
     StatsWindow *newWindowFor(std::unique_ptr<run::RunFile> file);
-    // Reads path on the files' worker, then hands what was read (or why not) to then.
-    void readLater(const QString &key, const QString &path,
-                   std::function<void(std::unique_ptr<run::RunFile>, const QString &)> then);
-    // Shows the text of a file read, or that more are being read.
-    void fileNotice(const QString &text);
     // Shows the table of what m_shown holds now, every row made again.
     void showTable();
-    // The names of the rows chosen in the comparison table.
-    QStringList comparedRowsChosen() const;
     void scheduleRefresh();
     void chooseSave(SaveKind kind);
     void showNotice(const QString &text);
@@ -141,9 +137,7 @@ private:
 
     run::LiveRun *m_run = nullptr;
     ShownRun m_shown;
-    MoveTableModel *m_model = nullptr;
-    QSortFilterProxyModel *m_proxy = nullptr;
-    CompareTableModel *m_compare = nullptr;
+    StatsTables *m_tables = nullptr;
     TravelPlot *m_plot = nullptr;
     QTimer m_refreshTimer;
     QString m_notice;

@@ -63,9 +63,9 @@ void TestCompare::rowsAreMatchedByNameWithTheChangeAgainstTheReference() {
     addMoves(b, QStringLiteral("모션 12-5 R"), reference);
     addMoves(a, QStringLiteral("1원점"), {2.0});
 
-    const std::vector<report::RowComparison> rows = report::compareRows(a, b);
+    const std::vector<run::RowComparison> rows = run::compareRows(a, b);
     QCOMPARE(rows.size(), std::size_t(2));
-    const report::RowComparison &row = rows[0];
+    const run::RowComparison &row = rows[0];
     QCOMPARE(row.name, QStringLiteral("모션 12-5 R"));
     QCOMPARE(rows[1].name, QStringLiteral("1원점"));
     QVERIFY(rows[1].medianChangePct && near(*rows[1].medianChangePct, 0.0));
@@ -93,7 +93,7 @@ void TestCompare::rowsOfOneRunOnlyComeAfterTheSharedOnesAndHaveNoChange() {
     addMoves(b, QStringLiteral("모션 2-1 L"), {1.5});
     addMoves(b, QStringLiteral("모션 1-1 R"), {0.8});
 
-    const std::vector<report::RowComparison> rows = report::compareRows(a, b);
+    const std::vector<run::RowComparison> rows = run::compareRows(a, b);
     QStringList names;
     for (const auto &r : rows)
         names << r.name;
@@ -118,7 +118,7 @@ void TestCompare::changeTextShowsTheSignAndOneDecimal_data() {
 void TestCompare::changeTextShowsTheSignAndOneDecimal() {
     QFETCH(double, pct);
     QFETCH(QString, text);
-    QCOMPARE(report::changeText(pct), text);
+    QCOMPARE(run::changeText(pct), text);
 }
 
 QTEST_APPLESS_MAIN(TestCompare)

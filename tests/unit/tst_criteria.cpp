@@ -8,14 +8,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-using report::Criteria;
-using report::Limits;
-using report::Verdict;
+using run::Criteria;
+using run::Limits;
+using run::Verdict;
 
 Q_DECLARE_METATYPE(Limits)
 Q_DECLARE_METATYPE(stats::RowFigures)
 Q_DECLARE_METATYPE(Verdict)
-Q_DECLARE_METATYPE(std::vector<report::RowJudgement>)
+Q_DECLARE_METATYPE(std::vector<run::RowJudgement>)
 
 class TestCriteria : public QObject {
     Q_OBJECT
@@ -58,8 +58,8 @@ stats::RowFigures figures(std::size_t count, double median, double p99, std::opt
     return f;
 }
 
-report::RowJudgement judged(Verdict v) {
-    report::RowJudgement j;
+run::RowJudgement judged(Verdict v) {
+    run::RowJudgement j;
     j.verdict = v;
     return j;
 }
@@ -136,7 +136,7 @@ void TestCriteria::aBadFileIsRefusedWithWhatIsWrongAndTheCriteriaStay() {
     c.defaults.medianMaxS = 1.0;
     const Criteria before = c;
     QString message;
-    QVERIFY(!report::parseCriteria(json, &c, &message));
+    QVERIFY(!run::parseCriteria(json, &c, &message));
     QCOMPARE(message, error);
     QVERIFY(c == before);
 }
@@ -173,7 +173,7 @@ void TestCriteria::aRowTakesTheDefaultThenItsOwnEntry() {
     QFETCH(Limits, expected);
     Criteria c;
     QString error;
-    QVERIFY2(report::parseCriteria(json, &c, &error), qPrintable(error));
+    QVERIFY2(run::parseCriteria(json, &c, &error), qPrintable(error));
     QVERIFY(c.given);
     QVERIFY(c.limitsFor(row) == expected);
 }
@@ -192,11 +192,11 @@ void TestCriteria::writtenCriteriaReadBackTheSame() {
     QFETCH(QByteArray, json);
     Criteria c, again;
     QString error;
-    QVERIFY(report::parseCriteria(json, &c, &error));
-    const QByteArray written = report::criteriaJson(c);
-    QVERIFY2(report::parseCriteria(written, &again, &error), qPrintable(error));
+    QVERIFY(run::parseCriteria(json, &c, &error));
+    const QByteArray written = run::criteriaJson(c);
+    QVERIFY2(run::parseCriteria(written, &again, &error), qPrintable(error));
     QVERIFY(again == c);
-    QCOMPARE(report::criteriaJson(again), written);
+    QCOMPARE(run::criteriaJson(again), written);
 }
 
 void TestCriteria::aRowIsJudgedOnItsShownFiguresWithEachBrokenLimitAndByHowMuch_data() {
@@ -269,57 +269,57 @@ void TestCriteria::aRowIsJudgedOnItsShownFiguresWithEachBrokenLimitAndByHowMuch(
     QFETCH(quint64, alarms);
     QFETCH(Verdict, verdict);
     QFETCH(QStringList, reasons);
-    const report::RowJudgement j = report::judgeRow(limits, figures, timeouts, alarms);
+    const run::RowJudgement j = run::judgeRow(limits, figures, timeouts, alarms);
     QCOMPARE(j.reasonTexts(), reasons);
     QCOMPARE(j.verdict, verdict);
 }
 
 void TestCriteria::theRunFailsWithAnyRowAndHasNoVerdictWithoutCriteria_data() {
     QTest::addColumn<bool>("given");
-    QTest::addColumn<std::vector<report::RowJudgement>>("rows");
+    QTest::addColumn<std::vector<run::RowJudgement>>("rows");
     QTest::addColumn<Verdict>("verdict");
     using V = Verdict;
     QTest::newRow("no criteria, failed rows or not: none")
-        << false << std::vector<report::RowJudgement>{judged(V::Fail)} << V::None;
+        << false << std::vector<run::RowJudgement>{judged(V::Fail)} << V::None;
     QTest::newRow("criteria, no rows: none, nothing was judged")
-        << true << std::vector<report::RowJudgement>{} << V::None;
+        << true << std::vector<run::RowJudgement>{} << V::None;
     QTest::newRow("criteria, no row judged: none")
-        << true << std::vector<report::RowJudgement>{judged(V::None), judged(V::None)} << V::None;
+        << true << std::vector<run::RowJudgement>{judged(V::None), judged(V::None)} << V::None;
     QTest::newRow("criteria, rows passed or without verdict: pass")
-        << true << std::vector<report::RowJudgement>{judged(V::Pass), judged(V::None)} << V::Pass;
+        << true << std::vector<run::RowJudgement>{judged(V::Pass), judged(V::None)} << V::Pass;
     QTest::newRow("one failed row among passed ones: fail")
-        << true << std::vector<report::RowJudgement>{judged(V::Pass), judged(V::Fail), judged(V::None)}
+        << true << std::vector<run::RowJudgement>{judged(V::Pass), judged(V::Fail), judged(V::None)}
         << V::Fail;
 }
 
 void TestCriteria::theRunFailsWithAnyRowAndHasNoVerdictWithoutCriteria() {
     QFETCH(bool, given);
-    QFETCH(std::vector<report::RowJudgement>, rows);
+    QFETCH(std::vector<run::RowJudgement>, rows);
     QFETCH(Verdict, verdict);
     Criteria c;
     c.given = given;
-    QCOMPARE(report::runVerdict(c, rows), verdict);
+    QCOMPARE(run::runVerdict(c, rows), verdict);
 }
 
 void TestCriteria::verdictsHaveAWordAndAText() {
-    QCOMPARE(report::verdictWord(Verdict::Pass), "pass");
-    QCOMPARE(report::verdictWord(Verdict::Fail), "fail");
-    QCOMPARE(report::verdictWord(Verdict::None), "none");
-    QCOMPARE(report::verdictText(Verdict::Pass), QStringLiteral("합격"));
-    QCOMPARE(report::verdictText(Verdict::Fail), QStringLiteral("불합격"));
-    QCOMPARE(report::verdictText(Verdict::None), QString());
+    QCOMPARE(run::verdictWord(Verdict::Pass), "pass");
+    QCOMPARE(run::verdictWord(Verdict::Fail), "fail");
+    QCOMPARE(run::verdictWord(Verdict::None), "none");
+    QCOMPARE(run::verdictText(Verdict::Pass), QStringLiteral("합격"));
+    QCOMPARE(run::verdictText(Verdict::Fail), QStringLiteral("불합격"));
+    QCOMPARE(run::verdictText(Verdict::None), QString());
 }
 
 void TestCriteria::aReasonCarriesItsKeyLimitAndValue() {
-    const report::RowJudgement over =
-        report::judgeRow(limits(1.5, none, none, none, none), figures(100, 1.61, 2, none), 0, 0);
+    const run::RowJudgement over =
+        run::judgeRow(limits(1.5, none, none, none, none), figures(100, 1.61, 2, none), 0, 0);
     QCOMPARE(over.reasons.size(), std::size_t(1));
     QCOMPARE(over.reasons[0].key, QStringLiteral("median_max_s"));
     QCOMPARE(over.reasons[0].limit, std::optional<double>(1.5));
     QCOMPARE(over.reasons[0].value, std::optional<double>(1.61));
     QCOMPARE(over.reasons[0].text, QStringLiteral("중앙값 1.610초, 기준 1.5초 (0.110초 초과)"));
-    const report::RowJudgement idle =
-        report::judgeRow(limits(none, none, 0, none, none), figures(0, 0, 0, none), 0, 0);
+    const run::RowJudgement idle =
+        run::judgeRow(limits(none, none, 0, none, none), figures(0, 0, 0, none), 0, 0);
     QCOMPARE(idle.reasons.size(), std::size_t(1));
     QCOMPARE(idle.reasons[0].key, QStringLiteral("done"));
     QVERIFY(!idle.reasons[0].limit);
@@ -336,15 +336,15 @@ void TestCriteria::aLoadedFileIsNamedWithItsChecksumAndItsLimitsReadInKorean() {
     f.close();
     Criteria c;
     QString error;
-    QVERIFY2(report::loadCriteriaFile(path, &c, &error), qPrintable(error));
+    QVERIFY2(run::loadCriteriaFile(path, &c, &error), qPrintable(error));
     QCOMPARE(c.file, QStringLiteral("limits.json"));
     QCOMPARE(c.sha256,
              QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()));
     QCOMPARE(
-        report::limitsText(c.defaults),
+        run::limitsText(c.defaults),
         QStringLiteral("완료 최소 100회, 중앙값 최대 1.5초, p99 최대 2초, 타임아웃 최대 0회, 알람 최대 1회, "
                        "변화 최대 ±10%"));
-    QCOMPARE(report::limitsText(Limits{}), QStringLiteral("한도 없음"));
+    QCOMPARE(run::limitsText(Limits{}), QStringLiteral("한도 없음"));
 }
 
 QTEST_GUILESS_MAIN(TestCriteria)

@@ -73,13 +73,13 @@ struct Synthetic {
 };
 
 Forecast forecastOf(const std::vector<float> &at, const std::vector<float> &travel,
-                    const forecast::Limits &limits, qint64 originMs = 0) {
+                    const forecast::TravelLimits &limits, qint64 originMs = 0) {
     forecast::Workspace ws;
     return forecast::forecastRow(at.data(), travel.data(), at.size(), limits, originMs, ws);
 }
 
-forecast::Limits medianLimit(double s) {
-    forecast::Limits l;
+forecast::TravelLimits medianLimit(double s) {
+    forecast::TravelLimits l;
     l.medianMaxS = s;
     return l;
 }
@@ -178,7 +178,8 @@ void TestForecast::aRowIsForecastOnlyWithEnoughData() {
     s.outliers = 0.0;
     std::vector<float> at, travel;
     s.make(1, at, travel);
-    const Forecast f = forecastOf(at, travel, limit ? medianLimit(s.limitAhead(5.0)) : forecast::Limits());
+    const Forecast f =
+        forecastOf(at, travel, limit ? medianLimit(s.limitAhead(5.0)) : forecast::TravelLimits());
     QCOMPARE(f.state, state);
     if (!text.isEmpty())
         QCOMPARE(forecast::forecastText(f), text);
@@ -203,7 +204,7 @@ void TestForecast::theP99LimitDecidesWhenItIsReachedFirst() {
     s.outliers = 0.0;
     std::vector<float> at, travel;
     s.make(3, at, travel);
-    forecast::Limits l;
+    forecast::TravelLimits l;
     l.medianMaxS = s.limitAhead(20.0);
     // The p99 stands about 2.33 noise widths over the median: a limit as high over the median's
     // is reached far sooner.
@@ -221,7 +222,7 @@ void TestForecast::aP99LimitAloneNeedsSlicesOfFiftyMoves() {
     s.every = 15.0; // 2881 moves in 48 slices of 60
     std::vector<float> at, travel;
     s.make(4, at, travel);
-    forecast::Limits l;
+    forecast::TravelLimits l;
     l.p99MaxS = 100.0;
     QVERIFY(forecastOf(at, travel, l).state != State::TooLittle);
     s.every = 30.0; // 1441 moves: 48 slices of 30
@@ -286,7 +287,7 @@ void TestForecast::theRecordHoldsTheForecastOrItsReason() {
     QVERIFY(std::abs(o.value(QStringLiteral("slope_pct_per_h")).toDouble() - 5.0) < 0.5);
 
     QJsonObject none;
-    forecast::insertForecastFields(none, forecastOf(at, travel, forecast::Limits()));
+    forecast::insertForecastFields(none, forecastOf(at, travel, forecast::TravelLimits()));
     QVERIFY(none.value(QStringLiteral("forecast")).isNull());
     QCOMPARE(none.value(QStringLiteral("forecast_reason")).toString(), QStringLiteral("기준 없음"));
     QJsonObject flat;

@@ -19,7 +19,7 @@ qint64 at(int day, int hour) {
 // 21 moves.
 QByteArray record(const QString &device, qint64 startedMs, double median, std::optional<qint64> planned,
                   const QString &row = QStringLiteral("1원점")) {
-    report::RunFacts f;
+    run::RunFacts f;
     f.log = QStringLiteral("M%1.TXT").arg(startedMs);
     f.deviceId = device;
     f.operatorName = QStringLiteral("김정비");
@@ -27,10 +27,10 @@ QByteArray record(const QString &device, qint64 startedMs, double median, std::o
     f.endedMs = startedMs + 3600 * 1000;
     f.plannedS = planned;
     f.elapsedS = planned.value_or(4 * 3600 + 12 * 60);
-    report::TestRun t;
+    run::TestRun t;
     t.startMs = startedMs;
     t.endMs = f.endedMs;
-    t.end = planned ? report::TestEnd::Duration : report::TestEnd::Stopped;
+    t.end = planned ? run::TestEnd::Duration : run::TestEnd::Stopped;
     f.tests.push_back(t);
     stats::MoveTable table;
     for (int i = 0; i < 21; ++i) {
@@ -41,11 +41,11 @@ QByteArray record(const QString &device, qint64 startedMs, double median, std::o
         r.sinceStartSeconds = i;
         table.add(r);
     }
-    report::Criteria c;
+    run::Criteria c;
     QString error;
-    report::parseCriteria(R"({"default": {"median_max_s": 1.5}, "moves": {"1원점": {"p99_max_s": 2}}})", &c,
-                          &error);
-    return report::runRecordJson(f, report::judgeTable(table, c), c);
+    run::parseCriteria(R"({"default": {"median_max_s": 1.5}, "moves": {"1원점": {"p99_max_s": 2}}})", &c,
+                       &error);
+    return run::runRecordJson(f, run::judgeTable(table, c), c);
 }
 
 void write(const QString &path, const QByteArray &bytes) {

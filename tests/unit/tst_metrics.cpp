@@ -148,7 +148,7 @@ void TestMetrics::movesAreCountedByRowAndOutcome() {
     remote::PageFacts facts;
     facts.alarmCodes[55] = 3;
     const QByteArray s =
-        remote::scrapeBytes(RunSnapshot(), facts, remote::ScrapeInfo(), table, counts, report::Criteria());
+        remote::scrapeBytes(RunSnapshot(), facts, remote::ScrapeInfo(), table, counts, run::Criteria());
     const QByteArray prefix = "morvik_moves_total{row=\"1원점\",outcome=\"";
     QCOMPARE(sampleValue(s, prefix + "done\"}"), 1.0);
     QCOMPARE(sampleValue(s, prefix + "timeout\"}"), 2.0);
@@ -200,16 +200,16 @@ void TestMetrics::phaseWordFollowsTheTest() {
     QCOMPARE(remote::phaseWord(s, f), word);
     remote::TravelCounts counts;
     const QByteArray scrape =
-        remote::scrapeBytes(s, f, remote::ScrapeInfo(), stats::MoveTable(), counts, report::Criteria());
+        remote::scrapeBytes(s, f, remote::ScrapeInfo(), stats::MoveTable(), counts, run::Criteria());
     QCOMPARE(sampleValue(scrape, "morvik_test_phase{phase=\"" + word.toLatin1() + "\"}"), 1.0);
 }
 
 void TestMetrics::onlyRowsWithACrossingAheadHaveATimestamp() {
     // One row crossing, one already over, one without a trend, one without a limit.
-    report::Judged judged;
+    run::Judged judged;
     for (forecast::State state : {forecast::State::Crossing, forecast::State::Exceeded,
                                   forecast::State::NoTrend, forecast::State::NoLimit}) {
-        report::RowResult r;
+        run::RowResult r;
         r.forecast.state = state;
         r.forecast.atMs = 1'800'000'000'500;
         judged.rows.push_back(r);
@@ -226,7 +226,7 @@ void TestMetrics::onlyRowsWithACrossingAheadHaveATimestamp() {
     info.forecastCrossingSecs = at;
     remote::TravelCounts counts;
     const QByteArray scrape =
-        remote::scrapeBytes(RunSnapshot(), remote::PageFacts(), info, table, counts, report::Criteria());
+        remote::scrapeBytes(RunSnapshot(), remote::PageFacts(), info, table, counts, run::Criteria());
     QCOMPARE(sampleValue(scrape, "morvik_row_forecast_crossing_timestamp_seconds{row=\"a\"}"),
              1'800'000'000.5);
     QCOMPARE(scrape.count("morvik_row_forecast_crossing_timestamp_seconds{"), 1);
@@ -235,7 +235,7 @@ void TestMetrics::onlyRowsWithACrossingAheadHaveATimestamp() {
     judged.rows.erase(judged.rows.begin());
     QVERIFY(remote::forecastCrossings(judged).empty());
     info.forecastCrossingSecs = remote::forecastCrossings(judged);
-    QVERIFY(!remote::scrapeBytes(RunSnapshot(), remote::PageFacts(), info, table, counts, report::Criteria())
+    QVERIFY(!remote::scrapeBytes(RunSnapshot(), remote::PageFacts(), info, table, counts, run::Criteria())
                  .contains("forecast"));
 }
 
@@ -250,7 +250,7 @@ void TestMetrics::promtoolAcceptsAScrapeWithHostileRowNames() {
         table.add(move(name, MoveRecord::Outcome::Done, 0.8));
         table.add(move(name, MoveRecord::Outcome::Timeout, 0));
     }
-    report::Criteria criteria;
+    run::Criteria criteria;
     criteria.given = true;
     criteria.defaults.medianMaxS = 1.5;
     criteria.defaults.p99MaxS = 2.0;

@@ -36,10 +36,10 @@ MoveRecord motion(int po1, MoveRecord::Outcome outcome, double travel, double at
     return r;
 }
 
-report::Criteria criteria(const QByteArray &json) {
-    report::Criteria c;
+run::Criteria criteria(const QByteArray &json) {
+    run::Criteria c;
     QString error;
-    if (!json.isEmpty() && !report::parseCriteria(json, &c, &error))
+    if (!json.isEmpty() && !run::parseCriteria(json, &c, &error))
         qFatal("%s", qPrintable(error));
     return c;
 }
@@ -86,11 +86,11 @@ void TestPageData::rowsAreTheRecordsRows() {
         table.add(motion(3, MoveRecord::Outcome::Done, 1.0 + i / 1000.0 + 0.0004, i));
     table.add(motion(3, MoveRecord::Outcome::Alarm, 0, 30));
     table.add(motion(4, MoveRecord::Outcome::NotSent, 0, 31));
-    const report::Criteria c = ::criteria(criteria);
-    const report::Judged judged = report::judgeTable(table, c);
+    const run::Criteria c = ::criteria(criteria);
+    const run::Judged judged = run::judgeTable(table, c);
     const QJsonObject page = QJsonDocument::fromJson(remote::rowsJson(judged, table.moves())).object();
     const QJsonObject record =
-        QJsonDocument::fromJson(report::runRecordJson(run::RunFacts(), judged, c)).object();
+        QJsonDocument::fromJson(run::runRecordJson(run::RunFacts(), judged, c)).object();
     QCOMPARE(page[QStringLiteral("moves")].toInt(), 27);
     // The page's rows are the record's, field for field, reasons as objects included.
     const QJsonArray pageRows = page[QStringLiteral("rows")].toArray();

@@ -97,9 +97,9 @@ void TestPlanRules::theTestClockLeavesOutPauses() {
 }
 
 void TestPlanRules::aRowStopsTheTestOnlyFailingWithEnoughMoves() {
-    report::Criteria c;
+    run::Criteria c;
     QString error;
-    QVERIFY(report::parseCriteria(R"({"default": {"median_max_s": 1.0}})", &c, &error));
+    QVERIFY(run::parseCriteria(R"({"default": {"median_max_s": 1.0}})", &c, &error));
     stats::MoveTable t;
     MoveRecord slow;
     slow.kind = manual::MoveKind::Origin1;
@@ -120,9 +120,9 @@ void TestPlanRules::aRowStopsTheTestOnlyFailingWithEnoughMoves() {
     QCOMPARE(f->name, QStringLiteral("1원점"));
     QVERIFY(!f->reasons.isEmpty());
     QVERIFY(!plan::firstFailingRow(t, c, 50).has_value());
-    QVERIFY(!plan::firstFailingRow(t, report::Criteria()).has_value()); // no criteria given
+    QVERIFY(!plan::firstFailingRow(t, run::Criteria()).has_value()); // no criteria given
     // The criteria's own sample size stands in for the default.
-    QVERIFY(report::parseCriteria(R"({"default": {"median_max_s": 1.0, "moves_min": 30}})", &c, &error));
+    QVERIFY(run::parseCriteria(R"({"default": {"median_max_s": 1.0, "moves_min": 30}})", &c, &error));
     QVERIFY(!plan::firstFailingRow(t, c).has_value());
 }
 

@@ -11,9 +11,9 @@
 #include <QTest>
 #include <QTimeZone>
 
-using namespace report;
+using namespace run;
 
-Q_DECLARE_METATYPE(report::TestEnd)
+Q_DECLARE_METATYPE(run::TestEnd)
 
 class TestRunRecord : public QObject {
     Q_OBJECT

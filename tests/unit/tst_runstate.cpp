@@ -43,10 +43,10 @@ RunSnapshot running(RunSnapshot::Test test, bool connected = true) {
     return s;
 }
 
-report::Criteria criteria(const QByteArray &json) {
-    report::Criteria c;
+run::Criteria criteria(const QByteArray &json) {
+    run::Criteria c;
     QString error;
-    if (!report::parseCriteria(json, &c, &error))
+    if (!run::parseCriteria(json, &c, &error))
         qFatal("%s", qPrintable(error));
     return c;
 }
@@ -152,22 +152,22 @@ void TestRunState::activeTimeLeavesOutThePauses() {
 
 void TestRunState::judgedRowsFollowTheMovesAndTheCriteria() {
     RunState state(kStart);
-    QCOMPARE(int(state.judged().verdict), int(report::Verdict::None));
+    QCOMPARE(int(state.judged().verdict), int(run::Verdict::None));
     state.addMove(origin(MoveRecord::Outcome::Done, 1.0, 1));
     state.setCriteria(criteria(R"({"default": {"timeouts_max": 0}})"));
-    QCOMPARE(int(state.judged().verdict), int(report::Verdict::Pass));
+    QCOMPARE(int(state.judged().verdict), int(run::Verdict::Pass));
     QCOMPARE(state.judged().rows.size(), std::size_t(1));
     // A move after the rows were judged is judged with them.
     state.addMove(origin(MoveRecord::Outcome::Timeout, 0, 2));
-    QCOMPARE(int(state.judged().verdict), int(report::Verdict::Fail));
+    QCOMPARE(int(state.judged().verdict), int(run::Verdict::Fail));
     QCOMPARE(state.judged().rows[0].count, quint64(2));
     QCOMPARE(state.judged().rows[0].timeouts, quint64(1));
     // New criteria judge every row again.
     state.setCriteria(criteria(R"({"default": {"timeouts_max": 1}})"));
-    QCOMPARE(int(state.judged().verdict), int(report::Verdict::Pass));
+    QCOMPARE(int(state.judged().verdict), int(run::Verdict::Pass));
     // The wall clock at the run's second 0, from the first move.
     QCOMPARE(state.originMs().value_or(0), double(kStart));
-    const report::RowOutcomes o = report::outcomesOf(state.table().row(0));
+    const run::RowOutcomes o = run::outcomesOf(state.table().row(0));
     QCOMPARE(o.done, quint64(1));
     QCOMPARE(o.timeouts, quint64(1));
     QCOMPARE(o.aborted, quint64(0));

@@ -26,10 +26,10 @@ MoveRecord origin(MoveRecord::Outcome outcome, double at) {
     return r;
 }
 
-report::Criteria noTimeouts() {
-    report::Criteria c;
+run::Criteria noTimeouts() {
+    run::Criteria c;
     QString error;
-    report::parseCriteria(R"({"default": {"timeouts_max": 0}})", &c, &error);
+    run::parseCriteria(R"({"default": {"timeouts_max": 0}})", &c, &error);
     return c;
 }
 
@@ -58,15 +58,15 @@ void TestShownRun::viewFromResetShowsNewMovesAndTheWholeRunsVerdict() {
     stats::ShownRun shown;
     shown.showLive(&live);
     add(live, shown, origin(MoveRecord::Outcome::Timeout, 1));
-    QCOMPARE(int(shown.runVerdict()), int(report::Verdict::Fail));
+    QCOMPARE(int(shown.runVerdict()), int(run::Verdict::Fail));
     shown.startView(kStart + 5000);
     QCOMPARE(shown.viewSinceMs().value_or(0), kStart + 5000);
     QCOMPARE(shown.table().moves(), quint64(0));
     add(live, shown, origin(MoveRecord::Outcome::Done, 6));
     // The view's own row passes; the run, with its earlier time-out, still fails.
     QCOMPARE(shown.table().moves(), quint64(1));
-    QCOMPARE(int(shown.judged().rows.at(0).judgement.verdict), int(report::Verdict::Pass));
-    QCOMPARE(int(shown.runVerdict()), int(report::Verdict::Fail));
+    QCOMPARE(int(shown.judged().rows.at(0).judgement.verdict), int(run::Verdict::Pass));
+    QCOMPARE(int(shown.runVerdict()), int(run::Verdict::Fail));
     QCOMPARE(live.moves(), quint64(2));
     // The clock and criteria stay the run's.
     QCOMPARE(shown.originMs(), double(kStart));
@@ -79,9 +79,9 @@ void TestShownRun::pastRunHasItsOwnCriteria() {
     file->originMs = 42;
     stats::ShownRun shown;
     shown.showFile(std::move(file));
-    QCOMPARE(int(shown.runVerdict()), int(report::Verdict::None));
+    QCOMPARE(int(shown.runVerdict()), int(run::Verdict::None));
     shown.setCriteria(noTimeouts());
-    QCOMPARE(int(shown.runVerdict()), int(report::Verdict::Fail));
+    QCOMPARE(int(shown.runVerdict()), int(run::Verdict::Fail));
     QCOMPARE(shown.originMs(), 42.0);
     // No "초기화" for a past run.
     shown.startView(kStart);

@@ -22,7 +22,7 @@
 namespace {
 // A run of `device`: its record and, when withMoves, its move file of 30 moves of one motion.
 void writeRun(const QString &dir, const QString &base, const QString &device, int day, bool withMoves,
-              const report::Criteria &criteria = {}) {
+              const run::Criteria &criteria = {}) {
     const qint64 start = QDateTime(QDate(2026, 12, day), QTime(9, 0)).toMSecsSinceEpoch();
     stats::MoveTable table;
     QByteArray csv = stats::kCsvHeader;
@@ -41,11 +41,11 @@ void writeRun(const QString &dir, const QString &base, const QString &device, in
         table.add(r);
         csv += format.line(r);
     }
-    report::RunFacts f;
+    run::RunFacts f;
     f.log = base + QStringLiteral(".TXT");
     f.deviceId = device;
     f.startedMs = start;
-    const QByteArray json = report::runRecordJson(f, report::judgeTable(table, criteria), criteria);
+    const QByteArray json = run::runRecordJson(f, run::judgeTable(table, criteria), criteria);
     QFile j(dir + QLatin1Char('/') + base + QStringLiteral(".json"));
     QVERIFY(j.open(QIODevice::WriteOnly));
     j.write(json);
@@ -121,7 +121,7 @@ void TestHistoryWindow::theTrendPlotShowsTheRunsChosenOrElseAllShown() {
     WindowFixture f;
     const QString logs = f.dir.filePath(QStringLiteral("history"));
     QVERIFY(QDir().mkpath(logs));
-    report::Criteria criteria;
+    run::Criteria criteria;
     criteria.given = true;
     criteria.defaults.medianMaxS = 1.35;
     criteria.defaults.p99MaxS = 1.5;

@@ -51,9 +51,9 @@ struct Bench {
     }
     QJsonObject record() const { return readJson(w.findChild<report::Reporter *>()->paths().json); }
     void useCriteria(const QByteArray &json) {
-        report::Criteria c;
+        run::Criteria c;
         QString error;
-        QVERIFY2(report::parseCriteria(json, &c, &error), qPrintable(error));
+        QVERIFY2(run::parseCriteria(json, &c, &error), qPrintable(error));
         f.stats->setCriteria(c);
     }
 

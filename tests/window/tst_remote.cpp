@@ -335,7 +335,7 @@ void TestRemote::theDataFollowsARunningSelfTest() {
     // The criteria of the statistics window judge the rows and the run.
     auto *statsWindow = w->findChild<stats::StatsWindow *>();
     QVERIFY(statsWindow);
-    report::Criteria criteria;
+    run::Criteria criteria;
     criteria.given = true;
     criteria.defaults.medianMaxS = 100.0;
     statsWindow->setCriteria(criteria);

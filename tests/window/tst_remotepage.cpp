@@ -192,7 +192,7 @@ void TestRemotePage::theBrowserShowsTheRunningSelfTestAndFollowsIt() {
     // Its refreshes asked with the cookie alone (the token is only in the page's own address).
     // The run goes on; the page, opened again, follows.
     // A row that fails its criteria: its verdict cell tells why when pointed at, in words.
-    report::Criteria criteria;
+    run::Criteria criteria;
     criteria.given = true;
     criteria.moves[rows.at(0).toObject()[QStringLiteral("name")].toString()].medianMaxS = 0.001;
     f.stats->setCriteria(criteria);

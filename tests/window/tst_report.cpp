@@ -86,10 +86,10 @@ report::Reporter *reporterOf(const WindowFixture &f) {
 }
 
 void useCriteria(WindowFixture &f, const QByteArray &json) {
-    report::Criteria c;
+    run::Criteria c;
     QString error;
     if (!json.isEmpty())
-        QVERIFY2(report::parseCriteria(json, &c, &error), qPrintable(error));
+        QVERIFY2(run::parseCriteria(json, &c, &error), qPrintable(error));
     f.w->findChild<stats::StatsWindow *>()->setCriteria(c);
 }
 
@@ -107,8 +107,7 @@ struct HeldWriter {
     report::ReporterOptions options(int closeWaitMs = 10000) {
         report::ReporterOptions o;
         o.closeWaitMs = closeWaitMs;
-        o.writeFiles = [this](const report::ReportPaths &paths, const report::ReportInput &in,
-                              QString *error) {
+        o.writeFiles = [this](const run::ReportPaths &paths, const report::ReportInput &in, QString *error) {
             entered.release();
             gate.acquire();
             {
@@ -198,7 +197,7 @@ void TestReport::aSelfTestThatEndsLeavesItsReportAndRecord() {
     b.f.w->CBox_Ignore->setChecked(false);
     useCriteria(b.f, criteria);
     b.selfTest(3);
-    const report::ReportPaths paths = reporterOf(b.f)->paths();
+    const run::ReportPaths paths = reporterOf(b.f)->paths();
     QVERIFY(!QFile::exists(paths.pdf));
     switch (ending) {
     case Ending::StopButtonMidMove:
@@ -284,7 +283,7 @@ void TestReport::theReportShowsItsTextsAsAReaderCopiesThem() {
     b.f.w->Bt_SelfStopClick(b.f.w->Bt_SelfStop);
     b.f.advance(2000);
 
-    const report::ReportPaths paths = reporterOf(b.f)->paths();
+    const run::ReportPaths paths = reporterOf(b.f)->paths();
     const QString text = pdfText(paths.pdf);
     const QString log = QFileInfo(b.f.w->logFilePath()).fileName();
     // Texts with blanks inside, as a reader copies them out.
@@ -458,7 +457,7 @@ void TestReport::aTestEndedBesideItsTimersIsRecordedAsItEnded() {
     b.f.advance(1);
     QCOMPARE(reporterOf(b.f)->written(), 1);
 
-    const report::ReportPaths paths = reporterOf(b.f)->paths();
+    const run::ReportPaths paths = reporterOf(b.f)->paths();
     const QJsonArray tests = readJson(paths.json).value(QStringLiteral("tests")).toArray();
     QCOMPARE(tests.size(), 1);
     QCOMPARE(tests[0][QStringLiteral("ended_by")].toString(), endedBy);
@@ -497,7 +496,7 @@ void TestReport::theWindowsRecordAndTheReportCommandAgree() {
     if (!renamed)
         QVERIFY(b.f.stats->table().moves() < b.f.run->moves());
 
-    const report::ReportPaths paths = reporterOf(b.f)->paths();
+    const run::ReportPaths paths = reporterOf(b.f)->paths();
     const QJsonObject window = readJson(paths.json);
     QTemporaryDir out;
     QStringList complaints;
@@ -537,7 +536,7 @@ void TestReport::thePastRunsReportButtonWritesBesideItsMoveFileAndReplacesNothin
     b.selfTest(1);
     b.f.w->Bt_SelfStopClick(b.f.w->Bt_SelfStop);
     b.f.advance(3000);
-    const report::ReportPaths run = reporterOf(b.f)->paths();
+    const run::ReportPaths run = reporterOf(b.f)->paths();
     QCOMPARE(reporterOf(b.f)->written(), 1);
     QFile recordFile(run.json);
     QVERIFY(recordFile.open(QIODevice::ReadOnly));
@@ -550,12 +549,12 @@ void TestReport::thePastRunsReportButtonWritesBesideItsMoveFileAndReplacesNothin
     auto *reporter = new report::FileReporter(past);
     QString error;
     QVERIFY2(past.openFile(csv, &error), qPrintable(error));
-    report::Criteria criteria;
-    QVERIFY(report::parseCriteria(R"({"default": {"median_max_s": 0.001}})", &criteria, &error));
+    run::Criteria criteria;
+    QVERIFY(run::parseCriteria(R"({"default": {"median_max_s": 0.001}})", &criteria, &error));
     past.setCriteria(criteria);
     QTest::mouseClick(reporter->button(), Qt::LeftButton);
     QVERIFY(reporter->waitForReports());
-    const report::ReportPaths written = report::FileReporter::pathsFor(csv);
+    const run::ReportPaths written = report::FileReporter::pathsFor(csv);
     QCOMPARE(QFileInfo(written.pdf).absolutePath(), QFileInfo(csv).absolutePath());
     QVERIFY(QFile::exists(written.pdf));
     const QJsonObject again = readJson(written.json);
@@ -597,7 +596,7 @@ void TestReport::aPastRunsReportsAreWrittenInTurnAndClosingWaitsForThem() {
     b.f.w->Bt_Org1Click(b.f.w->Bt_Org1);
     b.f.advance(5000);
     const QString csv = stats::csvPathForLog(b.f.w->logFilePath());
-    const report::ReportPaths paths = report::FileReporter::pathsFor(csv);
+    const run::ReportPaths paths = report::FileReporter::pathsFor(csv);
     HeldWriter writer;
     writer.writes = true;
     stats::StatsWindow past;
@@ -606,8 +605,8 @@ void TestReport::aPastRunsReportsAreWrittenInTurnAndClosingWaitsForThem() {
     QVERIFY2(past.openFile(csv, &error), qPrintable(error));
     past.show();
     const auto judgeBy = [&](const QByteArray &json) {
-        report::Criteria c;
-        QVERIFY2(report::parseCriteria(json, &c, &error), qPrintable(error));
+        run::Criteria c;
+        QVERIFY2(run::parseCriteria(json, &c, &error), qPrintable(error));
         past.setCriteria(c);
     };
 
@@ -672,7 +671,7 @@ void TestReport::theOperatorIsTheLiveRunsForEveryView() {
     box->setText(QStringLiteral(" 김 반장 "));
     QCOMPARE(b.f.run->facts().operatorName, QStringLiteral("김 반장"));
     QVERIFY(reporterOf(b.f)->write());
-    const report::ReportPaths paths = reporterOf(b.f)->paths();
+    const run::ReportPaths paths = reporterOf(b.f)->paths();
     QCOMPARE(readJson(paths.json).value(QStringLiteral("operator")).toString(), QStringLiteral("김 반장"));
     const QString text = pdfText(paths.pdf);
     QVERIFY2(text.contains(QRegularExpression(QStringLiteral("작업자\\s+김 반장"))),
@@ -694,10 +693,10 @@ void TestReport::aMillionMovesMakeAReportOfAtMostTwoMegabytes() {
         m.travelSeconds = 1.0 + (i % 40) * 0.01 + (seed >> 8) / double(1 << 24) * 0.2;
         table.add(m);
     }
-    report::RunFacts facts;
+    run::RunFacts facts;
     facts.log = QStringLiteral("M261216_070907.TXT");
-    const report::Criteria criteria;
-    const report::Judged judged = report::judgeTable(table, criteria);
+    const run::Criteria criteria;
+    const run::Judged judged = run::judgeTable(table, criteria);
     report::ReportInput in;
     in.facts = &facts;
     in.judged = &judged;

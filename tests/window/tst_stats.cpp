@@ -318,10 +318,10 @@ void twoRows(WindowFixture &f) {
     f.advance(61000);
 }
 
-report::Criteria criteriaOf(const QByteArray &json) {
-    report::Criteria c;
+run::Criteria criteriaOf(const QByteArray &json) {
+    run::Criteria c;
     QString error;
-    if (!json.isEmpty() && !report::parseCriteria(json, &c, &error))
+    if (!json.isEmpty() && !run::parseCriteria(json, &c, &error))
         qFatal("%s", qPrintable(error));
     return c;
 }
@@ -434,9 +434,9 @@ void TestStats::criteriaDialogRefusesABadTextKeepsTheCriteriaAndAppliesAGoodOne(
     QVERIFY(d->textEdit()->toPlainText().contains(QStringLiteral("\"1원점\"")));
     const QString path = f.dir.filePath(QStringLiteral("criteria.json"));
     QVERIFY(d->saveFile(path));
-    report::Criteria saved;
+    run::Criteria saved;
     QString error;
-    QVERIFY(report::loadCriteriaFile(path, &saved, &error));
+    QVERIFY(run::loadCriteriaFile(path, &saved, &error));
     QVERIFY(saved == s->criteria());
     d->textEdit()->setPlainText(QStringLiteral("{}"));
     QVERIFY(d->loadFile(path));

@@ -495,9 +495,9 @@ void TestStatsFile::theForecastColumnProjectsARowToItsLimit() {
     }
     moves.push_back(motion(8, 7, 20.0, 1.0));
     stats::StatsWindow w;
-    report::Criteria c;
+    run::Criteria c;
     QString error;
-    QVERIFY(report::parseCriteria(R"({"default": {"median_max_s": 1.5}})", &c, &error));
+    QVERIFY(run::parseCriteria(R"({"default": {"median_max_s": 1.5}})", &c, &error));
     w.setCriteria(c);
     QVERIFY2(w.openFile(writeMoveFile(dir.filePath(QStringLiteral("drift.csv")), moves), &error),
              qPrintable(error));

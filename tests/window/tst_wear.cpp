@@ -65,7 +65,7 @@ void TestWear::aDriftingDeviceCrossesItsLimitsWhereTheForecastSays() {
     // places (the origin's) has no one base and is left out. A row's limit: the median it has
     // at kCrossingHours.
     const stats::MoveTable &table = f.run->table();
-    report::Criteria criteria;
+    run::Criteria criteria;
     criteria.given = true;
     QStringList forecastRows;
     for (int i = 0; i < table.rowCount(); ++i) {
@@ -88,14 +88,14 @@ void TestWear::aDriftingDeviceCrossesItsLimitsWhereTheForecastSays() {
 
     // The device's clock and the run's differ by the moment of their start, under a second.
     const double truthS = kCrossingHours * 3600.0;
-    const report::Judged &judged = f.run->judged();
+    const run::Judged &judged = f.run->judged();
     const QByteArray scrape = f.remote->server().metricsBytes();
     const QJsonObject page = QJsonDocument::fromJson(f.remote->server().rowsBytes()).object();
     const QJsonArray pageRows = page[QStringLiteral("rows")].toArray();
     const QJsonArray pageForecasts = page[QStringLiteral("forecasts")].toArray();
     int checked = 0;
     for (std::size_t i = 0; i < judged.rows.size(); ++i) {
-        const report::RowResult &r = judged.rows[i];
+        const run::RowResult &r = judged.rows[i];
         if (!forecastRows.contains(r.name))
             continue;
         const forecast::Forecast &fc = r.forecast;
@@ -144,7 +144,7 @@ void TestWear::aDriftingDeviceCrossesItsLimitsWhereTheForecastSays() {
     const QString text = QString::fromUtf8(p.readAllStandardOutput()).replace(QChar(0xAD), QChar(0x2013));
     QVERIFY(text.contains(QStringLiteral("한계 예상")));
     QVERIFY(text.contains(QStringLiteral("예측 방법: ")));
-    for (const report::RowResult &r : judged.rows)
+    for (const run::RowResult &r : judged.rows)
         if (forecastRows.contains(r.name))
             QVERIFY2(text.contains(forecast::forecastText(r.forecast)),
                      qPrintable(forecast::forecastText(r.forecast)));
