@@ -168,7 +168,7 @@ void Planner::clearEndText() {
 
 Planner *makePlanner(TFmMain &window, run::LiveRun &run) {
     auto *planner = new Planner(window);
-    planner->setCriteriaCheck([&run] { return firstFailingRow(run.table(), run.criteria()); });
+    planner->setCriteriaCheck([&run] { return firstFailingRow(run.judged(), run.criteria()); });
     QObject::connect(planner, &Planner::stopping, &run, [&run](Planner::End how, const FailingRow &row) {
         run.endNextAs(how == Planner::End::Duration ? run::TestEnd::Duration : run::TestEnd::Criteria,
                       row.name, row.reasons);

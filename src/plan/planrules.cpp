@@ -139,18 +139,16 @@ Phase phaseOf(const RunSnapshot &s, bool ended) {
     return s.resting ? Phase::Rest : Phase::Run;
 }
 
-std::optional<FailingRow> firstFailingRow(const stats::MoveTable &table, const run::Criteria &criteria,
+std::optional<FailingRow> firstFailingRow(const run::Judged &judged, const run::Criteria &criteria,
                                           quint64 movesMin) {
     if (!criteria.given)
         return std::nullopt;
-    for (int i = 0; i < table.rowCount(); ++i) {
-        const stats::MoveRow &row = table.row(i);
-        const run::Limits limits = criteria.limitsFor(row.name);
-        if (row.travel.size() < (limits.movesMin ? quint64(*limits.movesMin) : movesMin))
+    for (const run::RowResult &r : judged.rows) {
+        const run::Limits limits = criteria.limitsFor(r.name);
+        if (r.figures.travel.count < (limits.movesMin ? quint64(*limits.movesMin) : movesMin))
             continue;
-        const run::RowJudgement j = run::judgeRow(limits, table.figures(i), row.timeouts, row.alarms);
-        if (j.verdict == run::Verdict::Fail)
-            return FailingRow{row.name, j.reasonTexts()};
+        if (r.judgement.verdict == run::Verdict::Fail)
+            return FailingRow{r.name, r.judgement.reasonTexts()};
     }
     return std::nullopt;
 }

@@ -6,7 +6,7 @@
 
 #include "func/runsnapshot.h"
 #include "run/criteria.h"
-#include "stats/movestats.h"
+#include "run/judged.h"
 
 #include <QString>
 #include <QStringList>
@@ -69,10 +69,10 @@ struct FailingRow {
     QString name;
     QStringList reasons;
 };
-// The first row of the table, in its order, that fails its criteria with at least the completed
+// The first row judged, in the table's order, that failed its criteria with at least the completed
 // moves its criteria's moves_min asks (movesMin where they ask none); nothing without criteria or
-// without such a row.
-std::optional<FailingRow> firstFailingRow(const stats::MoveTable &table, const run::Criteria &criteria,
+// without such a row. judged: the table judged by criteria, as every view shows it.
+std::optional<FailingRow> firstFailingRow(const run::Judged &judged, const run::Criteria &criteria,
                                           quint64 movesMin = kStopMovesMin);
 
 } // namespace plan

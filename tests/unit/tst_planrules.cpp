@@ -113,17 +113,18 @@ void TestPlanRules::aRowStopsTheTestOnlyFailingWithEnoughMoves() {
         t.add(fast);
         t.add(slow);
     }
-    QVERIFY(!plan::firstFailingRow(t, c).has_value()); // 19 moves: not yet
+    QVERIFY(!plan::firstFailingRow(run::judgeTable(t, c), c).has_value()); // 19 moves: not yet
     t.add(slow);
-    const std::optional<plan::FailingRow> f = plan::firstFailingRow(t, c);
+    const std::optional<plan::FailingRow> f = plan::firstFailingRow(run::judgeTable(t, c), c);
     QVERIFY(f.has_value());
     QCOMPARE(f->name, QStringLiteral("1원점"));
     QVERIFY(!f->reasons.isEmpty());
-    QVERIFY(!plan::firstFailingRow(t, c, 50).has_value());
-    QVERIFY(!plan::firstFailingRow(t, run::Criteria()).has_value()); // no criteria given
+    QVERIFY(!plan::firstFailingRow(run::judgeTable(t, c), c, 50).has_value());
+    QVERIFY(!plan::firstFailingRow(run::judgeTable(t, run::Criteria()), run::Criteria())
+                 .has_value()); // no criteria given
     // The criteria's own sample size stands in for the default.
     QVERIFY(run::parseCriteria(R"({"default": {"median_max_s": 1.0, "moves_min": 30}})", &c, &error));
-    QVERIFY(!plan::firstFailingRow(t, c).has_value());
+    QVERIFY(!plan::firstFailingRow(run::judgeTable(t, c), c).has_value());
 }
 
 QTEST_APPLESS_MAIN(TestPlanRules)
