@@ -208,9 +208,7 @@ int main(int argc, char **argv) {
     {
         std::unique_ptr<run::RunFile> file = run::readRunFile(path, &error);
         t0 = bench::Clock::now();
-        auto *shown = new stats::StatsWindow(&list);
-        shown->setWindowFlag(Qt::Window);
-        shown->showRunFile(std::move(file));
+        stats::StatsWindow *shown = stats::StatsWindow::ofPastRun(std::move(file), &list);
         shown->show();
         QApplication::processEvents();
         shown->grab();

@@ -155,10 +155,7 @@ stats::StatsWindow *HistoryWindow::openRun(int row, QString *error) {
 }
 
 stats::StatsWindow *HistoryWindow::windowFor(std::unique_ptr<run::RunFile> file) {
-    auto *w = new stats::StatsWindow(this);
-    w->setWindowFlag(Qt::Window);
-    w->setAttribute(Qt::WA_DeleteOnClose);
-    w->showRunFile(std::move(file));
+    stats::StatsWindow *w = stats::StatsWindow::ofPastRun(std::move(file), this);
     // Past runs that window opens in turn ("불러오기" there) are opened from the list too.
     connect(w, &stats::StatsWindow::fileWindowOpened, this, &HistoryWindow::runWindowOpened);
     emit runWindowOpened(w);

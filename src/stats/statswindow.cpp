@@ -173,10 +173,15 @@ void StatsWindow::compareWithRun(std::unique_ptr<run::RunFile> reference) {
     refresh();
 }
 
-StatsWindow *StatsWindow::newWindowFor(std::unique_ptr<run::RunFile> file) {
-    auto *w = new StatsWindow(this);
+StatsWindow *StatsWindow::ofPastRun(std::unique_ptr<run::RunFile> file, QWidget *parent) {
+    auto *w = new StatsWindow(parent);
     w->setAttribute(Qt::WA_DeleteOnClose);
     w->showRunFile(std::move(file));
+    return w;
+}
+
+StatsWindow *StatsWindow::newWindowFor(std::unique_ptr<run::RunFile> file) {
+    StatsWindow *w = ofPastRun(std::move(file), this);
     connect(w, &StatsWindow::fileWindowOpened, this, &StatsWindow::fileWindowOpened);
     emit fileWindowOpened(w);
     w->show();

@@ -55,6 +55,8 @@ public:
     bool openFile(const QString &path, QString *error);
     // Shows a past run already read (as openFile shows the one it reads).
     void showRunFile(std::unique_ptr<run::RunFile> file);
+    // A window of its own for a past run already read, beside parent and gone when closed.
+    static StatsWindow *ofPastRun(std::unique_ptr<run::RunFile> file, QWidget *parent);
     // Lays a second run's move file beside the shown one (replacing an earlier one).
     bool compareWith(const QString &path, QString *error);
     // The move file shown (empty for the live window) and the one compared with.
