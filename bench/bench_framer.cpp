@@ -71,12 +71,12 @@ double throughput(const QByteArray &data, qsizetype chunkSize, Decode decode) {
     double elapsed = 0;
     do {
         for (const QByteArray &chunk : chunks) {
-            link::Framer framer(buffer, chunk);
+            wire::Framer framer(buffer, chunk);
             while (framer.next(frame)) {
                 if (decode == Decode::No)
                     continue;
                 const QString stamp = decode == Decode::FixedStamp ? fixedStamp : platform::timeStamp();
-                recognised += link::decodeReply(frame, stamp).recognised() ? 1 : 0;
+                recognised += wire::decodeReply(frame, stamp).recognised() ? 1 : 0;
             }
         }
         bytes += data.size();

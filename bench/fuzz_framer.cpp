@@ -49,7 +49,7 @@ struct ByteModel {
             buffer.clear();
             return true;
         }
-        if (buffer.size() > link::kRxBufLimit)
+        if (buffer.size() > wire::kRxBufLimit)
             buffer.clear();
         else
             buffer.append(b);
@@ -58,13 +58,13 @@ struct ByteModel {
 };
 
 void checkBuffer(const QByteArray &buffer) {
-    check(buffer.size() <= link::kRxBufLimit + 1, "buffer above 1025 bytes", buffer);
+    check(buffer.size() <= wire::kRxBufLimit + 1, "buffer above 1025 bytes", buffer);
     check(!buffer.contains('E'), "buffer holds an E", buffer);
     check(buffer.lastIndexOf('S') <= 0, "buffer holds an S after its first byte", buffer);
 }
 
 void checkFrame(const QByteArray &frame) {
-    check(frame.size() <= link::kRxBufLimit + 2, "frame above 1026 bytes", frame);
+    check(frame.size() <= wire::kRxBufLimit + 2, "frame above 1026 bytes", frame);
     if (frame == "SP")
         return;
     check(frame.endsWith('E'), "frame ends neither in E nor is SP", frame);
@@ -80,24 +80,24 @@ void checkDecoded(const QByteArray &frame) {
     std::unique_ptr<char[]> exact(new char[size_t(n)]);
     std::memcpy(exact.get(), frame.constData(), size_t(n));
     const QByteArray view = QByteArray::fromRawData(exact.get(), n);
-    const link::DecodedReply d = link::decodeReply(view, QStringLiteral("T "));
+    const wire::DecodedReply d = wire::decodeReply(view, QStringLiteral("T "));
 
     check(d.frame.size() == n, "decoding changed the frame's length", frame);
     for (qsizetype i = 0; i < n; ++i)
         check(i == 5 || d.frame.at(i) == frame.at(i), "decoding changed a byte other than the flag", frame);
     if (!frame.startsWith('S')) {
-        check(!d.recognised() && !d.setsMotion && d.stop == link::StopMeasurement::Never,
+        check(!d.recognised() && !d.setsMotion && d.stop == wire::StopMeasurement::Never,
               "a frame without a leading S meant something", frame);
         return;
     }
-    for (const link::ReplyEffect &e : d.effects) {
-        if (e.flag != link::ReplyFlag::MotionDone)
+    for (const wire::ReplyEffect &e : d.effects) {
+        if (e.flag != wire::ReplyFlag::MotionDone)
             continue;
         const char flag = d.frame.at(5);
         check(flag == '0' || flag == '1', "motion reply flag byte is neither 0 nor 1", frame);
         check(d.setsMotion && d.motion == d.frame.mid(1, 5), "motion reply confirms another motion", frame);
     }
-    if (d.stop == link::StopMeasurement::AfterPost)
+    if (d.stop == wire::StopMeasurement::AfterPost)
         check(n >= 5, "a frame below five bytes stopped the measurement after its posts", frame);
 }
 
@@ -125,7 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             if (model.take(bytes[i], modelFrame))
                 expected.push_back(modelFrame);
 
-        link::Framer framer(buffer, chunk);
+        wire::Framer framer(buffer, chunk);
         size_t count = 0;
         while (framer.next(frame)) {
             checkBuffer(buffer);

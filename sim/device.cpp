@@ -18,10 +18,10 @@ constexpr Device::Position kOrigin1{7, 7, 7};
 
 QByteArray reply(std::initializer_list<char> body) {
     QByteArray f;
-    f.append(link::kRepStart);
+    f.append(wire::kRepStart);
     for (char c : body)
         f.append(c);
-    f.append(link::kEnd);
+    f.append(wire::kEnd);
     return f;
 }
 
@@ -30,12 +30,12 @@ QByteArray versionFrame(const BoardVersion &v) {
 }
 
 QByteArray stateFrame(quint8 value, char board) {
-    return reply({link::kSideRight, 'O', char(value), board});
+    return reply({wire::kSideRight, 'O', char(value), board});
 }
 
 bool isMotionFrame(const QByteArray &f) {
-    return f.size() == kMotionFrameSize && (f[4] == link::kSideRight || f[4] == link::kSideLeft) &&
-           (f[5] == link::kFlagOff || f[5] == link::kFlagOn);
+    return f.size() == kMotionFrameSize && (f[4] == wire::kSideRight || f[4] == wire::kSideLeft) &&
+           (f[5] == wire::kFlagOff || f[5] == wire::kFlagOn);
 }
 
 bool every(int n, int count) {
@@ -48,7 +48,7 @@ Device::Device(Host &host, DeviceConfig config)
 
 void Device::receive(const QByteArray &bytes) {
     for (const char b : bytes) {
-        if (b == link::kCmdStart) {
+        if (b == wire::kCmdStart) {
             m_frame = QByteArray(1, b);
             m_inFrame = true;
             continue;
@@ -56,7 +56,7 @@ void Device::receive(const QByteArray &bytes) {
         if (!m_inFrame)
             continue;
         m_frame.append(b);
-        if (b == link::kEnd) {
+        if (b == wire::kEnd) {
             m_inFrame = false;
             command(m_frame);
         } else if (m_frame.size() >= kMotionFrameSize) {
@@ -113,7 +113,7 @@ void Device::command(const QByteArray &frame) {
         delay = worn(travelMs(m_position, to));
         m_position = to;
         answer = frame;
-        answer[0] = link::kRepStart;
+        answer[0] = wire::kRepStart;
     } else if (letter == 'D') {
         delay = worn(travelMs(m_position, kOrigin1));
         m_position = kOrigin1;
@@ -132,12 +132,12 @@ void Device::command(const QByteArray &frame) {
 QByteArray Device::stateFrames() const {
     QByteArray out = stateFrame(0, m_config.sp.board) + stateFrame(0, 'B');
     if (m_config.twoHand)
-        out += stateFrame(0, link::kSideLeft);
+        out += stateFrame(0, wire::kSideLeft);
     return out;
 }
 
 void Device::powerOn() {
-    const char notice[2] = {link::kRepStart, link::kPower};
+    const char notice[2] = {wire::kRepStart, wire::kPower};
     send(m_config.latencyMs, QByteArray(notice, 2));
 }
 

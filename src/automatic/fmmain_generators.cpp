@@ -53,7 +53,7 @@ void TFmMain::_Self_Motion_Bp(qint32 _l, qint32 _v, qint32 _h) {
         return;
     // The strike keeps the first two coordinates of the position last confirmed; a short code
     // is lengthened in place so that it reads as five bytes from now on.
-    _Comm_Motion = link::lengthenedMotion(_Comm_Motion);
+    _Comm_Motion = wire::lengthenedMotion(_Comm_Motion);
     sendMoveCommand(manual::motionMove(automatic::strikeCode(_Comm_Motion, _l, _v, _h), kStrikeSent),
                     kTagAutomatic);
 }

@@ -21,15 +21,15 @@ StrikeLevel strikeLevel(qint32 level) {
 }
 
 QByteArray strikeCode(const QByteArray &confirmed, qint32 l, qint32 v, qint32 h) {
-    const QByteArray last = link::lengthenedMotion(confirmed);
+    const QByteArray last = wire::lengthenedMotion(confirmed);
     const qint32 po1 = quint8(last.at(0));
     const qint32 po2 = quint8(last.at(1));
-    link::MotionCode c;
+    wire::MotionCode c;
     c.po1 = quint8(inTravel(po1) ? po1 : kCentre);
     c.po2 = quint8(inTravel(po2) ? po2 : kCentre);
     c.po3 = quint8(inTravel(v) ? v : kCentre);
-    c.side = l == 1 ? link::kSideLeft : link::kSideRight;
-    c.flag = h == 1 ? link::kFlagOn : link::kFlagOff;
+    c.side = l == 1 ? wire::kSideLeft : wire::kSideRight;
+    c.flag = h == 1 ? wire::kFlagOn : wire::kFlagOff;
     return c.bytes();
 }
 

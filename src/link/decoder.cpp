@@ -2,7 +2,7 @@
 
 #include "link/protocol.h"
 
-namespace link {
+namespace wire {
 
 namespace {
 const QString kPowerOn = QStringLiteral("플레이트 전원 On");
@@ -126,4 +126,4 @@ DecodedReply decodeReply(const QByteArray &frame, const QString &stamp) {
     return d;
 }
 
-} // namespace link
+} // namespace wire

@@ -9,7 +9,7 @@
 #include <QString>
 #include <QVarLengthArray>
 
-namespace link {
+namespace wire {
 
 // The reply flags of the window, named by the letter of the reply that raises them.
 enum class ReplyFlag : char {
@@ -61,4 +61,4 @@ QString versionText(quint8 year, quint8 month, quint8 day, quint8 version);
 // Decodes one frame; stamp is the time stamp that begins the journal texts.
 DecodedReply decodeReply(const QByteArray &frame, const QString &stamp);
 
-} // namespace link
+} // namespace wire

@@ -57,7 +57,7 @@ bool TFmMain::openPort(const QString &device) {
 
 void TFmMain::CommPSearch() {
     Cb_ComPort->clear();
-    const QStringList names = link::orderPortNames(portList().ports(), portList().naming());
+    const QStringList names = wire::orderPortNames(portList().ports(), portList().naming());
     Cb_ComPort->addItems(names);
     if (names.isEmpty())
         Cb_ComPort->addItem(kNone);
@@ -144,7 +144,7 @@ void TFmMain::AutoCommOpen() {
 bool TFmMain::CommSend_PortSearch() {
     if (!VaComm1->Active())
         return false;
-    _TxBuf = link::portSearchFrame();
+    _TxBuf = wire::portSearchFrame();
     const bool written = VaComm1->WriteText(_TxBuf);
     if (!written)
         SetPanel(2, kSendFailed);

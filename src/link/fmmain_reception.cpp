@@ -7,39 +7,39 @@
 #include "platform/clock.h"
 
 namespace {
-QLineEdit *replyBox(TFmMain &w, link::ReplyBox box) {
+QLineEdit *replyBox(TFmMain &w, wire::ReplyBox box) {
     switch (box) {
-    case link::ReplyBox::SPVer:
+    case wire::ReplyBox::SPVer:
         return w.Ed_SPVer;
-    case link::ReplyBox::BPVer:
+    case wire::ReplyBox::BPVer:
         return w.Ed_BPVer;
-    case link::ReplyBox::SPState:
+    case wire::ReplyBox::SPState:
         return w.Ed_SPState;
-    case link::ReplyBox::BPState:
+    case wire::ReplyBox::BPState:
         return w.Ed_BPState;
-    case link::ReplyBox::LPState:
+    case wire::ReplyBox::LPState:
         return w.Ed_LPState;
-    case link::ReplyBox::None:
+    case wire::ReplyBox::None:
         break;
     }
     return nullptr;
 }
 
-bool *replyFlag(TFmMain &w, link::ReplyFlag flag) {
+bool *replyFlag(TFmMain &w, wire::ReplyFlag flag) {
     switch (flag) {
-    case link::ReplyFlag::PortSearch:
+    case wire::ReplyFlag::PortSearch:
         return &w._Comm_C_Flag;
-    case link::ReplyFlag::Origin1:
+    case wire::ReplyFlag::Origin1:
         return &w._Comm_I_Flag;
-    case link::ReplyFlag::Overload:
+    case wire::ReplyFlag::Overload:
         return &w._Comm_F_Flag;
-    case link::ReplyFlag::Version:
+    case wire::ReplyFlag::Version:
         return &w._Comm_V_Flag;
-    case link::ReplyFlag::State:
+    case wire::ReplyFlag::State:
         return &w._Comm_A_Flag;
-    case link::ReplyFlag::MotionDone:
+    case wire::ReplyFlag::MotionDone:
         return &w._Comm_M_Flag;
-    case link::ReplyFlag::None:
+    case wire::ReplyFlag::None:
         break;
     }
     return nullptr;
@@ -55,7 +55,7 @@ void TFmMain::VaComm1RxChar(QObject *, int) {
         m_rxStamped = true;
         m_rxCounter = chunk.counter;
         m_rxWallMs = chunk.wallMs;
-        link::Framer framer(_RxBuf, chunk.bytes);
+        wire::Framer framer(_RxBuf, chunk.bytes);
         while (framer.next(_RxData))
             _DataAnalysis();
     }
@@ -63,21 +63,21 @@ void TFmMain::VaComm1RxChar(QObject *, int) {
 }
 
 bool TFmMain::_DataAnalysis() {
-    const link::DecodedReply d =
-        link::decodeReply(_RxData, m_rxStamped ? platform::timeStampAt(m_rxWallMs) : platform::timeStamp());
+    const wire::DecodedReply d =
+        wire::decodeReply(_RxData, m_rxStamped ? platform::timeStampAt(m_rxWallMs) : platform::timeStamp());
     _RxData = d.frame;
-    if (d.stop == link::StopMeasurement::BeforePost)
+    if (d.stop == wire::StopMeasurement::BeforePost)
         stopTravelMeasurement();
     if (d.setsMotion)
         _Comm_Motion = d.motion;
-    for (const link::ReplyEffect &e : d.effects) {
+    for (const wire::ReplyEffect &e : d.effects) {
         if (QLineEdit *box = replyBox(*this, e.box))
             box->setText(e.boxText);
         if (bool *flag = replyFlag(*this, e.flag))
             *flag = true;
         _Msg_Post(e.kind, e.code, e.text);
     }
-    if (d.stop == link::StopMeasurement::AfterPost)
+    if (d.stop == wire::StopMeasurement::AfterPost)
         stopTravelMeasurement();
     return d.recognised();
 }

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-namespace link {
+namespace wire {
 
 namespace {
 // The bytes that can start or end a frame; every other byte is appended as it is.
@@ -80,4 +80,4 @@ bool Framer::next(QByteArray &frame) {
     return false;
 }
 
-} // namespace link
+} // namespace wire

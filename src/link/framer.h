@@ -4,7 +4,7 @@
 
 #include <QByteArray>
 
-namespace link {
+namespace wire {
 
 // The assembly buffer holds at most this many bytes; one more ordinary byte empties it.
 constexpr qsizetype kRxBufLimit = 1024;
@@ -12,7 +12,7 @@ constexpr qsizetype kRxBufLimit = 1024;
 // Walks one received chunk. The buffer it assembles into belongs to the caller and keeps the
 // unfinished frame between chunks; the chunk must outlive the framer.
 //
-//     link::Framer framer(rxBuf, chunk);
+//     wire::Framer framer(rxBuf, chunk);
 //     while (framer.next(frame))
 //         decode(frame);
 class Framer {
@@ -33,4 +33,4 @@ private:
     const char *m_end;
 };
 
-} // namespace link
+} // namespace wire

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace link {
+namespace wire {
 
 namespace {
 QStringList comNames(const QStringList &reported) {
@@ -43,4 +43,4 @@ QStringList orderPortNames(const QStringList &reported, PortNaming naming) {
     return paths;
 }
 
-} // namespace link
+} // namespace wire

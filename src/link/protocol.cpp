@@ -1,6 +1,6 @@
 #include "link/protocol.h"
 
-namespace link {
+namespace wire {
 
 namespace {
 QByteArray frame3(char letter) {
@@ -89,4 +89,4 @@ QByteArray lengthenedMotion(const QByteArray &confirmed) {
     return code;
 }
 
-} // namespace link
+} // namespace wire

@@ -5,7 +5,7 @@
 #include <QByteArray>
 #include <QString>
 
-namespace link {
+namespace wire {
 
 constexpr char kCmdStart = '$';
 constexpr char kRepStart = 'S';
@@ -63,4 +63,4 @@ CoordinateTexts coordinateTexts(const QByteArray &frame);
 CoordinateTexts origin1CoordinateTexts();
 
 
-} // namespace link
+} // namespace wire

@@ -14,7 +14,7 @@ void fitJournalWidth(TFmMain &w) {
     if (w.layout())
         w.layout()->activate();
     const QByteArray widestReply("S\x0c\x0c\x0cR1E", 7);
-    const QString line = platform::timeStamp() + link::motionDoneText(widestReply) + QStringLiteral("(") +
+    const QString line = platform::timeStamp() + wire::motionDoneText(widestReply) + QStringLiteral("(") +
                          journal::secondsText(10.0) + QStringLiteral(" sec)");
     LineView *list = w.Memo_Time;
     const int margins =

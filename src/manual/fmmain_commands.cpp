@@ -33,11 +33,11 @@ void sendRead(TFmMain &w, const QByteArray &frame, std::initializer_list<QLineEd
 } // namespace
 
 void TFmMain::Bt_VerClick(QObject *) {
-    sendRead(*this, link::versionFrame(), {Ed_SPVer, Ed_BPVer}, kVersionSent, kVersionFailed);
+    sendRead(*this, wire::versionFrame(), {Ed_SPVer, Ed_BPVer}, kVersionSent, kVersionFailed);
 }
 
 void TFmMain::Bt_StateClick(QObject *) {
-    sendRead(*this, link::stateFrame(), {Ed_SPState, Ed_BPState, Ed_LPState}, kStateSent, kStateFailed);
+    sendRead(*this, wire::stateFrame(), {Ed_SPState, Ed_BPState, Ed_LPState}, kStateSent, kStateFailed);
 }
 
 void TFmMain::Bt_Org1Click(QObject *Sender) {

@@ -41,8 +41,8 @@ void TFmMain::Bt_Ctr01Click(QObject *Sender) {
             return;
         // Each jog steps from the motion the controller last confirmed; a short value is
         // lengthened for good, its added bytes taking their defaults.
-        _Comm_Motion = link::lengthenedMotion(_Comm_Motion);
-        const link::MotionCode next = manual::jogMotion(manual::baseMotion(_Comm_Motion), b.jog);
+        _Comm_Motion = wire::lengthenedMotion(_Comm_Motion);
+        const wire::MotionCode next = manual::jogMotion(manual::baseMotion(_Comm_Motion), b.jog);
         manualMove(manual::motionMove(next, QString::fromUtf16(b.statusText)));
         return;
     }

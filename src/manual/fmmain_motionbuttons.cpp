@@ -5,14 +5,14 @@
 
 namespace {
 
-using link::kFlagOff;
-using link::kFlagOn;
-using link::kSideLeft;
-using link::kSideRight;
+using wire::kFlagOff;
+using wire::kFlagOn;
+using wire::kSideLeft;
+using wire::kSideRight;
 
 // The fixed motion of each button, Bt_Mot01 first. Motions 1 to 8 walk the corners and edge
 // midpoints of the square 2..12 about the centre 7; only 15 to 20 use the left side.
-constexpr link::MotionCode kMotions[20] = {
+constexpr wire::MotionCode kMotions[20] = {
     {12, 12, 7, kSideRight, kFlagOff}, {7, 12, 7, kSideRight, kFlagOff}, {2, 12, 7, kSideRight, kFlagOff},
     {2, 7, 7, kSideRight, kFlagOff},   {2, 2, 7, kSideRight, kFlagOff},  {7, 2, 7, kSideRight, kFlagOff},
     {12, 2, 7, kSideRight, kFlagOff},  {12, 7, 7, kSideRight, kFlagOff}, {4, 10, 4, kSideRight, kFlagOn},

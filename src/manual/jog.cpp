@@ -18,18 +18,18 @@ quint8 coordinate(quint8 v) {
     return v >= kLow && v <= kHigh ? v : kCentre;
 }
 
-void strikeUp(link::MotionCode &m) {
+void strikeUp(wire::MotionCode &m) {
     if (m.po3 <= kLowerBandTop) {
-        if (m.flag == link::kFlagOn && m.po3 == kLowerBandTop) {
+        if (m.flag == wire::kFlagOn && m.po3 == kLowerBandTop) {
             m.po3 = kLow;
-            m.flag = link::kFlagOff;
+            m.flag = wire::kFlagOff;
         } else {
             ++m.po3;
         }
-    } else if (m.flag == link::kFlagOff) {
+    } else if (m.flag == wire::kFlagOff) {
         if (m.po3 == kHigh) {
             m.po3 = kUpperBandBottom;
-            m.flag = link::kFlagOn;
+            m.flag = wire::kFlagOn;
         } else {
             ++m.po3;
         }
@@ -38,18 +38,18 @@ void strikeUp(link::MotionCode &m) {
     }
 }
 
-void strikeDown(link::MotionCode &m) {
+void strikeDown(wire::MotionCode &m) {
     if (m.po3 >= kUpperBandBottom) {
-        if (m.flag == link::kFlagOn && m.po3 == kUpperBandBottom) {
+        if (m.flag == wire::kFlagOn && m.po3 == kUpperBandBottom) {
             m.po3 = kHigh;
-            m.flag = link::kFlagOff;
+            m.flag = wire::kFlagOff;
         } else {
             --m.po3;
         }
-    } else if (m.flag == link::kFlagOff) {
+    } else if (m.flag == wire::kFlagOff) {
         if (m.po3 == kLow) {
             m.po3 = kLowerBandTop;
-            m.flag = link::kFlagOn;
+            m.flag = wire::kFlagOn;
         } else {
             --m.po3;
         }
@@ -60,20 +60,20 @@ void strikeDown(link::MotionCode &m) {
 
 } // namespace
 
-link::MotionCode baseMotion(const QByteArray &commMotion) {
-    link::MotionCode b = link::MotionCode::fromBytes(commMotion);
+wire::MotionCode baseMotion(const QByteArray &commMotion) {
+    wire::MotionCode b = wire::MotionCode::fromBytes(commMotion);
     b.po1 = coordinate(b.po1);
     b.po2 = coordinate(b.po2);
     b.po3 = coordinate(b.po3);
-    if (b.side != link::kSideLeft && b.side != link::kSideRight)
-        b.side = link::kSideRight;
-    if (b.flag != link::kFlagOff && b.flag != link::kFlagOn)
-        b.flag = link::kFlagOff;
+    if (b.side != wire::kSideLeft && b.side != wire::kSideRight)
+        b.side = wire::kSideRight;
+    if (b.flag != wire::kFlagOff && b.flag != wire::kFlagOn)
+        b.flag = wire::kFlagOff;
     return b;
 }
 
-link::MotionCode jogMotion(const link::MotionCode &base, Jog button) {
-    link::MotionCode m = base;
+wire::MotionCode jogMotion(const wire::MotionCode &base, Jog button) {
+    wire::MotionCode m = base;
     switch (button) {
     case Jog::UpperLeftUp:
         if (m.po1 < kHigh)
@@ -145,9 +145,9 @@ link::MotionCode jogMotion(const link::MotionCode &base, Jog button) {
         break;
     }
     if (button == Jog::RightStrikeUp || button == Jog::RightStrikeDown)
-        m.side = link::kSideRight;
+        m.side = wire::kSideRight;
     else if (button == Jog::LeftStrikeUp || button == Jog::LeftStrikeDown)
-        m.side = link::kSideLeft;
+        m.side = wire::kSideLeft;
     return m;
 }
 

@@ -27,10 +27,10 @@ enum class Jog {
 // The base motion of a jog from the first five bytes of the last confirmed motion: a coordinate
 // outside 2..12 becomes 7, a side other than 'L'/'R' becomes 'R', a flag other than '0'/'1'
 // becomes '0'. Missing bytes count as zero bytes.
-link::MotionCode baseMotion(const QByteArray &commMotion);
+wire::MotionCode baseMotion(const QByteArray &commMotion);
 
 // The motion a jog button sends from a base motion: the button's rule applied, and the side
 // letter kept for the 좌상, 우상, 스크린 and 센서 buttons, forced to the strike side otherwise.
-link::MotionCode jogMotion(const link::MotionCode &base, Jog button);
+wire::MotionCode jogMotion(const wire::MotionCode &base, Jog button);
 
 } // namespace manual

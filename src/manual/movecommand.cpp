@@ -14,17 +14,17 @@ const QString kCommandSuffix = QStringLiteral(" 명령");
 
 namespace manual {
 
-MoveCommand motionMove(const link::MotionCode &code, const QString &statusText) {
+MoveCommand motionMove(const wire::MotionCode &code, const QString &statusText) {
     return motionMove(code.bytes(), statusText);
 }
 
 MoveCommand motionMove(const QByteArray &code, const QString &statusText) {
     MoveCommand cmd;
     cmd.kind = MoveKind::Motion;
-    cmd.frame = link::motionFrame(code);
-    cmd.journalText = link::motionCommandText(cmd.frame);
+    cmd.frame = wire::motionFrame(code);
+    cmd.journalText = wire::motionCommandText(cmd.frame);
     cmd.statusText = statusText;
-    const link::CoordinateTexts boxes = link::coordinateTexts(cmd.frame);
+    const wire::CoordinateTexts boxes = wire::coordinateTexts(cmd.frame);
     for (int i = 0; i < 5; ++i)
         cmd.boxes[i] = boxes.po[i];
     return cmd;
@@ -40,23 +40,23 @@ MoveCommand tableMove(qint32 m, qint32 s, const QString &statusText) {
 MoveCommand origin1Move() {
     MoveCommand cmd;
     cmd.kind = MoveKind::Origin1;
-    cmd.frame = link::origin1Frame();
+    cmd.frame = wire::origin1Frame();
     cmd.journalText = kOrigin1Journal;
     cmd.statusText = kOrigin1Sent;
-    const link::CoordinateTexts boxes = link::origin1CoordinateTexts();
+    const wire::CoordinateTexts boxes = wire::origin1CoordinateTexts();
     for (int i = 0; i < 5; ++i)
         cmd.boxes[i] = boxes.po[i];
     return cmd;
 }
 
 MoveCommand origin2Move() {
-    MoveCommand cmd = motionMove(link::kOrigin2, kOrigin2Sent);
+    MoveCommand cmd = motionMove(wire::kOrigin2, kOrigin2Sent);
     cmd.kind = MoveKind::Origin2;
     return cmd;
 }
 
 MoveCommand balanceMove() {
-    MoveCommand cmd = motionMove(link::kBalance, kBalanceSent);
+    MoveCommand cmd = motionMove(wire::kBalance, kBalanceSent);
     cmd.kind = MoveKind::Balance;
     cmd.journalText = kBalanceJournal;
     return cmd;

@@ -23,7 +23,7 @@ struct MoveCommand {
     qint32 step = 0;
 };
 
-MoveCommand motionMove(const link::MotionCode &code, const QString &statusText);
+MoveCommand motionMove(const wire::MotionCode &code, const QString &statusText);
 MoveCommand motionMove(const QByteArray &code, const QString &statusText);
 // Motion m at step s of the self test's motion table (DEF_PTC_Table), carrying m and s.
 MoveCommand tableMove(qint32 m, qint32 s, const QString &statusText);

@@ -183,7 +183,7 @@ void TestHostileLine::floodOfRandomBytesLeavesTheWindowResponsive() {
     QVERIFY(lw.decodesGoodFrame(*m_pty));
     QVERIFY(lw.w->VaComm1->Active());
     QCOMPARE(lw.w->Panel(0), connectedText(m_pty->slavePath()));
-    QVERIFY(lw.largestRxBuf <= link::kRxBufLimit + 1);
+    QVERIFY(lw.largestRxBuf <= wire::kRxBufLimit + 1);
     // The lists grow with the junk lines the pump shows, a few per megabyte; sanitizer builds
     // keep freed memory in quarantine.
     const qint64 grownMiB = (residentKiB() - rssBefore) / 1024;
@@ -220,7 +220,7 @@ void TestHostileLine::longRunsAreTakenAndTheNextFrameDecodes() {
     QCOMPARE(writer.written(), run.size());
     QVERIFY(lw.decodesGoodFrame(*m_pty));
     QVERIFY(lw.w->VaComm1->Active());
-    QVERIFY(lw.largestRxBuf <= link::kRxBufLimit + 1);
+    QVERIFY(lw.largestRxBuf <= wire::kRxBufLimit + 1);
 }
 
 void TestHostileLine::deviceThatKeepsVanishingLeaksNoDescriptors() {

@@ -74,9 +74,9 @@ void TestAutomaticRules::strikeCodeKeepsTheConfirmedPositionAndReplacesTheThirdC
 }
 
 void TestAutomaticRules::shortConfirmedMotionIsLengthenedWithZeroBytes() {
-    QCOMPARE(link::lengthenedMotion(QByteArray()), QByteArray(5, '\0'));
-    QCOMPARE(link::lengthenedMotion(QByteArray::fromHex("0808")), QByteArray::fromHex("0808000000"));
-    QCOMPARE(link::lengthenedMotion(QByteArray::fromHex("0808075230")), QByteArray::fromHex("0808075230"));
+    QCOMPARE(wire::lengthenedMotion(QByteArray()), QByteArray(5, '\0'));
+    QCOMPARE(wire::lengthenedMotion(QByteArray::fromHex("0808")), QByteArray::fromHex("0808000000"));
+    QCOMPARE(wire::lengthenedMotion(QByteArray::fromHex("0808075230")), QByteArray::fromHex("0808075230"));
 }
 
 void TestAutomaticRules::phaseTextShowsMinutesAndSeconds_data() {

@@ -5,6 +5,12 @@
 
 #include <QTest>
 
+// The protocol's names must live beside the POSIX API: a namespace named like one of its
+// functions (link, read, write) would not compile here.
+#if __has_include(<unistd.h>)
+#include <unistd.h>
+#endif
+
 namespace {
 struct FramerRun {
     QList<QByteArray> frames;
@@ -14,7 +20,7 @@ struct FramerRun {
 FramerRun feed(const QList<QByteArray> &chunks) {
     FramerRun run;
     for (const QByteArray &chunk : chunks) {
-        link::Framer framer(run.buffer, chunk);
+        wire::Framer framer(run.buffer, chunk);
         QByteArray frame;
         while (framer.next(frame))
             run.frames << frame;
@@ -23,24 +29,24 @@ FramerRun feed(const QList<QByteArray> &chunks) {
 }
 
 // The decoder's verdict as lines in the order the window applies them.
-QStringList describe(const link::DecodedReply &d, const QByteArray &input) {
+QStringList describe(const wire::DecodedReply &d, const QByteArray &input) {
     static const char *const boxNames[] = {"", "SPVer", "BPVer", "SPState", "BPState", "LPState"};
     QStringList lines;
     if (d.frame != input)
         lines << QStringLiteral("frame ") + QString::fromLatin1(d.frame.toHex(' '));
-    if (d.stop == link::StopMeasurement::BeforePost)
+    if (d.stop == wire::StopMeasurement::BeforePost)
         lines << QStringLiteral("stop");
     if (d.setsMotion)
         lines << QStringLiteral("motion ") + QString::fromLatin1(d.motion.toHex(' '));
-    for (const link::ReplyEffect &e : d.effects) {
-        if (e.box != link::ReplyBox::None)
+    for (const wire::ReplyEffect &e : d.effects) {
+        if (e.box != wire::ReplyBox::None)
             lines << QStringLiteral("box ") + QLatin1String(boxNames[int(e.box)]) + QLatin1Char(' ') +
                          e.boxText;
-        if (e.flag != link::ReplyFlag::None)
+        if (e.flag != wire::ReplyFlag::None)
             lines << QStringLiteral("flag ") + QLatin1Char(char(e.flag));
         lines << QStringLiteral("post %1 %2 ").arg(e.kind).arg(e.code) + e.text;
     }
-    if (d.stop == link::StopMeasurement::AfterPost)
+    if (d.stop == wire::StopMeasurement::AfterPost)
         lines << QStringLiteral("stop");
     return lines;
 }
@@ -117,7 +123,7 @@ void TestFramer::frameIsWrittenOverTheCallersBuffers() {
     QByteArray buffer("SV");
     QByteArray frame("old frame");
     const QByteArray chunk = bytes({23, 'E', 'S', 'C'});
-    link::Framer framer(buffer, chunk);
+    wire::Framer framer(buffer, chunk);
     QVERIFY(framer.next(frame));
     QCOMPARE(frame, bytes({'S', 'V', 23, 'E'}));
     QCOMPARE(buffer, QByteArray());
@@ -204,7 +210,7 @@ void TestFramer::frameIsDecodedByItsLengthAndLetters_data() {
 void TestFramer::frameIsDecodedByItsLengthAndLetters() {
     QFETCH(QByteArray, frame);
     QFETCH(QStringList, effects);
-    const link::DecodedReply d = link::decodeReply(frame, QStringLiteral("T "));
+    const wire::DecodedReply d = wire::decodeReply(frame, QStringLiteral("T "));
     QCOMPARE(describe(d, frame), effects);
     QCOMPARE(d.recognised(), effects.join(' ').contains(QLatin1String("post")));
 }

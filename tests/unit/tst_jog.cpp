@@ -105,8 +105,8 @@ void TestJog::jogStepsFromTheLastConfirmedMotion() {
     QFETCH(QByteArray, last);
     QFETCH(int, button);
     QFETCH(QByteArray, frame);
-    const link::MotionCode base = manual::baseMotion(link::lengthenedMotion(last));
-    QCOMPARE(link::motionFrame(manual::jogMotion(base, Jog(button))), frame);
+    const wire::MotionCode base = manual::baseMotion(wire::lengthenedMotion(last));
+    QCOMPARE(wire::motionFrame(manual::jogMotion(base, Jog(button))), frame);
 }
 
 QTEST_APPLESS_MAIN(TestJog)

@@ -40,7 +40,7 @@ void TestPortList::portsAreOrderedByTheirNumber() {
     QFETCH(QStringList, reported);
     QFETCH(int, naming);
     QFETCH(QStringList, expected);
-    QCOMPARE(link::orderPortNames(reported, PortNaming(naming)), expected);
+    QCOMPARE(wire::orderPortNames(reported, PortNaming(naming)), expected);
 }
 
 QTEST_APPLESS_MAIN(TestPortList)

@@ -19,13 +19,13 @@ private Q_SLOTS:
 void TestProtocol::commandFramesAreDollarBodyE_data() {
     QTest::addColumn<QByteArray>("frame");
     QTest::addColumn<QByteArray>("bytes");
-    QTest::newRow("port search") << link::portSearchFrame() << QByteArray::fromHex("244345");
-    QTest::newRow("version read") << link::versionFrame() << QByteArray::fromHex("245645");
-    QTest::newRow("state read") << link::stateFrame() << QByteArray::fromHex("244F45");
-    QTest::newRow("origin 1") << link::origin1Frame() << QByteArray::fromHex("244445");
-    QTest::newRow("origin 2") << link::motionFrame(link::kOrigin2) << QByteArray::fromHex("24070707523045");
-    QTest::newRow("balance") << link::motionFrame(link::kBalance) << QByteArray::fromHex("2401010C523045");
-    QTest::newRow("code from bytes") << link::motionFrame(QByteArray::fromHex("0C02024C31"))
+    QTest::newRow("port search") << wire::portSearchFrame() << QByteArray::fromHex("244345");
+    QTest::newRow("version read") << wire::versionFrame() << QByteArray::fromHex("245645");
+    QTest::newRow("state read") << wire::stateFrame() << QByteArray::fromHex("244F45");
+    QTest::newRow("origin 1") << wire::origin1Frame() << QByteArray::fromHex("244445");
+    QTest::newRow("origin 2") << wire::motionFrame(wire::kOrigin2) << QByteArray::fromHex("24070707523045");
+    QTest::newRow("balance") << wire::motionFrame(wire::kBalance) << QByteArray::fromHex("2401010C523045");
+    QTest::newRow("code from bytes") << wire::motionFrame(QByteArray::fromHex("0C02024C31"))
                                      << QByteArray::fromHex("240C02024C3145");
 }
 
@@ -36,11 +36,11 @@ void TestProtocol::commandFramesAreDollarBodyE() {
 }
 
 void TestProtocol::motionCodeSurvivesItsBytesAndReadsMissingBytesAsZero() {
-    const link::MotionCode c{12, 2, 9, 'L', '1'};
+    const wire::MotionCode c{12, 2, 9, 'L', '1'};
     QCOMPARE(c.bytes(), QByteArray::fromHex("0C02094C31"));
-    QVERIFY(link::MotionCode::fromBytes(c.bytes()) == c);
-    const link::MotionCode shortCode = link::MotionCode::fromBytes(QByteArray::fromHex("0809"));
-    QVERIFY(shortCode == (link::MotionCode{8, 9, 0, 0, 0}));
+    QVERIFY(wire::MotionCode::fromBytes(c.bytes()) == c);
+    const wire::MotionCode shortCode = wire::MotionCode::fromBytes(QByteArray::fromHex("0809"));
+    QVERIFY(shortCode == (wire::MotionCode{8, 9, 0, 0, 0}));
 }
 
 void TestProtocol::motionTextsShowThreeValuesAndTheFlagButNotTheSide_data() {
@@ -58,15 +58,15 @@ void TestProtocol::motionTextsShowThreeValuesAndTheFlagButNotTheSide() {
     QFETCH(QByteArray, frame);
     QFETCH(QString, command);
     QFETCH(QString, done);
-    QCOMPARE(link::motionCommandText(frame), command);
-    QCOMPARE(link::motionDoneText(frame), done);
+    QCOMPARE(wire::motionCommandText(frame), command);
+    QCOMPARE(wire::motionDoneText(frame), done);
 }
 
 void TestProtocol::coordinateBoxesShowValuesInDecimalAndLettersAsCharacters() {
-    const link::CoordinateTexts t = link::coordinateTexts(QByteArray::fromHex("2401010C523045"));
+    const wire::CoordinateTexts t = wire::coordinateTexts(QByteArray::fromHex("2401010C523045"));
     QCOMPARE(QStringList({t.po[0], t.po[1], t.po[2], t.po[3], t.po[4]}),
              QStringList({"1", "1", "12", "R", "0"}));
-    const link::CoordinateTexts o = link::origin1CoordinateTexts();
+    const wire::CoordinateTexts o = wire::origin1CoordinateTexts();
     QCOMPARE(QStringList({o.po[0], o.po[1], o.po[2], o.po[3], o.po[4]}),
              QStringList({"1", "1", "7", "R", "0"}));
 }

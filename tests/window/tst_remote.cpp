@@ -513,7 +513,7 @@ void TestRemote::hostileClientsLeaveTheServerAnsweringAndTheWindowWorking() {
     QCOMPARE(QJsonDocument::fromJson(r.body).object()[QStringLiteral("connected")].toBool(), false);
     s.f.connect();
     s.f.w->Bt_VerClick(s.f.w->Bt_Ver);
-    QCOMPARE(s.f.port->writes.last(), link::versionFrame());
+    QCOMPARE(s.f.port->writes.last(), wire::versionFrame());
     QVERIFY(s.server().connectionCount() <= 16);
 }
 

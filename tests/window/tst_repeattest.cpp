@@ -48,7 +48,7 @@ private Q_SLOTS:
 void TestRepeatTest::originLoopAlternatesOrigin2AndOrigin1_data() {
     QTest::addColumn<bool>("balance");
     QTest::addColumn<QByteArray>("origin1");
-    QTest::newRow("origin 1 directly") << false << link::origin1Frame();
+    QTest::newRow("origin 1 directly") << false << wire::origin1Frame();
     QTest::newRow("origin 1 by the balance move") << true << kBalance;
 }
 

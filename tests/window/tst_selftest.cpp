@@ -38,11 +38,11 @@ void start(WindowFixture &f, bool split) {
 QList<QByteArray> cycle(bool split, bool twoHand, bool skip) {
     QList<QByteArray> frames;
     if (!skip)
-        frames << link::origin1Frame();
+        frames << wire::origin1Frame();
     for (int m = 1; m <= (twoHand ? 20 : 14); ++m) {
         const int steps = m <= 8 ? 5 : 3;
         for (int s = split ? 1 : steps; s <= steps; ++s)
-            frames << link::motionFrame(DEF_PTC_Table[m][s]);
+            frames << wire::motionFrame(DEF_PTC_Table[m][s]);
     }
     return frames;
 }
@@ -102,7 +102,7 @@ void TestSelfTest::startingShowsThePatternAndHoldsTheControls() {
     f.advance(999);
     QVERIFY(f.port->writes.isEmpty());
     f.advance(1);
-    QCOMPARE(f.port->writes, QList<QByteArray>{link::origin1Frame()});
+    QCOMPARE(f.port->writes, QList<QByteArray>{wire::origin1Frame()});
 }
 
 void TestSelfTest::startingWithClosedPortOnlySaysSo() {
@@ -206,7 +206,7 @@ void TestSelfTest::completionDuringRestAdvancesOnFirstRunTickAndSendsOnSecond() 
     QCOMPARE(f.w->_Comm_QWait, 0);
     tick(f);
     QCOMPARE(f.port->writes,
-             (QList<QByteArray>{link::origin1Frame(), QByteArray::fromHex("240C0C07523045")}));
+             (QList<QByteArray>{wire::origin1Frame(), QByteArray::fromHex("240C0C07523045")}));
 }
 
 void TestSelfTest::waitingTestSendsNothingUntilCompletion() {
@@ -218,7 +218,7 @@ void TestSelfTest::waitingTestSendsNothingUntilCompletion() {
     QCOMPARE(f.w->La_SelfRun->text(), QStringLiteral("(00:50)"));
     f.w->_Comm_QWait = 2;
     tick(f, 2);
-    QCOMPARE(f.port->writes.last(), link::motionFrame(DEF_PTC_Table[1][1]));
+    QCOMPARE(f.port->writes.last(), wire::motionFrame(DEF_PTC_Table[1][1]));
 }
 
 void TestSelfTest::randomDrawsKeepTheirRules_data() {
@@ -312,7 +312,7 @@ void TestSelfTest::stopAndRestartKeepTotalTimeAndCounter() {
     start(f, true);
     for (int t = 0; t < 60; ++t)
         tickCompleting(f);
-    QCOMPARE(f.port->writes.at(61), link::origin1Frame());
+    QCOMPARE(f.port->writes.at(61), wire::origin1Frame());
     QCOMPARE(f.w->La_TTime->text(), QStringLiteral("(00일 00시간 03분)"));
     QCOMPARE(f.w->Ed_SelfCnt->text(), QStringLiteral("91"));
 }
