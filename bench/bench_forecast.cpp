@@ -5,7 +5,7 @@
 #include "benchutil.h"
 
 #include "forecast/forecast.h"
-#include "stats/movestats.h"
+#include "rundata/movestats.h"
 
 #include <random>
 
@@ -20,8 +20,8 @@ int main(int argc, char **argv) {
     for (std::size_t i = 0; i < n; ++i) {
         const double t = double(i) * 0.26;
         const double v = (1.0 + 0.02 * t / 3600.0) * (1.0 + noise(rng));
-        at[i % kRows].push_back(stats::fromMilliseconds(stats::toMilliseconds(t)));
-        travel[i % kRows].push_back(stats::fromMilliseconds(stats::toMilliseconds(v)));
+        at[i % kRows].push_back(rundata::fromMilliseconds(rundata::toMilliseconds(t)));
+        travel[i % kRows].push_back(rundata::fromMilliseconds(rundata::toMilliseconds(v)));
     }
     forecast::TravelLimits limits;
     limits.medianMaxS = 3.0;

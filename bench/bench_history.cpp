@@ -19,7 +19,7 @@ int main(int argc, char **argv) {
     QApplication app(argc, argv);
     const int records = bench::hasFlag(argc, argv, "--quick") ? 100 : 1000;
     QTemporaryDir dir;
-    stats::MoveTable table;
+    rundata::MoveTable table;
     for (int i = 0; i < 35 * 20; ++i) {
         MoveRecord r;
         r.name = QStringLiteral("모션(%1, 7, 0, 0)").arg(i % 35);

@@ -102,7 +102,7 @@ int main(int argc, char **argv) {
     // came since the one before and works out again only the rows they changed: about ten in the
     // 15 s between a lab's scrapes, and, at worst, one in every row.
     bench::heading("Lab scrape (/metrics) of a bench with 200 rows, built on the window's thread");
-    stats::MoveTable table;
+    rundata::MoveTable table;
     int added = 0;
     const auto addMoves = [&table, &added](int n) {
         for (int k = 0; k < n; ++k, ++added) {

@@ -10,9 +10,9 @@
 #include "report/filereporter.h"
 #include "run/runfile.h"
 #include "run/runrecord.h"
-#include "stats/csvline.h"
-#include "stats/movefile.h"
-#include "stats/movestats.h"
+#include "rundata/csvline.h"
+#include "rundata/movefile.h"
+#include "rundata/movestats.h"
 #include "stats/statswindow.h"
 #include "stats/travelplot.h"
 
@@ -35,12 +35,12 @@ bool writeRun(const QString &path, std::size_t n, unsigned seed) {
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly))
         return false;
-    f.write(stats::kCsvHeader);
-    stats::CsvLineFormatter format;
+    f.write(rundata::kCsvHeader);
+    rundata::CsvLineFormatter format;
     std::mt19937 rng(seed);
     std::normal_distribution<double> noise(0.0, 0.005);
     MoveRecord r;
-    r.kind = manual::MoveKind::Motion;
+    r.kind = rundata::MoveKind::Motion;
     r.source = MoveRecord::Source::Self;
     QByteArray block;
     for (std::size_t i = 0; i < n; ++i) {
@@ -146,18 +146,18 @@ int main(int argc, char **argv) {
 
     // The reader by itself, the records dropped: what the table and the window add is the rest.
     {
-        stats::MoveFileSummary summary;
+        rundata::MoveFileSummary summary;
         const double r0 = bench::cpuSeconds();
-        stats::readMoveFile(
+        rundata::readMoveFile(
             path, [](const MoveRecord &) {}, &summary);
         bench::figure("  the reader alone, CPU time", (bench::cpuSeconds() - r0) * 1e3, "ms",
                       QStringLiteral("%1 records, %2 lines unreadable")
                           .arg(summary.records)
                           .arg(summary.unreadableLines.size()));
         // The same into a table of its own: what counting the records into rows adds.
-        stats::MoveTable table;
+        rundata::MoveTable table;
         const double t0 = bench::cpuSeconds();
-        stats::readMoveFile(
+        rundata::readMoveFile(
             path, [&table](const MoveRecord &r) { table.add(r); }, &summary);
         bench::figure("  the reader into a table, CPU time", (bench::cpuSeconds() - t0) * 1e3, "ms",
                       QStringLiteral("%1 rows").arg(table.rowCount()));

@@ -5,7 +5,7 @@
 
 #include "report/pdfreport.h"
 #include "report/reportcommand.h"
-#include "stats/csvline.h"
+#include "rundata/csvline.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -21,7 +21,7 @@ double sizeMB(const QString &path) {
 
 void reportOf(std::size_t n, int rows, const QTemporaryDir &dir) {
     std::mt19937 rng(7);
-    stats::MoveTable table;
+    rundata::MoveTable table;
     for (std::size_t i = 0; i < n; ++i)
         table.add(bench::syntheticMove(i, rows, rng));
     run::RunFacts facts;
@@ -70,8 +70,8 @@ int main(int argc, char **argv) {
         QFile f(csv);
         if (!f.open(QIODevice::WriteOnly))
             return 1;
-        f.write(stats::kCsvHeader);
-        stats::CsvLineFormatter format;
+        f.write(rundata::kCsvHeader);
+        rundata::CsvLineFormatter format;
         std::mt19937 rng(7);
         for (std::size_t i = 0; i < n; ++i)
             f.write(format.line(bench::syntheticMove(i, 35, rng)));

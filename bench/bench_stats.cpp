@@ -5,7 +5,7 @@
 #include "benchutil.h"
 
 #include "run/liverun.h"
-#include "stats/csvline.h"
+#include "rundata/csvline.h"
 #include "stats/statswindow.h"
 
 #include <QApplication>
@@ -62,7 +62,7 @@ int main(int argc, char **argv) {
         moves.push_back(moveAt(kinds, i, rng));
 
     bench::heading("Recording a move");
-    stats::MoveTable table;
+    rundata::MoveTable table;
     auto t0 = bench::Clock::now();
     for (const MoveRecord &r : moves)
         table.add(r);
@@ -77,7 +77,7 @@ int main(int argc, char **argv) {
         QFile f(dir.filePath(QStringLiteral("run.csv")));
         if (!f.open(QIODevice::WriteOnly))
             return 1;
-        stats::CsvLineFormatter format;
+        rundata::CsvLineFormatter format;
         const std::size_t block = 10000;
         double first = 0, last = 0, formatOnly = 0;
         t0 = bench::Clock::now();

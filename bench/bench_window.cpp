@@ -22,9 +22,9 @@
 #include "journalview/lineview.h"
 #include "remote/remoteview.h"
 #include "report/reporter.h"
+#include "rundata/csvline.h"
 #include "sim/demo.h"
 #include "sim/ptycontroller.h"
-#include "stats/csvline.h"
 #include "stats/statswindow.h"
 
 #include <QApplication>
@@ -236,7 +236,7 @@ void latency(bool quick, bool why) {
         std::fprintf(stderr, "cannot serve the status page: %s\n", qPrintable(error));
         return;
     }
-    const QString moveFile = stats::csvPathForLog(lw.w->logFilePath());
+    const QString moveFile = rundata::csvPathForLog(lw.w->logFilePath());
     std::printf("  move file served: %.1f MB\n", double(QFileInfo(moveFile).size()) / 1e6);
 
     struct Phase {

@@ -190,7 +190,7 @@ quint64 PagePoller::answers() const {
 MoveRecord syntheticMove(std::size_t i, int rows, std::mt19937 &rng) {
     MoveRecord r;
     const int row = int(i % std::size_t(rows));
-    r.kind = manual::MoveKind::Motion;
+    r.kind = rundata::MoveKind::Motion;
     r.source = MoveRecord::Source::Self;
     r.name = QStringLiteral("모션(%1, %2, 7, 0)").arg(row % 20 + 1).arg(row / 20 + 1);
     r.boxes[0] = QString::number(row % 20 + 1);

@@ -15,9 +15,9 @@
 //   and flag one character of one byte each, a travel time only for a completed move and never
 //   negative, motion and step both set (1..20, 1..5, a motion only) or both 0;
 // - a record written again as a move-file line reads back as the same record.
-#include "stats/csvline.h"
-#include "stats/movefile.h"
-#include "stats/movestats.h"
+#include "rundata/csvline.h"
+#include "rundata/movefile.h"
+#include "rundata/movestats.h"
 
 #include "fuzzcheck.h"
 
@@ -34,7 +34,7 @@ using fuzz::fail;
 
 struct Result {
     std::vector<MoveRecord> records;
-    stats::MoveFileSummary summary;
+    rundata::MoveFileSummary summary;
     bool ok = false;
 };
 
@@ -52,7 +52,7 @@ bool same(const MoveRecord &a, const MoveRecord &b) {
 // Reads input in chunks of at most cap bytes (0: one chunk), with the chunk sizes drawn from seed.
 Result read(const char *in, qsizetype total, qsizetype cap, uint32_t seed) {
     Result r;
-    stats::MoveFileReader reader;
+    rundata::MoveFileReader reader;
     const auto sink = [&r](const MoveRecord &m) { r.records.push_back(m); };
     bool going = true;
     fuzz::forEachChunk(in, total, cap, seed, [&](const char *bytes, qsizetype len) {
@@ -65,7 +65,7 @@ Result read(const char *in, qsizetype total, qsizetype cap, uint32_t seed) {
 }
 
 void checkRecord(const MoveRecord &r, const QByteArray &input) {
-    check(int(r.kind) <= int(manual::MoveKind::Motion), "unknown kind", input);
+    check(int(r.kind) <= int(rundata::MoveKind::Motion), "unknown kind", input);
     check(int(r.source) <= int(MoveRecord::Source::Repeat), "unknown source", input);
     check(int(r.outcome) <= int(MoveRecord::Outcome::Aborted), "unknown outcome", input);
     check(r.boxes[3].size() == 1 && r.boxes[3].at(0).unicode() <= 0xFF, "side is not one byte", input);
@@ -74,13 +74,13 @@ void checkRecord(const MoveRecord &r, const QByteArray &input) {
     check(r.outcome == MoveRecord::Outcome::Done || r.travelSeconds == 0, "travel time of a failed move",
           input);
     check((r.motion == 0) == (r.step == 0), "motion without step or step without motion", input);
-    check(r.motion == 0 || (r.motion <= 20 && r.step <= 5 && r.kind == manual::MoveKind::Motion),
+    check(r.motion == 0 || (r.motion <= 20 && r.step <= 5 && r.kind == rundata::MoveKind::Motion),
           "motion or step outside the table", input);
-    check(!stats::rowName(r).isEmpty(), "a record without a row name", input);
+    check(!rundata::rowName(r).isEmpty(), "a record without a row name", input);
 
     // Written again and read back: the same record.
-    stats::CsvLineFormatter format;
-    const QByteArray file = QByteArray(stats::kCsvHeader) + format.line(r);
+    rundata::CsvLineFormatter format;
+    const QByteArray file = QByteArray(rundata::kCsvHeader) + format.line(r);
     Result again = read(file.constData(), file.size(), 0, 0);
     check(again.ok && again.records.size() == 1 && again.summary.unreadableLines.empty(),
           "a record written again does not read back", input + "\n--\n" + file);
@@ -101,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const uint8_t mode = data[0];
     QByteArray input;
     if (mode & 8)
-        input = stats::kCsvHeader;
+        input = rundata::kCsvHeader;
     else if (mode & 16)
         input = "time,elapsed_s,source,command,po1,po2,po3,side,flag,travel_s,outcome,alarm\r\n";
     input.append(reinterpret_cast<const char *>(data + 1), qsizetype(size - 1));

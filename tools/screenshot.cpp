@@ -139,7 +139,7 @@ bool statistics(Bench &b) {
     QApplication::processEvents();
     s->refresh();
     b.shotOf = s;
-    return rows[0].first >= stats::kDriftMinimum;
+    return rows[0].first >= rundata::kDriftMinimum;
 }
 
 // The report an hour of self test on a worn two-hand device leaves when it is stopped: judged by

@@ -1,7 +1,7 @@
 #include "history/history.h"
 
 #include "run/runrecord.h"
-#include "stats/csvline.h"
+#include "rundata/csvline.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -232,7 +232,7 @@ QByteArray trendCsv(const std::vector<RunEntry> &entries) {
             rows.append({started, e->log, e->deviceId, p.name, numberText(p.medianS), numberText(p.p99S),
                          numberText(p.medianMaxS), numberText(p.p99MaxS)});
     }
-    return stats::csvTable(header, rows);
+    return rundata::csvTable(header, rows);
 }
 
 } // namespace history

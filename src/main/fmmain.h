@@ -4,9 +4,9 @@
 #pragma once
 
 #include "func/runsnapshot.h"
-#include "manual/moverecord.h"
 #include "platform/platform.h"
 #include "platform/timer.h"
+#include "rundata/moverecord.h"
 #include "ui_fmmain.h"
 
 #include <QByteArray>

@@ -20,7 +20,7 @@ MoveCommand motionMove(const wire::MotionCode &code, const QString &statusText) 
 
 MoveCommand motionMove(const QByteArray &code, const QString &statusText) {
     MoveCommand cmd;
-    cmd.kind = MoveKind::Motion;
+    cmd.kind = rundata::MoveKind::Motion;
     cmd.frame = wire::motionFrame(code);
     cmd.journalText = wire::motionCommandText(cmd.frame);
     cmd.statusText = statusText;
@@ -39,7 +39,7 @@ MoveCommand tableMove(qint32 m, qint32 s, const QString &statusText) {
 
 MoveCommand origin1Move() {
     MoveCommand cmd;
-    cmd.kind = MoveKind::Origin1;
+    cmd.kind = rundata::MoveKind::Origin1;
     cmd.frame = wire::origin1Frame();
     cmd.journalText = kOrigin1Journal;
     cmd.statusText = kOrigin1Sent;
@@ -51,13 +51,13 @@ MoveCommand origin1Move() {
 
 MoveCommand origin2Move() {
     MoveCommand cmd = motionMove(wire::kOrigin2, kOrigin2Sent);
-    cmd.kind = MoveKind::Origin2;
+    cmd.kind = rundata::MoveKind::Origin2;
     return cmd;
 }
 
 MoveCommand balanceMove() {
     MoveCommand cmd = motionMove(wire::kBalance, kBalanceSent);
-    cmd.kind = MoveKind::Balance;
+    cmd.kind = rundata::MoveKind::Balance;
     cmd.journalText = kBalanceJournal;
     return cmd;
 }

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "link/protocol.h"
-#include "manual/moverecord.h"
+#include "rundata/moverecord.h"
 
 #include <QByteArray>
 #include <QString>
@@ -13,7 +13,7 @@ namespace manual {
 // A move command as the senders hand it over: the frame, the text after the time stamp of its
 // journal line, the message-panel text after a good write, and the coordinate boxes.
 struct MoveCommand {
-    MoveKind kind = MoveKind::Motion;
+    rundata::MoveKind kind = rundata::MoveKind::Motion;
     QByteArray frame;
     QString journalText;
     QString statusText;

@@ -186,7 +186,7 @@ void appendFixed1(QByteArray &out, double v) {
     out.append(p, buffer + sizeof buffer - p);
 }
 
-QByteArray plotSvg(const stats::MoveTable &table, int width, int height) {
+QByteArray plotSvg(const rundata::MoveTable &table, int width, int height) {
     static const char *const kColours[] = {"#1f5fa8", "#c0392b", "#2e8b57", "#8e44ad",
                                            "#d35400", "#16a085", "#7f8c8d", "#b7950b"};
     // The rows' names stand in a column of their own right of the plot, so they hide no point.
@@ -196,7 +196,7 @@ QByteArray plotSvg(const stats::MoveTable &table, int width, int height) {
 
     double x1 = 0, y1 = 0;
     for (int i = 0; i < table.rowCount(); ++i) {
-        const stats::MoveRow &r = table.row(i);
+        const rundata::MoveRow &r = table.row(i);
         if (!r.at.empty())
             x1 = std::max(x1, double(r.at.back()));
         for (float t : r.travel)
@@ -232,19 +232,19 @@ QByteArray plotSvg(const stats::MoveTable &table, int width, int height) {
     }
     svg += "</g>";
 
-    std::vector<stats::PlotColumn> columns;
+    std::vector<rundata::PlotColumn> columns;
     int shown = 0;
     const int legendRoom = std::max(1, plotH / kLegendLine);
     for (int i = 0; i < table.rowCount(); ++i) {
-        const stats::MoveRow &r = table.row(i);
+        const rundata::MoveRow &r = table.row(i);
         if (r.travel.empty())
             continue;
         const char *colour = kColours[shown % int(std::size(kColours))];
-        stats::decimate(r.at.data(), r.travel.data(), r.travel.size(), 0.0, xSpan, plotW, columns);
+        rundata::decimate(r.at.data(), r.travel.data(), r.travel.size(), 0.0, xSpan, plotW, columns);
         // Each pixel column a bar from its lowest to its highest travel time, at least a 3-pixel
         // square, so a lone move is a point that can be seen.
         svg += "<path fill=\"none\" stroke=\"" + QByteArray(colour) + "\" stroke-width=\"3\" d=\"";
-        for (const stats::PlotColumn &c : columns) {
+        for (const rundata::PlotColumn &c : columns) {
             const double yLow = py(c.yMin), yHigh = py(c.yMax);
             svg += 'M';
             appendFixed1(svg, px(c.x));

@@ -4,7 +4,7 @@
 
 #include "func/runsnapshot.h"
 #include "run/runstate.h"
-#include "stats/movestats.h"
+#include "rundata/movestats.h"
 
 #include <QByteArray>
 #include <QString>
@@ -74,6 +74,6 @@ void appendFixed1(QByteArray &out, double v);
 
 // Travel time against run time of every row with travel times, one colour a row, drawn as one
 // vertical stroke for each pixel column that holds points (its lowest to highest time).
-QByteArray plotSvg(const stats::MoveTable &table, int width, int height);
+QByteArray plotSvg(const rundata::MoveTable &table, int width, int height);
 
 } // namespace remote

@@ -2,7 +2,7 @@
 
 #include "plan/planrules.h"
 #include "remote/metrics.h"
-#include "stats/csvline.h"
+#include "rundata/csvline.h"
 
 #include <algorithm>
 #include <cmath>
@@ -35,13 +35,13 @@ const std::vector<double> &travelBuckets() {
     return bounds;
 }
 
-void TravelCounts::update(const stats::MoveTable &table) {
+void TravelCounts::update(const rundata::MoveTable &table) {
     // The times are kept to the millisecond as floats (0.1 s is a little over 0.1): they are put
     // in their buckets by whole milliseconds, so that a time on a bound counts under it.
     static const std::vector<qint64> boundsMs = [] {
         std::vector<qint64> ms;
         for (double b : travelBuckets())
-            ms.push_back(stats::toMilliseconds(b));
+            ms.push_back(rundata::toMilliseconds(b));
         return ms;
     }();
     m_rows.resize(std::size_t(table.rowCount()));
@@ -50,7 +50,7 @@ void TravelCounts::update(const stats::MoveTable &table) {
         Row &row = m_rows[std::size_t(i)];
         row.counts.resize(boundsMs.size() + 1);
         for (; row.seen < travel.size(); ++row.seen) {
-            const qint64 ms = stats::toMilliseconds(double(travel[row.seen]));
+            const qint64 ms = rundata::toMilliseconds(double(travel[row.seen]));
             // The first bucket whose upper bound holds the time (time ≤ bound), or the one above them all.
             const auto at = std::lower_bound(boundsMs.begin(), boundsMs.end(), ms);
             ++row.counts[std::size_t(at - boundsMs.begin())];
@@ -72,7 +72,7 @@ std::vector<double> forecastCrossings(const run::Judged &judged) {
 }
 
 QByteArray scrapeBytes(const RunSnapshot &s, const PageFacts &f, const ScrapeInfo &info,
-                       const stats::MoveTable &table, TravelCounts &counts, const run::Criteria &criteria) {
+                       const rundata::MoveTable &table, TravelCounts &counts, const run::Criteria &criteria) {
     counts.update(table);
     metrics::Writer w;
     // About 1.3 KB a row (its moves, buckets, median and limits) and 3 KB besides.
@@ -129,7 +129,7 @@ QByteArray scrapeBytes(const RunSnapshot &s, const PageFacts &f, const ScrapeInf
                                                         {Outcome::NotSent, o.notSent},
                                                         {Outcome::Aborted, o.aborted}};
         for (const auto &[outcome, n] : outcomes)
-            w.sample(rowLabels[std::size_t(i)] + ",outcome=\"" + stats::outcomeWord(outcome) + '"',
+            w.sample(rowLabels[std::size_t(i)] + ",outcome=\"" + rundata::outcomeWord(outcome) + '"',
                      double(n));
     }
     w.family("morvik_travel_seconds", Type::Histogram,
@@ -140,7 +140,7 @@ QByteArray scrapeBytes(const RunSnapshot &s, const PageFacts &f, const ScrapeInf
     }
     w.family("morvik_row_median_seconds", Type::Gauge, QStringLiteral("A row's median travel time."));
     for (int i = 0; i < table.rowCount(); ++i)
-        if (const stats::Summary &t = table.figures(i).travel; t.count > 0)
+        if (const rundata::Summary &t = table.figures(i).travel; t.count > 0)
             w.sample(rowLabels[std::size_t(i)], t.median);
     if (criteria.given) {
         w.family("morvik_row_limit_seconds", Type::Gauge,

@@ -10,7 +10,7 @@
 #include "remote/pagedata.h"
 #include "run/criteria.h"
 #include "run/judged.h"
-#include "stats/movestats.h"
+#include "rundata/movestats.h"
 
 #include <QByteArray>
 #include <QString>
@@ -31,7 +31,7 @@ public:
         double sum = 0;
         std::size_t seen = 0; // travel times counted so far
     };
-    void update(const stats::MoveTable &table);
+    void update(const rundata::MoveTable &table);
     const Row &row(int i) const { return m_rows[std::size_t(i)]; }
 
 private:
@@ -51,6 +51,6 @@ std::vector<double> forecastCrossings(const run::Judged &judged);
 
 // The whole scrape; counts are brought up to date with the table first.
 QByteArray scrapeBytes(const RunSnapshot &s, const PageFacts &f, const ScrapeInfo &info,
-                       const stats::MoveTable &table, TravelCounts &counts, const run::Criteria &criteria);
+                       const rundata::MoveTable &table, TravelCounts &counts, const run::Criteria &criteria);
 
 } // namespace remote

@@ -6,7 +6,7 @@
 #include "remote/remotetext.h"
 #include "run/liverun.h"
 #include "run/runrecord.h"
-#include "stats/csvline.h"
+#include "rundata/csvline.h"
 
 #include <QDir>
 #include <QFile>
@@ -217,7 +217,7 @@ QByteArray StatusServer::rowsBytes() {
 }
 
 QByteArray StatusServer::plotBytes() {
-    const stats::MoveTable &table = m_run.table();
+    const rundata::MoveTable &table = m_run.table();
     if (m_plotMoves != table.moves()) {
         m_plot = plotSvg(table, kPlotWidth, kPlotHeight);
         m_plotMoves = table.moves();
@@ -243,7 +243,7 @@ QString StatusServer::logPath() const {
 }
 
 QString StatusServer::movesPath() const {
-    return stats::csvPathForLog(logPath());
+    return rundata::csvPathForLog(logPath());
 }
 
 QString StatusServer::reportPath() const {

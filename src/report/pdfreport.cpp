@@ -1,8 +1,8 @@
 #include "report/pdfreport.h"
 
-#include "journal/alarmline.h"
 #include "plan/planrules.h"
 #include "reconnect/reconnecttext.h"
+#include "rundata/alarmline.h"
 #include "stats/plotaxis.h"
 
 #include <QBuffer>
@@ -367,7 +367,7 @@ struct TimeAxis {
 };
 
 struct Series {
-    const stats::MoveRow *row = nullptr;
+    const rundata::MoveRow *row = nullptr;
     bool reference = false;
 };
 
@@ -455,22 +455,22 @@ void drawPlot(Pages &pages, const QRectF &box, const QString &name, const std::v
     if (pages.dry())
         return;
     bool any = false;
-    std::vector<stats::PlotColumn> columns;
-    std::vector<stats::MedianPoint> median;
+    std::vector<rundata::PlotColumn> columns;
+    std::vector<rundata::MedianPoint> median;
     std::vector<float> scratch;
     // The reference first, so that this run's points lie over it.
     for (auto it = series.rbegin(); it != series.rend(); ++it) {
-        const stats::MoveRow &row = *it->row;
+        const rundata::MoveRow &row = *it->row;
         const std::size_t n = row.at.size();
         if (n == 0)
             continue;
         any = true;
-        stats::decimate(row.at.data(), row.travel.data(), n, 0, xRight, kPlotColumns, columns);
+        rundata::decimate(row.at.data(), row.travel.data(), n, 0, xRight, kPlotColumns, columns);
         // A point is a square of kPointPt (about ten dots of a 300 dpi printer); a column's range a
         // bar as wide.
         QVector<QLineF> bars;
         bars.reserve(qsizetype(columns.size()));
-        for (const stats::PlotColumn &c : columns) {
+        for (const rundata::PlotColumn &c : columns) {
             const double top = py(c.yMax) - kPointPt / 2,
                          bottom = std::max(py(c.yMin) + kPointPt / 2, top + kPointPt);
             bars.append(QLineF(px(c.x), bottom, px(c.x), top));
@@ -479,10 +479,10 @@ void drawPlot(Pages &pages, const QRectF &box, const QString &name, const std::v
         dots.setCapStyle(Qt::FlatCap);
         p.setPen(dots);
         p.drawLines(bars);
-        stats::runningMedian(row.at.data(), row.travel.data(), n, 0, xRight,
-                             stats::medianBuckets(n, kPlotColumns), median, scratch);
+        rundata::runningMedian(row.at.data(), row.travel.data(), n, 0, xRight,
+                               rundata::medianBuckets(n, kPlotColumns), median, scratch);
         QPolygonF line;
-        for (const stats::MedianPoint &m : median)
+        for (const rundata::MedianPoint &m : median)
             line << QPointF(px(m.x), py(m.y));
         QPen pen(Qt::black, 1.0);
         if (it->reference)
@@ -619,7 +619,7 @@ void writeEvents(Pages &pages, const run::RunFacts &f) {
     for (const auto &[code, count] : f.alarms)
         pages.paragraph(QStringLiteral("%1 = %2   %3")
                             .arg(code)
-                            .arg(journal::alarmText(code).trimmed(), kAlarmCount.arg(count)),
+                            .arg(rundata::alarmText(code).trimmed(), kAlarmCount.arg(count)),
                         kBodyPt);
 }
 
@@ -651,11 +651,11 @@ void writeTable(Pages &pages, const ReportInput &in) {
     pages.tableRow(head, kTableWidths, true, false);
     bool shade = false;
     for (const run::RowResult &r : in.judged->rows) {
-        const stats::Summary &t = r.figures.travel;
+        const rundata::Summary &t = r.figures.travel;
         auto fig = [&](double v) { return t.count ? seconds(v) : QString(); };
         pages.tableRow(QStringList{r.name, QString::number(r.count), fig(t.min),
-                                   t.count ? stats::travelText(t.median) : QString(), fig(t.p99), fig(t.max),
-                                   fig(t.mean), fig(t.stddev), QString::number(r.timeouts),
+                                   t.count ? rundata::travelText(t.median) : QString(), fig(t.p99),
+                                   fig(t.max), fig(t.mean), fig(t.stddev), QString::number(r.timeouts),
                                    QString::number(r.alarms), optionalPct(r.figures.drift),
                                    run::verdictText(r.judgement.verdict)},
                        kTableWidths, false, shade);
@@ -673,7 +673,7 @@ void writeTable(Pages &pages, const ReportInput &in) {
     pages.tableRow(chead, widths, true, false);
     shade = false;
     auto median = [](const std::optional<run::CompareSide> &s) {
-        return s ? stats::travelText(s->median) : QString();
+        return s ? rundata::travelText(s->median) : QString();
     };
     auto p99 = [](const std::optional<run::CompareSide> &s) { return s ? seconds(s->p99) : QString(); };
     for (const run::RowComparison &c : in.compared) {
@@ -712,9 +712,9 @@ void writeCriteria(Pages &pages, const ReportInput &in) {
 }
 
 void writePlots(Pages &pages, const ReportInput &in) {
-    const stats::MoveTable &table = *in.table;
+    const rundata::MoveTable &table = *in.table;
     double xMax = 0;
-    for (const stats::MoveTable *t : {in.table, in.reference}) {
+    for (const rundata::MoveTable *t : {in.table, in.reference}) {
         for (int i = 0; t && i < t->rowCount(); ++i) {
             if (!t->row(i).at.empty())
                 xMax = std::max(xMax, double(t->row(i).at.back()));
@@ -735,7 +735,7 @@ void writePlots(Pages &pages, const ReportInput &in) {
     std::vector<std::vector<Series>> plots;
     std::vector<QString> names;
     QHash<QString, std::size_t> at;
-    for (const stats::MoveTable *t : {in.table, in.reference}) {
+    for (const rundata::MoveTable *t : {in.table, in.reference}) {
         for (int i = 0; t && i < t->rowCount(); ++i) {
             const QString &name = t->row(i).name;
             auto found = at.constFind(name);

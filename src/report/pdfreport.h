@@ -21,12 +21,12 @@ struct ReportInput {
     const run::Criteria *criteria = nullptr;
     // The moves of the rows, for the plots, and the wall clock at the run's second 0 (ms since the
     // epoch) that their time axis reads; 0 when not known (the axis then counts run time).
-    const stats::MoveTable *table = nullptr;
+    const rundata::MoveTable *table = nullptr;
     double clockOriginMs = 0;
     // An earlier run laid beside this one (none when reference is null): its name, its moves
     // and the rows of both compared.
     QString referenceName;
-    const stats::MoveTable *reference = nullptr;
+    const rundata::MoveTable *reference = nullptr;
     std::vector<run::RowComparison> compared;
 };
 

@@ -1,7 +1,7 @@
 #include "report/reportcommand.h"
 
 #include "report/pdfreport.h"
-#include "stats/movefile.h"
+#include "rundata/movefile.h"
 
 #include <QDir>
 #include <QFile>
@@ -35,11 +35,11 @@ bool readFile(const QString &path, QByteArray *bytes, const std::function<void(c
 }
 } // namespace
 
-bool readMoveTable(const QString &path, stats::MoveTable &table, run::RunFacts *facts,
+bool readMoveTable(const QString &path, rundata::MoveTable &table, run::RunFacts *facts,
                    const std::function<void(const QString &)> &complaint, double *originMs) {
-    stats::MoveFileSummary summary;
+    rundata::MoveFileSummary summary;
     qint64 first = 0, last = 0;
-    const bool ok = stats::readMoveFile(
+    const bool ok = rundata::readMoveFile(
         path,
         [&](const MoveRecord &r) {
             table.add(r);
@@ -135,13 +135,13 @@ int runReportCommand(const ReportCommand &cmd, const std::function<void(const QS
     if (!cmd.operatorName.isEmpty())
         facts.operatorName = cmd.operatorName;
     facts.morvikVersion = QStringLiteral(MORVIK_VERSION);
-    stats::MoveTable table;
+    rundata::MoveTable table;
     double originMs = 0;
     if (!readMoveTable(cmd.moveFile, table, &facts, complaint, &originMs))
         return kExitUnusable;
 
     ReportInput in;
-    stats::MoveTable reference;
+    rundata::MoveTable reference;
     if (!cmd.compareFile.isEmpty()) {
         if (!readMoveTable(cmd.compareFile, reference, nullptr, complaint))
             return kExitUnusable;

@@ -7,7 +7,7 @@
 #include "report/pdfreport.h"
 #include "run/criteria.h"
 #include "run/runfacts.h"
-#include "stats/movestats.h"
+#include "rundata/movestats.h"
 
 #include <QString>
 
@@ -40,7 +40,7 @@ int runReportCommand(const ReportCommand &cmd, const std::function<void(const QS
 // (complaint gets the line). With facts, the moves by source, the unreadable lines, how the times
 // read and, where the facts have none, the first and last time written go to them; with
 // originMs, the wall clock at the run's second 0.
-bool readMoveTable(const QString &path, stats::MoveTable &table, run::RunFacts *facts,
+bool readMoveTable(const QString &path, rundata::MoveTable &table, run::RunFacts *facts,
                    const std::function<void(const QString &)> &complaint, double *originMs = nullptr);
 
 // The record's path for a report's PDF path: the same name with ".json".

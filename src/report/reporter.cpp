@@ -7,7 +7,7 @@
 #include "report/reportcommand.h"
 #include "report/reportcontrols.h"
 #include "run/liverun.h"
-#include "stats/csvline.h"
+#include "rundata/csvline.h"
 
 #include <QEvent>
 #include <QFileInfo>
@@ -121,7 +121,7 @@ int Reporter::pending() const {
 
 void Reporter::request() {
     const run::ReportPaths where = paths();
-    const QString moveFile = stats::csvPathForLog(m_window.logFilePath());
+    const QString moveFile = rundata::csvPathForLog(m_window.logFilePath());
     // Shared with the worker, and let go of there or here, whichever is last.
     auto copy = std::make_shared<const run::RunCopy>(m_run.copy());
     // A report still waiting for the same files is made from this newer copy instead: it holds
@@ -134,7 +134,7 @@ void Reporter::request() {
         // alarms). Without a readable move file (no move yet, or none of its lines could be
         // written) the live run's own moves are reported.
         run::RunFacts facts = copy->facts;
-        stats::MoveTable table;
+        rundata::MoveTable table;
         double originMs = 0;
         const bool fromFile =
             QFileInfo::exists(moveFile) && readMoveTable(

@@ -5,10 +5,10 @@
 namespace run {
 
 namespace {
-std::optional<CompareSide> sideOf(const stats::MoveTable &table, int row) {
+std::optional<CompareSide> sideOf(const rundata::MoveTable &table, int row) {
     if (row < 0)
         return std::nullopt;
-    const stats::Summary &t = table.figures(row).travel;
+    const rundata::Summary &t = table.figures(row).travel;
     if (t.count == 0)
         return std::nullopt;
     return CompareSide{quint64(t.count), t.median, t.p99};
@@ -20,7 +20,7 @@ std::optional<double> change(double current, double reference) {
     return (current - reference) / reference * 100.0;
 }
 
-QHash<QString, int> rowsByName(const stats::MoveTable &table) {
+QHash<QString, int> rowsByName(const rundata::MoveTable &table) {
     QHash<QString, int> index;
     index.reserve(table.rowCount());
     for (int i = 0; i < table.rowCount(); ++i)
@@ -29,7 +29,8 @@ QHash<QString, int> rowsByName(const stats::MoveTable &table) {
 }
 } // namespace
 
-std::vector<RowComparison> compareRows(const stats::MoveTable &current, const stats::MoveTable &reference) {
+std::vector<RowComparison> compareRows(const rundata::MoveTable &current,
+                                       const rundata::MoveTable &reference) {
     const QHash<QString, int> inReference = rowsByName(reference);
     const QHash<QString, int> inCurrent = rowsByName(current);
     std::vector<RowComparison> out;

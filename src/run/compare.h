@@ -3,7 +3,7 @@
 // this run changed against the reference. Pure logic: tables in, values out.
 #pragma once
 
-#include "stats/movestats.h"
+#include "rundata/movestats.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -32,7 +32,8 @@ struct RowComparison {
 };
 
 // The rows of current in its order, then the rows that only reference has, in its order.
-std::vector<RowComparison> compareRows(const stats::MoveTable &current, const stats::MoveTable &reference);
+std::vector<RowComparison> compareRows(const rundata::MoveTable &current,
+                                       const rundata::MoveTable &reference);
 
 // A change as the table and the report show it: sign, one decimal, " %" ("+12.5 %", "-3.0 %").
 QString changeText(double pct);

@@ -351,7 +351,7 @@ QStringList RowJudgement::reasonTexts() const {
     return texts;
 }
 
-RowJudgement judgeRow(const Limits &limits, const stats::RowFigures &figures, quint64 timeouts,
+RowJudgement judgeRow(const Limits &limits, const rundata::RowFigures &figures, quint64 timeouts,
                       quint64 alarms) {
     RowJudgement j;
     bool applied = false;
@@ -360,7 +360,7 @@ RowJudgement judgeRow(const Limits &limits, const stats::RowFigures &figures, qu
         j.verdict = Verdict::Fail;
         j.reasons.push_back(Reason{key, limit, value, text});
     };
-    const stats::Summary &t = figures.travel;
+    const rundata::Summary &t = figures.travel;
     if (limits.movesMin) {
         applied = true;
         if (double(t.count) < *limits.movesMin)
@@ -382,12 +382,12 @@ RowJudgement judgeRow(const Limits &limits, const stats::RowFigures &figures, qu
             continue;
         }
         // Exact: the figure's half milliseconds against the limit's.
-        const qint64 halves = stats::toHalfMilliseconds(x.value);
+        const qint64 halves = rundata::toHalfMilliseconds(x.value);
         const double over = double(halves) - limitHalves(*x.limit);
         if (over > 0)
             fail(x.key, *x.limit, double(halves) / 2000.0,
-                 kOverSeconds.arg(x.name, stats::travelText(double(halves) / 2000.0), limitText(*x.limit),
-                                  stats::travelText(over / 2000.0)));
+                 kOverSeconds.arg(x.name, rundata::travelText(double(halves) / 2000.0), limitText(*x.limit),
+                                  rundata::travelText(over / 2000.0)));
     }
     const struct {
         const QString &name;

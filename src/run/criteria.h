@@ -8,7 +8,7 @@
 // out.
 #pragma once
 
-#include "stats/movestats.h"
+#include "rundata/movestats.h"
 
 #include <QByteArray>
 #include <QString>
@@ -102,7 +102,7 @@ struct RowJudgement {
 // A row with no completed move is never passed: a travel-time limit (or moves_min) fails it,
 // since nothing shows it was kept; other limits leave it without a verdict, with the reason. The
 // drift limit applies only where the row has a drift (enough moves).
-RowJudgement judgeRow(const Limits &limits, const stats::RowFigures &figures, quint64 timeouts,
+RowJudgement judgeRow(const Limits &limits, const rundata::RowFigures &figures, quint64 timeouts,
                       quint64 alarms);
 
 // The run's verdict: none without criteria or when no row was judged, else 불합격 when a row

@@ -16,12 +16,12 @@ QStringList Judged::failing() const {
     return names;
 }
 
-void judgeTable(const stats::MoveTable &table, const Criteria &criteria, Judged &judged) {
+void judgeTable(const rundata::MoveTable &table, const Criteria &criteria, Judged &judged) {
     judged.rows.resize(std::size_t(table.rowCount()));
     std::vector<RowJudgement> judgements;
     judgements.reserve(judged.rows.size());
     for (int i = 0; i < table.rowCount(); ++i) {
-        const stats::MoveRow &row = table.row(i);
+        const rundata::MoveRow &row = table.row(i);
         RowResult &r = judged.rows[std::size_t(i)];
         if (r.version != row.version) {
             r.name = row.name;
@@ -51,7 +51,7 @@ void judgeTable(const stats::MoveTable &table, const Criteria &criteria, Judged 
     ++judged.forecastRound;
     forecast::Workspace ws;
     for (int i = 0; i < table.rowCount(); ++i) {
-        const stats::MoveRow &row = table.row(i);
+        const rundata::MoveRow &row = table.row(i);
         const Limits limits = criteria.limitsFor(row.name);
         judged.rows[std::size_t(i)].forecast = forecast::forecastRow(
             row.at.data(), row.travel.data(), row.travel.size(),
@@ -59,13 +59,13 @@ void judgeTable(const stats::MoveTable &table, const Criteria &criteria, Judged 
     }
 }
 
-Judged judgeTable(const stats::MoveTable &table, const Criteria &criteria) {
+Judged judgeTable(const rundata::MoveTable &table, const Criteria &criteria) {
     Judged j;
     judgeTable(table, criteria, j);
     return j;
 }
 
-RowOutcomes outcomesOf(const stats::MoveRow &row) {
+RowOutcomes outcomesOf(const rundata::MoveRow &row) {
     RowOutcomes o;
     o.done = row.travel.size();
     o.timeouts = row.timeouts;
@@ -85,7 +85,7 @@ QJsonValue optionalJsonNumber(const std::optional<double> &v, int decimals) {
 }
 
 QJsonValue travelJson(double seconds) {
-    return stats::travelText(seconds).toDouble();
+    return rundata::travelText(seconds).toDouble();
 }
 
 QJsonArray reasonsJson(const RowJudgement &j) {
@@ -100,7 +100,7 @@ QJsonArray reasonsJson(const RowJudgement &j) {
 }
 
 QJsonObject rowJson(const RowResult &r) {
-    const stats::Summary &t = r.figures.travel;
+    const rundata::Summary &t = r.figures.travel;
     const bool any = t.count > 0;
     const auto figure = [any](double v) { return any ? jsonNumber(v, 3) : QJsonValue(QJsonValue::Null); };
     QJsonObject row{{QStringLiteral("name"), r.name},

@@ -5,7 +5,7 @@
 
 #include "forecast/forecast.h"
 #include "run/criteria.h"
-#include "stats/movestats.h"
+#include "rundata/movestats.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -21,7 +21,7 @@ namespace run {
 struct RowResult {
     QString name;
     quint64 count = 0, timeouts = 0, alarms = 0;
-    stats::RowFigures figures;
+    rundata::RowFigures figures;
     RowJudgement judgement;
     // When the row's travel time reaches its limit, if it keeps drifting.
     forecast::Forecast forecast;
@@ -42,17 +42,17 @@ struct Judged {
 
 // Every row of the table judged by the criteria (each by judgeRow), with its forecast, and the
 // run's verdict.
-Judged judgeTable(const stats::MoveTable &table, const Criteria &criteria);
+Judged judgeTable(const rundata::MoveTable &table, const Criteria &criteria);
 // The same into judged, judging again only the rows that changed since it was last judged
 // against this table, and the forecasts when due; start from an empty Judged when the criteria
 // or the table changed.
-void judgeTable(const stats::MoveTable &table, const Criteria &criteria, Judged &judged);
+void judgeTable(const rundata::MoveTable &table, const Criteria &criteria, Judged &judged);
 
 // A row's moves by how each ended; aborted is what no other outcome took.
 struct RowOutcomes {
     quint64 done = 0, timeouts = 0, alarms = 0, notSent = 0, aborted = 0;
 };
-RowOutcomes outcomesOf(const stats::MoveRow &row);
+RowOutcomes outcomesOf(const rundata::MoveRow &row);
 
 // A number as the JSON of the record and the page write it, rounded to decimals (seconds to three,
 // percentages to one); null for none. A median as the table shows it: to the half millisecond

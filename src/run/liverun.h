@@ -34,7 +34,7 @@ public:
     void setDeviceId(const QString &id);
     // Who runs the test ("작업자"), as typed.
     void setOperatorName(const QString &name);
-    const stats::MoveTable &table() const { return m_state.table(); }
+    const rundata::MoveTable &table() const { return m_state.table(); }
     quint64 moves() const { return m_state.moves(); }
     const run::Criteria &criteria() const { return m_state.criteria(); }
     void setCriteria(const run::Criteria &c);

@@ -1,8 +1,8 @@
 #include "run/runfacts.h"
 
 #include "func/func.h"
-#include "journal/alarmline.h"
 #include "reconnect/reconnecttext.h"
+#include "rundata/alarmline.h"
 
 #include <QByteArrayMatcher>
 #include <QFile>
@@ -27,7 +27,7 @@ double RunFacts::outageSeconds() const {
 
 JournalEvent readJournalLine(const QString &line) {
     JournalEvent e;
-    if (const auto code = journal::alarmCodeOfLine(line)) {
+    if (const auto code = rundata::alarmCodeOfLine(line)) {
         e.kind = JournalEvent::Kind::Alarm;
         e.code = *code;
         return e;

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "func/runsnapshot.h"
-#include "manual/moverecord.h"
+#include "rundata/moverecord.h"
 
 #include <QString>
 #include <QStringList>

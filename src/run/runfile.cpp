@@ -17,7 +17,7 @@ bool readRunFile(const QString &path, RunFile &out) {
     out = RunFile();
     out.path = path;
     bool haveOrigin = false;
-    const bool ok = stats::readMoveFile(
+    const bool ok = rundata::readMoveFile(
         path,
         [&out, &haveOrigin](const MoveRecord &r) {
             if (!haveOrigin) {

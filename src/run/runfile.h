@@ -4,8 +4,8 @@
 #pragma once
 
 #include "run/runfacts.h"
-#include "stats/movefile.h"
-#include "stats/movestats.h"
+#include "rundata/movefile.h"
+#include "rundata/movestats.h"
 
 #include <QString>
 
@@ -15,10 +15,10 @@ namespace run {
 
 struct RunFile {
     QString path; // the move file
-    stats::MoveTable table;
+    rundata::MoveTable table;
     // The wall clock at the run's second 0 (ms since the epoch), from its first move; 0 without one.
     double originMs = 0;
-    stats::MoveFileSummary summary;
+    rundata::MoveFileSummary summary;
     // From the record beside the move file when there is one (else empty), with the outages of
     // the log beside it when that can be read.
     RunFacts facts;

@@ -1,9 +1,9 @@
 #include "run/runrecord.h"
 
 #include "func/func.h"
-#include "journal/alarmline.h"
 #include "reconnect/reconnecttext.h"
-#include "stats/csvline.h"
+#include "rundata/alarmline.h"
+#include "rundata/csvline.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -163,7 +163,7 @@ QByteArray runRecordJson(const RunFacts &facts, const Judged &judged, const Crit
     // The offset the times were written in; null for wall-clock times of an unknown zone.
     o.insert(QStringLiteral("utc_offset"),
              facts.wallClock ? QJsonValue(QJsonValue::Null)
-                             : QJsonValue(QString::fromLatin1(stats::utcOffsetText(
+                             : QJsonValue(QString::fromLatin1(rundata::utcOffsetText(
                                    runTime(facts, facts.startedMs ? facts.startedMs : 1).offsetFromUtc()))));
     o.insert(QStringLiteral("started"), timeValue(facts, facts.startedMs));
     o.insert(QStringLiteral("ended"), timeValue(facts, facts.endedMs));
@@ -213,7 +213,7 @@ QByteArray runRecordJson(const RunFacts &facts, const Judged &judged, const Crit
     QJsonArray alarms;
     for (const auto &[code, count] : facts.alarms)
         alarms.append(QJsonObject{{QStringLiteral("code"), code},
-                                  {QStringLiteral("text"), journal::alarmText(code).trimmed()},
+                                  {QStringLiteral("text"), rundata::alarmText(code).trimmed()},
                                   {QStringLiteral("count"), double(count)}});
     o.insert(QStringLiteral("alarms"), alarms);
 

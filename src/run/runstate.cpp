@@ -1,6 +1,6 @@
 #include "run/runstate.h"
 
-#include "journal/alarmline.h"
+#include "rundata/alarmline.h"
 
 namespace run {
 
@@ -159,7 +159,7 @@ RunCopy RunState::copy(const QString &log, qint64 nowMs) const {
     // left every row's figures worked out, so the copy's cache is full and readers on other
     // threads only read it.
     if (!m_tableCopy || m_tableCopy->moves() != m_table.moves())
-        m_tableCopy = std::make_shared<const stats::MoveTable>(m_table);
+        m_tableCopy = std::make_shared<const rundata::MoveTable>(m_table);
     c.table = m_tableCopy;
     return c;
 }

@@ -7,10 +7,10 @@
 #pragma once
 
 #include "func/runsnapshot.h"
-#include "manual/moverecord.h"
 #include "run/judged.h"
 #include "run/runfacts.h"
-#include "stats/movestats.h"
+#include "rundata/moverecord.h"
+#include "rundata/movestats.h"
 
 #include <memory>
 #include <optional>
@@ -24,7 +24,7 @@ struct RunCopy {
     RunFacts facts;
     run::Criteria criteria;
     run::Judged judged;
-    std::shared_ptr<const stats::MoveTable> table;
+    std::shared_ptr<const rundata::MoveTable> table;
 };
 
 class RunState {
@@ -53,7 +53,7 @@ public:
     // A test ran and none runs now.
     bool testEnded() const { return m_test == RunSnapshot::Test::None && !m_facts.tests.empty(); }
 
-    const stats::MoveTable &table() const { return m_table; }
+    const rundata::MoveTable &table() const { return m_table; }
     quint64 moves() const { return m_table.moves(); }
     const RunFacts &facts() const { return m_facts; }
     // The wall clock at the run's second 0 (ms since the epoch), known from the first move.
@@ -77,12 +77,12 @@ public:
     RunCopy copy(const QString &log, qint64 nowMs) const;
 
 private:
-    stats::MoveTable m_table;
+    rundata::MoveTable m_table;
     RunFacts m_facts;
     run::Criteria m_criteria;
     mutable run::Judged m_judged;
     mutable bool m_judgedStale = false;
-    mutable std::shared_ptr<const stats::MoveTable> m_tableCopy;
+    mutable std::shared_ptr<const rundata::MoveTable> m_tableCopy;
     std::optional<double> m_originMs;
     QString m_lastStatusLine;
     qint64 m_lastAlarmMs = -1;

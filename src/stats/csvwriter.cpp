@@ -23,8 +23,8 @@ bool MoveCsvWriter::openFor(const QString &path) {
     if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append))
         return false;
     if (m_file.size() == 0) {
-        const qint64 n = qint64(sizeof(kCsvHeader) - 1);
-        if (m_file.write(kCsvHeader, n) != n || !m_file.flush()) {
+        const qint64 n = qint64(sizeof(rundata::kCsvHeader) - 1);
+        if (m_file.write(rundata::kCsvHeader, n) != n || !m_file.flush()) {
             m_file.close();
             return false;
         }
@@ -35,7 +35,7 @@ bool MoveCsvWriter::openFor(const QString &path) {
 void MoveCsvWriter::write(const MoveRecord &r) {
     // The log's path is asked for every move, so a renamed log takes its moves to a file of its
     // own from the next move on.
-    const QString path = csvPathForLog(m_window->logFilePath());
+    const QString path = rundata::csvPathForLog(m_window->logFilePath());
     const QByteArray line = m_format.line(r);
     const bool ok = openFor(path) && m_file.write(line) == line.size() && m_file.flush();
     if (!ok) {

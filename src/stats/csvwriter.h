@@ -2,8 +2,8 @@
 // move's outcome is known; the file follows the log when the log's name changes.
 #pragma once
 
-#include "manual/moverecord.h"
-#include "stats/csvline.h"
+#include "rundata/csvline.h"
+#include "rundata/moverecord.h"
 
 #include <QFile>
 #include <QObject>
@@ -28,7 +28,7 @@ private:
 
     TFmMain *m_window;
     QFile m_file;
-    CsvLineFormatter m_format;
+    rundata::CsvLineFormatter m_format;
     quint64 m_failures = 0;
     bool m_failing = false;
 };

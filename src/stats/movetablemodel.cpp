@@ -45,7 +45,7 @@ void layOutColumns(QTableView *view, std::initializer_list<std::pair<int, int>> 
 
 MoveTableModel::MoveTableModel(QObject *parent) : QAbstractTableModel(parent) {}
 
-void MoveTableModel::setTable(const MoveTable *table) {
+void MoveTableModel::setTable(const rundata::MoveTable *table) {
     m_table = table;
     resetAll();
 }
@@ -71,8 +71,8 @@ QVariant MoveTableModel::data(const QModelIndex &index, int role) const {
         return s.keys[index.column()];
     case Qt::ToolTipRole:
         // Why a drift cell is empty: too few completed moves to compare a first and a last tenth.
-        if (index.column() == ColDrift && s.cells[ColDrift].isEmpty() && s.done < kDriftMinimum)
-            return kDriftMissing.arg(s.done).arg(kDriftMinimum);
+        if (index.column() == ColDrift && s.cells[ColDrift].isEmpty() && s.done < rundata::kDriftMinimum)
+            return kDriftMissing.arg(s.done).arg(rundata::kDriftMinimum);
         if (index.column() == ColVerdict && !s.reasons.isEmpty())
             return s.reasons;
         if (index.column() == ColForecast && !s.slope.isEmpty())
@@ -113,13 +113,13 @@ void MoveTableModel::refresh(const run::Judged &judged) {
     }
     int first = -1, last = -1;
     for (int i = 0; i < after; ++i) {
-        const MoveRow &row = m_table->row(i);
+        const rundata::MoveRow &row = m_table->row(i);
         const run::RowResult &judgedRow = judged.rows[std::size_t(i)];
         Shown &s = m_shown[std::size_t(i)];
         if (s.version == judgedRow.version)
             continue;
-        const RowFigures &f = judgedRow.figures;
-        const Summary &t = f.travel;
+        const rundata::RowFigures &f = judgedRow.figures;
+        const rundata::Summary &t = f.travel;
         s.version = judgedRow.version;
         s.done = t.count;
         s.cells[ColName] = row.name;
@@ -129,7 +129,7 @@ void MoveTableModel::refresh(const run::Judged &judged) {
         const double values[] = {t.min, t.median, t.p99, t.max, t.mean, t.stddev};
         for (int c = ColMin; c <= ColStddev; ++c) {
             const double v = values[c - ColMin];
-            s.cells[c] = t.count == 0 ? QString() : c == ColMedian ? travelText(v) : seconds(v);
+            s.cells[c] = t.count == 0 ? QString() : c == ColMedian ? rundata::travelText(v) : seconds(v);
             // Rows without a completed move sort after every figure, either way round at the end.
             s.keys[c] = t.count > 0 ? v : -1.0;
         }
@@ -185,7 +185,7 @@ bool MoveTableModel::refreshForecasts(const run::Judged &judged) {
 }
 
 QString MoveTableModel::driftHint() {
-    return kDriftHint.arg(kDriftMinimum);
+    return kDriftHint.arg(rundata::kDriftMinimum);
 }
 
 void MoveTableModel::rejudge() {

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "run/judged.h"
-#include "stats/movestats.h"
+#include "rundata/movestats.h"
 
 #include <QAbstractTableModel>
 
@@ -44,8 +44,8 @@ class MoveTableModel : public QAbstractTableModel {
 public:
     explicit MoveTableModel(QObject *parent = nullptr);
     // The table shown (nullptr for none); every row is made again at the next refresh.
-    void setTable(const MoveTable *table);
-    const MoveTable *table() const { return m_table; }
+    void setTable(const rundata::MoveTable *table);
+    const rundata::MoveTable *table() const { return m_table; }
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -75,7 +75,7 @@ private:
     };
     // Takes in the rows' forecasts where they were worked out again; true when they were.
     bool refreshForecasts(const run::Judged &judged);
-    const MoveTable *m_table = nullptr;
+    const rundata::MoveTable *m_table = nullptr;
     std::vector<Shown> m_shown;
     // The forecasts' round shown (Judged::forecastRound).
     quint64 m_forecastRound = 0;

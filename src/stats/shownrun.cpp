@@ -3,7 +3,7 @@
 namespace stats {
 
 namespace {
-const stats::MoveTable kNoMoves;
+const rundata::MoveTable kNoMoves;
 const std::vector<run::Outage> kNoOutages;
 } // namespace
 
@@ -26,7 +26,7 @@ void ShownRun::showFile(std::unique_ptr<run::RunFile> file) {
 void ShownRun::startView(qint64 nowMs) {
     if (!m_live || m_file)
         return;
-    m_view = std::make_unique<stats::MoveTable>();
+    m_view = std::make_unique<rundata::MoveTable>();
     m_viewSinceMs = nowMs;
     m_judged = run::Judged();
 }
@@ -36,7 +36,7 @@ void ShownRun::take(const MoveRecord &r) {
         m_view->add(r);
 }
 
-const stats::MoveTable &ShownRun::table() const {
+const rundata::MoveTable &ShownRun::table() const {
     if (m_file)
         return m_file->table;
     if (m_view)

@@ -26,7 +26,7 @@ public:
     // A move the live run took, for the view from "초기화".
     void take(const MoveRecord &r);
 
-    const stats::MoveTable &table() const;
+    const rundata::MoveTable &table() const;
     // The table's rows judged (the live run's own rows where it shows the live run as it stands).
     const run::Judged &judged() const;
     // The verdict of the whole run: the live run's, whatever "초기화" hides.
@@ -48,7 +48,7 @@ public:
 private:
     const run::RunState *m_live = nullptr;
     std::unique_ptr<run::RunFile> m_file;
-    std::unique_ptr<stats::MoveTable> m_view;
+    std::unique_ptr<rundata::MoveTable> m_view;
     qint64 m_viewSinceMs = 0;
     run::Criteria m_criteria;
     mutable run::Judged m_judged;

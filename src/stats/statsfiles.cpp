@@ -2,7 +2,7 @@
 
 #include "platform/worker.h"
 #include "run/runfile.h"
-#include "stats/csvline.h"
+#include "rundata/csvline.h"
 
 #include <QAbstractItemModel>
 #include <QFileDialog>
@@ -62,7 +62,7 @@ bool saveTableCsv(const QAbstractItemModel &model, const QString &path) {
         for (int c = 0; c < columns; ++c)
             cells.append(model.data(model.index(r, c), Qt::DisplayRole).toString());
     }
-    const QByteArray out = csvTable(header, rows);
+    const QByteArray out = rundata::csvTable(header, rows);
     QSaveFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(out) == out.size() && f.commit();
 }

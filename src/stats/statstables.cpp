@@ -30,12 +30,12 @@ StatsTables::StatsTables(QTableView &rows, QTableView &compared, QObject *parent
             [this] { chooseRows(chosenComparedNames()); });
 }
 
-void StatsTables::setTable(const MoveTable *table) {
+void StatsTables::setTable(const rundata::MoveTable *table) {
     m_table = table;
     m_model->setTable(table);
 }
 
-void StatsTables::refresh(const run::Judged &judged, const MoveTable *reference) {
+void StatsTables::refresh(const run::Judged &judged, const rundata::MoveTable *reference) {
     m_model->refresh(judged);
     if (reference && m_table)
         m_compare->setRows(run::compareRows(*m_table, *reference));

@@ -23,10 +23,10 @@ public:
     MoveTableModel *model() const { return m_model; }
     CompareTableModel *comparison() const { return m_compare; }
     // The run's table shown; every row is made again.
-    void setTable(const MoveTable *table);
+    void setTable(const rundata::MoveTable *table);
     // Brings the rows up to date with judged, and the comparison with reference where there is
     // one. The first row to appear is chosen until the operator chooses.
-    void refresh(const run::Judged &judged, const MoveTable *reference);
+    void refresh(const run::Judged &judged, const rundata::MoveTable *reference);
     // The source rows chosen in the run's table, in table order, at most the plot's colours.
     QList<int> chosenRows() const;
     // The names chosen in the comparison.
@@ -46,7 +46,7 @@ private:
     MoveTableModel *m_model = nullptr;
     QSortFilterProxyModel *m_proxy = nullptr;
     CompareTableModel *m_compare = nullptr;
-    const MoveTable *m_table = nullptr;
+    const rundata::MoveTable *m_table = nullptr;
 };
 
 } // namespace stats

@@ -65,11 +65,11 @@ QString statsWindowTitle(const RunInfo &info, const QString &comparedWith) {
     return kTitle + QStringLiteral(" — ") + parts.join(kSeparator);
 }
 
-QString plotTitleText(const RunInfo &info, const MoveTable &table, double originMs, qint64 nowMs) {
+QString plotTitleText(const RunInfo &info, const rundata::MoveTable &table, double originMs, qint64 nowMs) {
     QStringList parts = named(info);
     double first = std::numeric_limits<double>::infinity(), last = -first;
     for (int i = 0; i < table.rowCount(); ++i) {
-        const MoveRow &row = table.row(i);
+        const rundata::MoveRow &row = table.row(i);
         if (!row.at.empty()) {
             first = std::min(first, double(row.at.front()));
             last = std::max(last, double(row.at.back()));
@@ -83,8 +83,8 @@ QString plotTitleText(const RunInfo &info, const MoveTable &table, double origin
     return kTitle + QStringLiteral(" — ") + parts.join(kSeparator);
 }
 
-QString summaryText(const MoveTable &table, std::optional<qint64> sinceMs, const run::Criteria &criteria,
-                    run::Verdict verdict, const QString &notice) {
+QString summaryText(const rundata::MoveTable &table, std::optional<qint64> sinceMs,
+                    const run::Criteria &criteria, run::Verdict verdict, const QString &notice) {
     quint64 done = 0;
     for (int i = 0; i < table.rowCount(); ++i)
         done += table.row(i).travel.size();

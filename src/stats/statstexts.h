@@ -4,7 +4,7 @@
 
 #include "run/criteria.h"
 #include "run/runfacts.h"
-#include "stats/movestats.h"
+#include "rundata/movestats.h"
 
 #include <QString>
 
@@ -27,11 +27,11 @@ RunInfo runInfoOf(const QString &path, const run::RunFacts &facts);
 QString statsWindowTitle(const RunInfo &info, const QString &comparedWith);
 // "이동 통계 — M261216_140709 · 장치 SN0123 · 2026-12-16 14:00 ~ 2026-12-16 15:00": the moves'
 // first and last clock time (originMs the clock at the run's second 0), or nowMs's without moves.
-QString plotTitleText(const RunInfo &info, const MoveTable &table, double originMs, qint64 nowMs);
+QString plotTitleText(const RunInfo &info, const rundata::MoveTable &table, double originMs, qint64 nowMs);
 // What the window counts: moves and completed ones, since when where "초기화" was pressed, the
 // run's verdict where there are criteria, and a notice.
-QString summaryText(const MoveTable &table, std::optional<qint64> sinceMs, const run::Criteria &criteria,
-                    run::Verdict verdict, const QString &notice);
+QString summaryText(const rundata::MoveTable &table, std::optional<qint64> sinceMs,
+                    const run::Criteria &criteria, run::Verdict verdict, const QString &notice);
 // The lines of a move file that could not be read: how many, and the first of their numbers.
 QString unreadableLinesText(const std::vector<quint64> &lines);
 // A saved table's or plot's name without the log's: the window's title.

@@ -42,7 +42,7 @@ public:
     ~StatsWindow() override;
 
     // The table shown: the live run's, its moves since "초기화", or a file's.
-    const MoveTable &table() const { return m_shown.table(); }
+    const rundata::MoveTable &table() const { return m_shown.table(); }
     MoveTableModel *model() const { return m_tables->model(); }
     QTableView *tableView() const { return Tv_Stats; }
     QChart *chart() const;

@@ -43,7 +43,7 @@ qint64 localOffsetMs(double ms) {
     return qint64(QDateTime::fromMSecsSinceEpoch(qint64(ms)).offsetFromUtc()) * 1000;
 }
 
-const MoveRow *rowNamed(const MoveTable *table, const QString &name) {
+const rundata::MoveRow *rowNamed(const rundata::MoveTable *table, const QString &name) {
     if (!table)
         return nullptr;
     for (int i = 0; i < table->rowCount(); ++i) {
@@ -54,7 +54,7 @@ const MoveRow *rowNamed(const MoveTable *table, const QString &name) {
 }
 
 // The first completed move of a run, in its seconds since the start; 0 for none.
-double firstAt(const MoveTable *table) {
+double firstAt(const rundata::MoveTable *table) {
     double first = std::numeric_limits<double>::infinity();
     for (int i = 0; table && i < table->rowCount(); ++i) {
         if (!table->row(i).at.empty())
@@ -96,12 +96,12 @@ QValueAxis *TravelPlot::axisX() const {
     return m_axisX;
 }
 
-void TravelPlot::setRun(const MoveTable *table, double originMs) {
+void TravelPlot::setRun(const rundata::MoveTable *table, double originMs) {
     m_table = table;
     m_originMs = originMs;
 }
 
-void TravelPlot::setReference(const MoveTable *table, double originMs, const QString &label) {
+void TravelPlot::setReference(const rundata::MoveTable *table, double originMs, const QString &label) {
     m_reference = table;
     m_referenceOriginMs = originMs;
     m_referenceLabel = label;
@@ -129,8 +129,8 @@ TravelPlot::Bounds TravelPlot::dataBounds() const {
     Bounds b{std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(), 0.0, true};
     const double shift = referenceShift();
     for (const QString &name : m_rows) {
-        const std::pair<const MoveRow *, double> sides[] = {{rowNamed(m_table, name), 0.0},
-                                                            {rowNamed(m_reference, name), shift}};
+        const std::pair<const rundata::MoveRow *, double> sides[] = {{rowNamed(m_table, name), 0.0},
+                                                                     {rowNamed(m_reference, name), shift}};
         for (const auto &[row, dx] : sides) {
             if (!row || row->at.empty())
                 continue;
@@ -256,22 +256,22 @@ void TravelPlot::ensureSeries(std::size_t n) {
     }
 }
 
-void TravelPlot::fill(std::size_t k, const MoveRow *row, double shift, int columns) {
+void TravelPlot::fill(std::size_t k, const rundata::MoveRow *row, double shift, int columns) {
     QList<QPointF> pts, line;
     if (row) {
         // The points in sight, at most two a pixel column (its lowest and highest time).
         const double x0 = m_axisX->min() - shift, x1 = m_axisX->max() - shift;
-        decimate(row->at.data(), row->travel.data(), row->at.size(), x0, x1, columns, m_columns);
+        rundata::decimate(row->at.data(), row->travel.data(), row->at.size(), x0, x1, columns, m_columns);
         pts.reserve(qsizetype(m_columns.size()) * 2);
-        for (const PlotColumn &c : m_columns) {
+        for (const rundata::PlotColumn &c : m_columns) {
             pts.append(QPointF(c.x + shift, c.yMin));
             if (c.yMax != c.yMin)
                 pts.append(QPointF(c.x + shift, c.yMax));
         }
-        runningMedian(row->at.data(), row->travel.data(), row->at.size(), x0, x1,
-                      medianBuckets(row->at.size(), columns), m_median, m_scratch);
+        rundata::runningMedian(row->at.data(), row->travel.data(), row->at.size(), x0, x1,
+                               rundata::medianBuckets(row->at.size(), columns), m_median, m_scratch);
         line.reserve(qsizetype(m_median.size()));
-        for (const MedianPoint &m : m_median)
+        for (const rundata::MedianPoint &m : m_median)
             line.append(QPointF(m.x + shift, m.y));
     }
     m_points[k]->replace(pts);
@@ -293,8 +293,8 @@ void TravelPlot::replot() {
     const double shift = referenceShift();
     for (std::size_t k = 0; k < m_points.size() / 2; ++k) {
         const QString name = k < std::size_t(m_rows.size()) ? m_rows[int(k)] : QString();
-        const MoveRow *row = name.isEmpty() ? nullptr : rowNamed(m_table, name);
-        const MoveRow *ref = name.isEmpty() ? nullptr : rowNamed(m_reference, name);
+        const rundata::MoveRow *row = name.isEmpty() ? nullptr : rowNamed(m_table, name);
+        const rundata::MoveRow *ref = name.isEmpty() ? nullptr : rowNamed(m_reference, name);
         m_points[2 * k]->setName(name);
         m_points[2 * k + 1]->setName(name + QStringLiteral(" (") + m_referenceLabel + QLatin1Char(')'));
         fill(2 * k, row, 0.0, columns);
@@ -336,12 +336,12 @@ void TravelPlot::placeOutages() {
 QString TravelPlot::medianNote() const {
     QStringList few;
     for (const QString &name : m_rows) {
-        const MoveRow *row = rowNamed(m_table, name);
-        if (row && row->at.size() < kMedianLineMinimum)
+        const rundata::MoveRow *row = rowNamed(m_table, name);
+        if (row && row->at.size() < rundata::kMedianLineMinimum)
             few << kMedianNoteRow.arg(name).arg(row->at.size());
     }
     return few.isEmpty() ? QString()
-                         : kMedianNote.arg(kMedianLineMinimum).arg(few.join(QStringLiteral(", ")));
+                         : kMedianNote.arg(rundata::kMedianLineMinimum).arg(few.join(QStringLiteral(", ")));
 }
 
 QImage TravelPlot::picture(const QString &title) {

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "run/runfacts.h"
-#include "stats/movestats.h"
+#include "rundata/movestats.h"
 
 #include <QObject>
 #include <QStringList>
@@ -36,10 +36,10 @@ public:
 
     // The run shown, and the wall clock (ms since the epoch) at its second 0, so that a move's
     // seconds since the start become its clock time.
-    void setRun(const MoveTable *table, double originMs);
+    void setRun(const rundata::MoveTable *table, double originMs);
     // A reference run with its own clock origin, drawn lighter and shifted so that its first move
     // lines up with the shown run's first move; nullptr takes it away.
-    void setReference(const MoveTable *table, double originMs, const QString &label);
+    void setReference(const rundata::MoveTable *table, double originMs, const QString &label);
     // The rows to plot, by name, at most plotColours() of them.
     void setRows(const QStringList &names);
     void setOutages(std::vector<run::Outage> outages);
@@ -70,7 +70,7 @@ private:
     void onRangeChanged();
     void labelAxes();
     void ensureSeries(std::size_t n);
-    void fill(std::size_t k, const MoveRow *row, double shift, int columns);
+    void fill(std::size_t k, const rundata::MoveRow *row, double shift, int columns);
     void placeOutages();
     double referenceShift() const;
 
@@ -78,8 +78,8 @@ private:
     QChart *m_chart = nullptr;
     QCategoryAxis *m_axisX = nullptr;
     QValueAxis *m_axisY = nullptr;
-    const MoveTable *m_table = nullptr;
-    const MoveTable *m_reference = nullptr;
+    const rundata::MoveTable *m_table = nullptr;
+    const rundata::MoveTable *m_reference = nullptr;
     QString m_referenceLabel;
     double m_originMs = 0;
     double m_referenceOriginMs = 0;
@@ -91,8 +91,8 @@ private:
     std::vector<QAreaSeries *> m_bands;
     bool m_follow = true;
     bool m_settingRange = false;
-    std::vector<PlotColumn> m_columns;
-    std::vector<MedianPoint> m_median;
+    std::vector<rundata::PlotColumn> m_columns;
+    std::vector<rundata::MedianPoint> m_median;
     std::vector<float> m_scratch;
 };
 

@@ -4,7 +4,7 @@
 // the move file lends them its facts, and --compare lays an earlier run beside. No verdict is given
 // without evidence (a file of unreadable lines is refused, criteria that judge no row give none),
 // and no file is lost: an output that is an input is refused, a failed write keeps the old file.
-#include "stats/csvline.h"
+#include "rundata/csvline.h"
 
 #include <QDir>
 #include <QFile>
@@ -50,11 +50,11 @@ bool writeFile(const QString &path, const QByteArray &bytes) {
 
 // A move file as the program writes it: origin 1 moves of 1.0 s and more, balance moves of 0.5 s.
 QByteArray moveFile(double slowdown) {
-    QByteArray out(stats::kCsvHeader);
-    stats::CsvLineFormatter format;
+    QByteArray out(rundata::kCsvHeader);
+    rundata::CsvLineFormatter format;
     for (int i = 0; i < 40; ++i) {
         MoveRecord r;
-        r.kind = i % 2 ? manual::MoveKind::Balance : manual::MoveKind::Origin1;
+        r.kind = i % 2 ? rundata::MoveKind::Balance : rundata::MoveKind::Origin1;
         r.name = i % 2 ? QStringLiteral("발란스") : QStringLiteral("1원점");
         const char *boxes[] = {"1", "1", "7", "R", "0"};
         for (int b = 0; b < 5; ++b)
@@ -70,11 +70,11 @@ QByteArray moveFile(double slowdown) {
 
 // Move file lines of self-test moves that were never sent.
 QByteArray notSentFile() {
-    QByteArray out(stats::kCsvHeader);
-    stats::CsvLineFormatter format;
+    QByteArray out(rundata::kCsvHeader);
+    rundata::CsvLineFormatter format;
     for (int i = 0; i < 5; ++i) {
         MoveRecord r;
-        r.kind = manual::MoveKind::Origin1;
+        r.kind = rundata::MoveKind::Origin1;
         r.name = QStringLiteral("1원점");
         const char *boxes[] = {"1", "1", "7", "R", "0"};
         for (int b = 0; b < 5; ++b)
@@ -140,11 +140,11 @@ void TestReportCommand::initTestCase() {
     // Files in which no line reads: a header and garbage, a header and a cut-off line, and times
     // without their milliseconds (a spreadsheet's re-save).
     QVERIFY(writeFile(m_dir.filePath(QStringLiteral("garbage.csv")),
-                      QByteArray(stats::kCsvHeader) + "garbage\r\n\x01\x02,,\r\n"));
+                      QByteArray(rundata::kCsvHeader) + "garbage\r\n\x01\x02,,\r\n"));
     const QByteArray good = moveFile(1.0).split('\n').at(1) + '\n';
-    QVERIFY(
-        writeFile(m_dir.filePath(QStringLiteral("cut.csv")), QByteArray(stats::kCsvHeader) + good.left(30)));
-    QByteArray resaved(stats::kCsvHeader);
+    QVERIFY(writeFile(m_dir.filePath(QStringLiteral("cut.csv")),
+                      QByteArray(rundata::kCsvHeader) + good.left(30)));
+    QByteArray resaved(rundata::kCsvHeader);
     for (const QByteArray &line : moveFile(1.0).split('\n').mid(1)) {
         if (!line.isEmpty())
             resaved += line.left(19) + line.mid(23) + '\n';

@@ -1,6 +1,6 @@
 // Alarm lines for every range of codes, and the seconds text of travel times.
-#include "journal/alarmline.h"
 #include "journal/timetext.h"
+#include "rundata/alarmline.h"
 
 #include <QTest>
 
@@ -61,7 +61,7 @@ void TestAlarm::alarmLineNamesTheCode_data() {
 void TestAlarm::alarmLineNamesTheCode() {
     QFETCH(int, code);
     QFETCH(QString, line);
-    QCOMPARE(journal::alarmLine(code), line);
+    QCOMPARE(rundata::alarmLine(code), line);
 }
 
 void TestAlarm::secondsHaveTwoIntegerDigitsAndTwoRoundedDecimals_data() {

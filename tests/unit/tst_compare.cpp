@@ -20,7 +20,7 @@ private Q_SLOTS:
 
 namespace {
 // Done moves of one name with the given travel times; a negative time is a time-out.
-void addMoves(stats::MoveTable &t, const QString &name, const std::vector<double> &travel) {
+void addMoves(rundata::MoveTable &t, const QString &name, const std::vector<double> &travel) {
     for (double s : travel) {
         MoveRecord r;
         r.name = name;
@@ -57,7 +57,7 @@ void TestCompare::rowsAreMatchedByNameWithTheChangeAgainstTheReference() {
     QFETCH(double, medianChange);
     QFETCH(double, p99Change);
     // The reference run met another move first: matching goes by name, not by position.
-    stats::MoveTable a, b;
+    rundata::MoveTable a, b;
     addMoves(a, QStringLiteral("모션 12-5 R"), current);
     addMoves(b, QStringLiteral("1원점"), {2.0});
     addMoves(b, QStringLiteral("모션 12-5 R"), reference);
@@ -87,7 +87,7 @@ void TestCompare::rowsAreMatchedByNameWithTheChangeAgainstTheReference() {
 }
 
 void TestCompare::rowsOfOneRunOnlyComeAfterTheSharedOnesAndHaveNoChange() {
-    stats::MoveTable a, b;
+    rundata::MoveTable a, b;
     addMoves(a, QStringLiteral("밸런스"), {1.0});
     addMoves(a, QStringLiteral("모션 1-1 R"), {1.0});
     addMoves(b, QStringLiteral("모션 2-1 L"), {1.5});

@@ -13,7 +13,7 @@ using run::Limits;
 using run::Verdict;
 
 Q_DECLARE_METATYPE(Limits)
-Q_DECLARE_METATYPE(stats::RowFigures)
+Q_DECLARE_METATYPE(rundata::RowFigures)
 Q_DECLARE_METATYPE(Verdict)
 Q_DECLARE_METATYPE(std::vector<run::RowJudgement>)
 
@@ -49,8 +49,8 @@ Limits limits(std::optional<double> median, std::optional<double> p99, std::opti
     return l;
 }
 
-stats::RowFigures figures(std::size_t count, double median, double p99, std::optional<double> drift) {
-    stats::RowFigures f;
+rundata::RowFigures figures(std::size_t count, double median, double p99, std::optional<double> drift) {
+    rundata::RowFigures f;
     f.travel.count = count;
     f.travel.median = median;
     f.travel.p99 = p99;
@@ -201,12 +201,12 @@ void TestCriteria::writtenCriteriaReadBackTheSame() {
 
 void TestCriteria::aRowIsJudgedOnItsShownFiguresWithEachBrokenLimitAndByHowMuch_data() {
     QTest::addColumn<Limits>("limits");
-    QTest::addColumn<stats::RowFigures>("figures");
+    QTest::addColumn<rundata::RowFigures>("figures");
     QTest::addColumn<quint64>("timeouts");
     QTest::addColumn<quint64>("alarms");
     QTest::addColumn<Verdict>("verdict");
     QTest::addColumn<QStringList>("reasons");
-    const stats::RowFigures typical = figures(100, 1.2, 1.9, 4.0);
+    const rundata::RowFigures typical = figures(100, 1.2, 1.9, 4.0);
     QTest::newRow("no limits: no verdict")
         << Limits{} << typical << quint64(5) << quint64(5) << Verdict::None << QStringList();
     QTest::newRow("every limit kept") << limits(1.5, 2.0, 5, 5, 10) << typical << quint64(5) << quint64(5)
@@ -264,7 +264,7 @@ void TestCriteria::aRowIsJudgedOnItsShownFiguresWithEachBrokenLimitAndByHowMuch_
 
 void TestCriteria::aRowIsJudgedOnItsShownFiguresWithEachBrokenLimitAndByHowMuch() {
     QFETCH(Limits, limits);
-    QFETCH(stats::RowFigures, figures);
+    QFETCH(rundata::RowFigures, figures);
     QFETCH(quint64, timeouts);
     QFETCH(quint64, alarms);
     QFETCH(Verdict, verdict);

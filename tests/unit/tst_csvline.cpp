@@ -2,7 +2,7 @@
 // the coordinates it stands for, a two-hand motion, a motion of the table, odd bytes in a field;
 // its file name; and the statistics table saved for a spreadsheet, quoted by the same rule.
 #include "manual/movecommand.h"
-#include "stats/csvline.h"
+#include "rundata/csvline.h"
 
 #include <QTest>
 
@@ -100,14 +100,14 @@ void TestCsvLine::lineOfAMove_data() {
 void TestCsvLine::lineOfAMove() {
     QFETCH(MoveRecord, record);
     QFETCH(QByteArray, line);
-    stats::CsvLineFormatter f;
+    rundata::CsvLineFormatter f;
     QCOMPARE(f.line(record), line);
     // A second line of the same second comes from the kept date and time.
     QCOMPARE(f.line(record), line);
 }
 
 void TestCsvLine::timeChangesWithTheSecondAndTheMillisecond() {
-    stats::CsvLineFormatter f;
+    rundata::CsvLineFormatter f;
     MoveRecord r =
         recordOf(manual::origin1Move(), MoveRecord::Source::Manual, MoveRecord::Outcome::Timeout, 0, 0);
     const struct {
@@ -124,7 +124,7 @@ void TestCsvLine::timeChangesWithTheSecondAndTheMillisecond() {
 }
 
 void TestCsvLine::headerIsTheColumnsWithCrLf() {
-    QCOMPARE(QByteArray(stats::kCsvHeader),
+    QCOMPARE(QByteArray(rundata::kCsvHeader),
              QByteArray("time,elapsed_s,source,command,po1,po2,po3,side,flag,travel_s,outcome,alarm,"
                         "motion,step,utc_offset\r\n"));
 }
@@ -152,7 +152,7 @@ void TestCsvLine::eachLineCarriesItsOffsetFromUtc() {
     QFETCH(QByteArray, offset);
     qputenv("TZ", zone);
     tzset();
-    stats::CsvLineFormatter f;
+    rundata::CsvLineFormatter f;
     MoveRecord r =
         recordOf(manual::origin1Move(), MoveRecord::Source::Manual, MoveRecord::Outcome::Done, 1, 0);
     r.writtenMs = writtenMs;
@@ -179,7 +179,7 @@ void TestCsvLine::fileSitsBesideTheLog_data() {
 void TestCsvLine::fileSitsBesideTheLog() {
     QFETCH(QString, log);
     QFETCH(QString, csv);
-    QCOMPARE(stats::csvPathForLog(log), csv);
+    QCOMPARE(rundata::csvPathForLog(log), csv);
 }
 
 void TestCsvLine::tableQuotesFieldsAsTheMoveFileDoes_data() {
@@ -198,8 +198,8 @@ void TestCsvLine::tableQuotesFieldsAsTheMoveFileDoes() {
     QFETCH(QString, name);
     QFETCH(QByteArray, field);
     // A byte-order mark, the header, then the row with its empty cell kept.
-    QCOMPARE(stats::csvTable({QStringLiteral("명령"), QStringLiteral("최소"), QStringLiteral("횟수")},
-                             {{name, QString(), QStringLiteral("2")}}),
+    QCOMPARE(rundata::csvTable({QStringLiteral("명령"), QStringLiteral("최소"), QStringLiteral("횟수")},
+                               {{name, QString(), QStringLiteral("2")}}),
              QByteArray("\xEF\xBB\xBF"
                         "명령,최소,횟수\r\n") +
                  field + ",,2\r\n");
@@ -207,7 +207,7 @@ void TestCsvLine::tableQuotesFieldsAsTheMoveFileDoes() {
     MoveRecord r =
         recordOf(manual::origin1Move(), MoveRecord::Source::Manual, MoveRecord::Outcome::Timeout, 0, 0);
     r.boxes[3] = name;
-    QVERIFY(stats::CsvLineFormatter().line(r).contains(",7," + field + ",0,,timeout,"));
+    QVERIFY(rundata::CsvLineFormatter().line(r).contains(",7," + field + ",0,,timeout,"));
 }
 
 QTEST_GUILESS_MAIN(TestCsvLine)

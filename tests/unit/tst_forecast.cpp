@@ -4,7 +4,7 @@
 // true crossing in at least 85 of 100 runs, the point estimate lie within 15 % of it in at least
 // 90, and a run with no drift must not be given a crossing near the data in more than 10.
 #include "forecast/forecast.h"
-#include "stats/movestats.h"
+#include "rundata/movestats.h"
 
 #include <QDateTime>
 #include <QJsonObject>
@@ -45,8 +45,8 @@ struct Synthetic {
             double v = level(t) * (1.0 + noise * gauss(rng));
             if (unit(rng) < outliers)
                 v *= 3.0;
-            at.push_back(stats::fromMilliseconds(stats::toMilliseconds(offsetS + t)));
-            travel.push_back(stats::fromMilliseconds(stats::toMilliseconds(v)));
+            at.push_back(rundata::fromMilliseconds(rundata::toMilliseconds(offsetS + t)));
+            travel.push_back(rundata::fromMilliseconds(rundata::toMilliseconds(v)));
         }
     }
 

@@ -32,10 +32,10 @@ QByteArray record(const QString &device, qint64 startedMs, double median, std::o
     t.endMs = f.endedMs;
     t.end = planned ? run::TestEnd::Duration : run::TestEnd::Stopped;
     f.tests.push_back(t);
-    stats::MoveTable table;
+    rundata::MoveTable table;
     for (int i = 0; i < 21; ++i) {
         MoveRecord r;
-        r.kind = manual::MoveKind::Origin1;
+        r.kind = rundata::MoveKind::Origin1;
         r.name = row;
         r.travelSeconds = median;
         r.sinceStartSeconds = i;

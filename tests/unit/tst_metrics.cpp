@@ -17,7 +17,7 @@ namespace {
 
 MoveRecord move(const QString &name, MoveRecord::Outcome outcome, double travel) {
     MoveRecord r;
-    r.kind = manual::MoveKind::Origin1;
+    r.kind = rundata::MoveKind::Origin1;
     r.name = name;
     r.outcome = outcome;
     r.travelSeconds = travel;
@@ -115,7 +115,7 @@ void TestMetrics::histogramBucketsAreCumulativeUpToInf() {
 }
 
 void TestMetrics::travelCountsGrowWithNewMovesOnly() {
-    stats::MoveTable table;
+    rundata::MoveTable table;
     remote::TravelCounts counts;
     table.add(move(QStringLiteral("1원점"), MoveRecord::Outcome::Done, 0.1)); // on the bound: in 0.1
     table.add(move(QStringLiteral("1원점"), MoveRecord::Outcome::Done, 0.4));
@@ -137,7 +137,7 @@ void TestMetrics::travelCountsGrowWithNewMovesOnly() {
 }
 
 void TestMetrics::movesAreCountedByRowAndOutcome() {
-    stats::MoveTable table;
+    rundata::MoveTable table;
     remote::TravelCounts counts;
     const QString row = QStringLiteral("1원점");
     table.add(move(row, MoveRecord::Outcome::Done, 1.0));
@@ -200,7 +200,7 @@ void TestMetrics::phaseWordFollowsTheTest() {
     QCOMPARE(remote::phaseWord(s, f), word);
     remote::TravelCounts counts;
     const QByteArray scrape =
-        remote::scrapeBytes(s, f, remote::ScrapeInfo(), stats::MoveTable(), counts, run::Criteria());
+        remote::scrapeBytes(s, f, remote::ScrapeInfo(), rundata::MoveTable(), counts, run::Criteria());
     QCOMPARE(sampleValue(scrape, "morvik_test_phase{phase=\"" + word.toLatin1() + "\"}"), 1.0);
 }
 
@@ -219,7 +219,7 @@ void TestMetrics::onlyRowsWithACrossingAheadHaveATimestamp() {
     QCOMPARE(at[0], 1'800'000'000.5);
     QVERIFY(std::isnan(at[1]) && std::isnan(at[2]) && std::isnan(at[3]));
 
-    stats::MoveTable table;
+    rundata::MoveTable table;
     for (const char *name : {"a", "b", "c", "d"})
         table.add(move(QString::fromLatin1(name), MoveRecord::Outcome::Done, 0.5));
     remote::ScrapeInfo info;
@@ -243,7 +243,7 @@ void TestMetrics::promtoolAcceptsAScrapeWithHostileRowNames() {
     const QString promtool = QStandardPaths::findExecutable(QStringLiteral("promtool"));
     if (promtool.isEmpty())
         QSKIP("promtool (Debian package prometheus) is not installed; tools/deps.sh installs it");
-    stats::MoveTable table;
+    rundata::MoveTable table;
     remote::TravelCounts counts;
     for (const QString &name : {QStringLiteral("모션 12-5 R"), QStringLiteral("a \"quoted\" \\ row"),
                                 QStringLiteral("two\nlines")}) {

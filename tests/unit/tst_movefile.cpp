@@ -2,9 +2,9 @@
 // rows the live table had, in any chunking; a file from before the motion and step columns; and
 // hostile files, refused with their message or read with their bad lines counted by number.
 #include "manual/movecommand.h"
-#include "stats/csvline.h"
-#include "stats/movefile.h"
-#include "stats/movestats.h"
+#include "rundata/csvline.h"
+#include "rundata/movefile.h"
+#include "rundata/movestats.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -39,7 +39,7 @@ namespace {
 constexpr qint64 kWritten = 1797404947045;
 
 QByteArray header() {
-    return QByteArray(stats::kCsvHeader);
+    return QByteArray(rundata::kCsvHeader);
 }
 
 // Moves of every kind, source and outcome, both sides, table motions that share coordinates,
@@ -83,17 +83,17 @@ std::vector<MoveRecord> aRun() {
 
 QByteArray fileOf(const std::vector<MoveRecord> &run) {
     QByteArray out = header();
-    stats::CsvLineFormatter f;
+    rundata::CsvLineFormatter f;
     for (const MoveRecord &r : run)
         out += f.line(r);
     return out;
 }
 
-void compareTables(stats::MoveTable &live, stats::MoveTable &read) {
+void compareTables(rundata::MoveTable &live, rundata::MoveTable &read) {
     QCOMPARE(read.rowCount(), live.rowCount());
     QCOMPARE(read.moves(), live.moves());
     for (int i = 0; i < live.rowCount(); ++i) {
-        const stats::MoveRow &a = live.row(i), &b = read.row(i);
+        const rundata::MoveRow &a = live.row(i), &b = read.row(i);
         QCOMPARE(b.name, a.name);
         QCOMPARE(b.coordinates, a.coordinates);
         QCOMPARE(b.kind, a.kind);
@@ -103,7 +103,7 @@ void compareTables(stats::MoveTable &live, stats::MoveTable &read) {
         QCOMPARE(b.notSent, a.notSent);
         QVERIFY(b.at == a.at);
         QVERIFY(b.travel == a.travel);
-        const stats::RowFigures &fa = live.figures(i), &fb = read.figures(i);
+        const rundata::RowFigures &fa = live.figures(i), &fb = read.figures(i);
         const double x[] = {fa.travel.min, fa.travel.median, fa.travel.p99,
                             fa.travel.max, fa.travel.mean,   fa.travel.stddev};
         const double y[] = {fb.travel.min, fb.travel.median, fb.travel.p99,
@@ -133,7 +133,7 @@ void TestMoveFile::aRunReadBackGivesTheRowsOfTheLiveTable() {
     QFETCH(int, chunk);
     const std::vector<MoveRecord> run = aRun();
     const QByteArray bytes = fileOf(run);
-    stats::MoveTable live, read;
+    rundata::MoveTable live, read;
     for (const MoveRecord &r : run)
         live.add(r);
 
@@ -142,15 +142,15 @@ void TestMoveFile::aRunReadBackGivesTheRowsOfTheLiveTable() {
         records.push_back(r);
         read.add(r);
     };
-    stats::MoveFileSummary summary;
+    rundata::MoveFileSummary summary;
     if (chunk == 0) {
         const QString path = m_dir.filePath(QStringLiteral("run.csv"));
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
         f.close();
-        QVERIFY(stats::readMoveFile(path, sink, &summary));
+        QVERIFY(rundata::readMoveFile(path, sink, &summary));
     } else {
-        stats::MoveFileReader reader;
+        rundata::MoveFileReader reader;
         for (qsizetype at = 0; at < bytes.size(); at += chunk)
             QVERIFY(reader.feed(bytes.constData() + at, std::min<qsizetype>(chunk, bytes.size() - at), sink));
         QVERIFY(reader.finish(sink));
@@ -172,7 +172,7 @@ void TestMoveFile::aRunReadBackGivesTheRowsOfTheLiveTable() {
         QCOMPARE(b.outcome, a.outcome);
         QCOMPARE(b.alarmCode, a.alarmCode);
         QCOMPARE(b.writtenMs, a.writtenMs);
-        QCOMPARE(stats::toMilliseconds(b.travelSeconds), stats::toMilliseconds(a.travelSeconds));
+        QCOMPARE(rundata::toMilliseconds(b.travelSeconds), rundata::toMilliseconds(a.travelSeconds));
     }
     compareTables(live, read);
 }
@@ -182,8 +182,8 @@ void TestMoveFile::aFileWithoutMotionAndStepKeysRowsByCoordinatesAndSide() {
                              "2026-12-16 07:09:07.045,3.250,self,motion,6,8,5,R,0,1.200,done,\r\n"
                              "2026-12-16 07:09:09.000,5.000,manual,motion,7,7,8,L,1,,timeout,\r\n"
                              "2026-12-16 07:09:10.000,6.000,manual,origin1,1,1,7,R,0,2.000,done,\r\n";
-    stats::MoveTable t;
-    stats::MoveFileReader reader;
+    rundata::MoveTable t;
+    rundata::MoveFileReader reader;
     QVERIFY(reader.feed(bytes.constData(), bytes.size(), [&t](const MoveRecord &r) { t.add(r); }));
     QVERIFY(reader.finish({}));
     QCOMPARE(reader.summary().records, quint64(3));
@@ -292,7 +292,7 @@ void TestMoveFile::hostileFilesAreRefusedOrTheirBadLinesCounted_data() {
     // The file is read in blocks: a line that the first block cuts is finished from the next, a
     // quoted one (read byte by byte) and an unreadable one alike. The lines before it fill the
     // block up to less than one line of its end.
-    const qsizetype before = (stats::kMoveFileBlock - h.size()) / good.size();
+    const qsizetype before = (rundata::kMoveFileBlock - h.size()) / good.size();
     const QByteArray filled = h + good.repeated(before);
     const QByteArray quoted =
         "2026-12-16 07:09:08.000,4.000,manual,motion,0,255,7,\"\n\",\"\xC3\xA9\",1.000,done,,,\r\n";
@@ -315,8 +315,8 @@ void TestMoveFile::hostileFilesAreRefusedOrTheirBadLinesCounted() {
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size());
     f.close();
     quint64 seen = 0;
-    stats::MoveFileSummary summary;
-    const bool ok = stats::readMoveFile(
+    rundata::MoveFileSummary summary;
+    const bool ok = rundata::readMoveFile(
         path, [&seen](const MoveRecord &) { ++seen; }, &summary);
     QCOMPARE(summary.error, error.isEmpty() ? QString() : error.arg(path));
     QCOMPARE(ok, error.isEmpty());
@@ -347,7 +347,7 @@ void TestMoveFile::timesReadTheSameInAnyZone() {
         header() + "2026-12-16 16:09:07.045,1.000,self,origin1,1,1,7,R,0,1.000,done,,,,+09:00\r\n";
     std::vector<qint64> times;
     const auto sink = [&times](const MoveRecord &r) { times.push_back(r.writtenMs); };
-    stats::MoveFileReader a, b;
+    rundata::MoveFileReader a, b;
     QVERIFY(a.feed(older.constData(), older.size(), sink) && a.finish(sink));
     QVERIFY(b.feed(newer.constData(), newer.size(), sink) && b.finish(sink));
     qputenv("TZ", "UTC");
@@ -370,8 +370,8 @@ void TestMoveFile::aFileContinuedUnderItsNameIsTimedByItsTimeColumn() {
                              "2026-12-16 07:00:10.000,110.000,self,origin1,1,1,7,R,0,1.000,done,,,,+00:00\r\n"
                              "2026-12-16 08:00:10.000,0.500,self,origin1,1,1,7,R,0,1.000,done,,,,+00:00\r\n"
                              "2026-12-16 08:00:20.000,10.500,self,origin1,1,1,7,R,0,1.000,done,,,,+00:00\r\n";
-    stats::MoveTable t;
-    stats::MoveFileReader reader;
+    rundata::MoveTable t;
+    rundata::MoveFileReader reader;
     const auto sink = [&t](const MoveRecord &r) { t.add(r); };
     QVERIFY(reader.feed(bytes.constData(), bytes.size(), sink) && reader.finish(sink));
     QCOMPARE(t.row(0).at, (std::vector<float>{100.0f, 110.0f, 3710.0f, 3720.0f}));
@@ -379,8 +379,8 @@ void TestMoveFile::aFileContinuedUnderItsNameIsTimedByItsTimeColumn() {
 
 void TestMoveFile::aMissingFileIsRefused() {
     const QString path = m_dir.filePath(QStringLiteral("nothing-here.csv"));
-    stats::MoveFileSummary summary;
-    QVERIFY(!stats::readMoveFile(
+    rundata::MoveFileSummary summary;
+    QVERIFY(!rundata::readMoveFile(
         path, [](const MoveRecord &) { QFAIL("no record"); }, &summary));
     QCOMPARE(summary.error, QStringLiteral("이동 기록 파일이 없습니다: %1").arg(path));
 }

@@ -2,7 +2,7 @@
 // side of twenty moves, the row a move belongs to, the table of a run by row, and the decimation
 // of a plot.
 #include "manual/movecommand.h"
-#include "stats/movestats.h"
+#include "rundata/movestats.h"
 
 #include <QTest>
 
@@ -10,8 +10,8 @@
 #include <cmath>
 #include <random>
 
-using stats::MoveTable;
-using stats::Summary;
+using rundata::MoveTable;
+using rundata::Summary;
 
 Q_DECLARE_METATYPE(std::vector<float>)
 Q_DECLARE_METATYPE(std::vector<int>)
@@ -105,7 +105,7 @@ void TestMoveStats::summaryOfASet() {
     std::vector<float> reversed(values.rbegin(), values.rend());
     for (const std::vector<float> &v : {values, reversed}) {
         std::vector<float> scratch;
-        const Summary s = stats::summarize(v.data(), v.size(), scratch);
+        const Summary s = rundata::summarize(v.data(), v.size(), scratch);
         QCOMPARE(s.count, v.size());
         QVERIFY2(near(s.min, min), qPrintable(QString::number(s.min)));
         QVERIFY2(near(s.median, median), qPrintable(QString::number(s.median)));
@@ -146,7 +146,7 @@ void TestMoveStats::driftComparesTheLastTenthWithTheFirst() {
     QFETCH(bool, shown);
     QFETCH(double, percent);
     std::vector<float> scratch;
-    const std::optional<double> d = stats::driftPercent(values.data(), values.size(), scratch);
+    const std::optional<double> d = rundata::driftPercent(values.data(), values.size(), scratch);
     QCOMPARE(d.has_value(), shown);
     if (shown)
         QVERIFY2(near(*d, percent), qPrintable(QString::number(*d)));
@@ -161,7 +161,7 @@ void TestMoveStats::tableCountsEveryOutcomeAndKeepsOnlyCompletedTimes() {
     QCOMPARE(t.add(move(manual::origin1Move(), MoveRecord::Outcome::Done, 5.0, 0.6)), 0);
     QCOMPARE(t.rowCount(), 2);
     QCOMPARE(t.moves(), quint64(5));
-    const stats::MoveRow &o = t.row(0);
+    const rundata::MoveRow &o = t.row(0);
     QCOMPARE(o.name, QStringLiteral("1원점"));
     QCOMPARE(o.count, quint64(4));
     QCOMPARE(o.timeouts, quint64(0));
@@ -219,8 +219,8 @@ void TestMoveStats::aRowNamesWhatWasCommanded() {
     QFETCH(MoveRecord, record);
     QFETCH(QString, name);
     QFETCH(QString, coordinates);
-    QCOMPARE(stats::rowName(record), name);
-    QCOMPARE(stats::coordinatesText(record), coordinates);
+    QCOMPARE(rundata::rowName(record), name);
+    QCOMPARE(rundata::coordinatesText(record), coordinates);
 }
 
 void TestMoveStats::theTableKeepsSidesAndTableMotionsOfTheSameCoordinatesApart() {
@@ -248,8 +248,8 @@ void TestMoveStats::decimationKeepsTheExtremesOfEachColumn() {
     }
     y[15] = -3.0f;
     y[36] = 42.0f;
-    std::vector<stats::PlotColumn> out;
-    stats::decimate(x.data(), y.data(), x.size(), 0.0, 4.0, 4, out);
+    std::vector<rundata::PlotColumn> out;
+    rundata::decimate(x.data(), y.data(), x.size(), 0.0, 4.0, 4, out);
     QCOMPARE(out.size(), std::size_t(4));
     QCOMPARE(out[0].x, 0.5f);
     QCOMPARE(out[0].yMin, 0.0f);
@@ -260,7 +260,7 @@ void TestMoveStats::decimationKeepsTheExtremesOfEachColumn() {
     // A point at the very end of the range belongs to the last column, not to one past it.
     const float end[] = {4.0f};
     const float endY[] = {1.0f};
-    stats::decimate(end, endY, 1, 0.0, 4.0, 4, out);
+    rundata::decimate(end, endY, 1, 0.0, 4.0, 4, out);
     QCOMPARE(out.size(), std::size_t(1));
     QCOMPARE(out[0].x, 3.5f);
 }
@@ -268,19 +268,19 @@ void TestMoveStats::decimationKeepsTheExtremesOfEachColumn() {
 void TestMoveStats::decimationLeavesOutWhatIsOutOfRange() {
     const std::vector<float> x{0, 1, 2, 3, 4, 5, 6};
     const std::vector<float> y{9, 1, 2, 3, 4, 5, 9};
-    std::vector<stats::PlotColumn> out;
-    stats::decimate(x.data(), y.data(), x.size(), 1.0, 5.0, 2, out);
+    std::vector<rundata::PlotColumn> out;
+    rundata::decimate(x.data(), y.data(), x.size(), 1.0, 5.0, 2, out);
     QCOMPARE(out.size(), std::size_t(2));
     QCOMPARE(out[0].yMin, 1.0f);
     QCOMPARE(out[0].yMax, 2.0f);
     QCOMPARE(out[1].yMin, 3.0f);
     QCOMPARE(out[1].yMax, 5.0f);
     // Empty columns are left out; nothing in range gives nothing.
-    stats::decimate(x.data(), y.data(), x.size(), 0.0, 60.0, 60, out);
+    rundata::decimate(x.data(), y.data(), x.size(), 0.0, 60.0, 60, out);
     QCOMPARE(out.size(), std::size_t(7));
-    stats::decimate(x.data(), y.data(), x.size(), 10.0, 20.0, 10, out);
+    rundata::decimate(x.data(), y.data(), x.size(), 10.0, 20.0, 10, out);
     QVERIFY(out.empty());
-    stats::decimate(x.data(), y.data(), 0, 0.0, 1.0, 10, out);
+    rundata::decimate(x.data(), y.data(), 0, 0.0, 1.0, 10, out);
     QVERIFY(out.empty());
 }
 
@@ -290,16 +290,16 @@ void TestMoveStats::runningMedianSamplesCrowdedSlices() {
     std::vector<float> x(n, 1.0f), y(n);
     for (std::size_t i = 0; i < n; ++i)
         y[i] = float(i);
-    std::vector<stats::MedianPoint> out;
+    std::vector<rundata::MedianPoint> out;
     std::vector<float> scratch;
-    stats::runningMedian(x.data(), y.data(), n, 0.0, 2.0, 1, out, scratch);
+    rundata::runningMedian(x.data(), y.data(), n, 0.0, 2.0, 1, out, scratch);
     QCOMPARE(out.size(), std::size_t(1));
     QVERIFY(std::abs(out[0].y - 50000.0f) < 100.0f);
-    QVERIFY(scratch.size() <= stats::kMedianSample);
+    QVERIFY(scratch.size() <= rundata::kMedianSample);
     // Small slices are exact.
     const std::vector<float> sx{0, 0.1f, 0.2f, 1.5f, 1.6f};
     const std::vector<float> sy{3, 1, 2, 10, 20};
-    stats::runningMedian(sx.data(), sy.data(), sx.size(), 0.0, 2.0, 2, out, scratch);
+    rundata::runningMedian(sx.data(), sy.data(), sx.size(), 0.0, 2.0, 2, out, scratch);
     QCOMPARE(out.size(), std::size_t(2));
     QCOMPARE(out[0].y, 2.0f);
     QCOMPARE(out[1].y, 15.0f);
@@ -326,11 +326,11 @@ void TestMoveStats::aMedianOfWholeMillisecondsIsExactAndShownToItsHalf() {
     QFETCH(QString, shown);
     std::vector<float> v, scratch;
     for (int m : ms)
-        v.push_back(stats::fromMilliseconds(m));
-    const Summary s = stats::summarize(v.data(), v.size(), scratch);
+        v.push_back(rundata::fromMilliseconds(m));
+    const Summary s = rundata::summarize(v.data(), v.size(), scratch);
     QCOMPARE(s.median, double(halves) / 2000.0);
-    QCOMPARE(stats::toHalfMilliseconds(s.median), halves);
-    QCOMPARE(stats::travelText(s.median), shown);
+    QCOMPARE(rundata::toHalfMilliseconds(s.median), halves);
+    QCOMPARE(rundata::travelText(s.median), shown);
 }
 
 void TestMoveStats::summaryAgreesWithASortedCopy_data() {
@@ -355,22 +355,22 @@ void TestMoveStats::summaryAgreesWithASortedCopy() {
     std::vector<float> v;
     for (int i = 0; i < count; ++i) {
         const double t = d(rng);
-        v.push_back(wholeMilliseconds ? stats::fromMilliseconds(stats::toMilliseconds(t)) : float(t));
+        v.push_back(wholeMilliseconds ? rundata::fromMilliseconds(rundata::toMilliseconds(t)) : float(t));
     }
     std::vector<float> sorted = v, scratch;
     std::sort(sorted.begin(), sorted.end());
     const std::size_t n = v.size();
-    const Summary s = stats::summarize(v.data(), n, scratch);
+    const Summary s = rundata::summarize(v.data(), n, scratch);
     // Times kept to the millisecond are figured in whole milliseconds; any others as they are.
     const auto exact = [wholeMilliseconds](float t) {
-        return wholeMilliseconds ? double(stats::toMilliseconds(t)) / 1000.0 : double(t);
+        return wholeMilliseconds ? double(rundata::toMilliseconds(t)) / 1000.0 : double(t);
     };
     const auto middle = [&](const float *sortedValues, std::size_t count) {
         if (count % 2)
             return exact(sortedValues[count / 2]);
         if (wholeMilliseconds)
-            return double(stats::toMilliseconds(sortedValues[count / 2 - 1]) +
-                          stats::toMilliseconds(sortedValues[count / 2])) /
+            return double(rundata::toMilliseconds(sortedValues[count / 2 - 1]) +
+                          rundata::toMilliseconds(sortedValues[count / 2])) /
                    2000.0;
         return (double(sortedValues[count / 2 - 1]) + double(sortedValues[count / 2])) / 2.0;
     };
@@ -389,13 +389,13 @@ void TestMoveStats::summaryAgreesWithASortedCopy() {
     QVERIFY(near(s.stddev, std::sqrt(squares / double(n - 1))));
     // The drift's medians of a tenth, by the same two ways.
     const std::size_t tenth = n / 10;
-    if (n >= stats::kDriftMinimum) {
+    if (n >= rundata::kDriftMinimum) {
         std::vector<float> first(v.begin(), v.begin() + std::ptrdiff_t(tenth));
         std::vector<float> last(v.end() - std::ptrdiff_t(tenth), v.end());
         std::sort(first.begin(), first.end());
         std::sort(last.begin(), last.end());
         const double a = middle(first.data(), tenth), b = middle(last.data(), tenth);
-        QCOMPARE(*stats::driftPercent(v.data(), n, scratch), (b - a) / a * 100.0);
+        QCOMPARE(*rundata::driftPercent(v.data(), n, scratch), (b - a) / a * 100.0);
     }
 }
 
@@ -430,11 +430,11 @@ void TestMoveStats::decimationAgreesWithSlicingEveryPoint() {
     }
     const double span = double(x.back()) - start;
     const double x0 = start + from * span, x1 = start + to * span;
-    std::vector<stats::PlotColumn> out;
-    stats::decimate(x.data(), y.data(), x.size(), x0, x1, columns, out);
+    std::vector<rundata::PlotColumn> out;
+    rundata::decimate(x.data(), y.data(), x.size(), x0, x1, columns, out);
     // Every point in range, sliced one by one.
     const double width = (x1 - x0) / columns;
-    std::vector<stats::PlotColumn> expected;
+    std::vector<rundata::PlotColumn> expected;
     int current = -1;
     for (std::size_t i = 0; i < x.size(); ++i) {
         if (double(x[i]) < x0 || double(x[i]) > x1)

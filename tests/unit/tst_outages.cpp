@@ -2,9 +2,9 @@
 // line saying the port's device went away to the line saying it answered again, alarm counts by
 // code with the last alarm's line, from lines as they come and from a log file read back.
 #include "func/func.h"
-#include "journal/alarmline.h"
 #include "reconnect/reconnecttext.h"
 #include "run/runfacts.h"
+#include "rundata/alarmline.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -102,11 +102,11 @@ void TestOutages::journalLinesMakeOutagesAndAlarmCounts() {
     const QString port = QStringLiteral("/dev/serial/by-id/usb-FTDI_FT232R-if00");
     const RunFacts f = folded({
         QStringLiteral("2026-12-16 07:10:00 1원점"),
-        journal::alarmLine(3),
+        rundata::alarmLine(3),
         reconnect::lostLine(QStringLiteral("2026-12-16 07:20:00 "), port),
         reconnect::backLine(QStringLiteral("2026-12-16 07:23:05 "), port, 185000),
-        journal::alarmLine(3),
-        journal::alarmLine(131),
+        rundata::alarmLine(3),
+        rundata::alarmLine(131),
         // An outage already under way when the record began: dated back by its length.
         reconnect::backLine(QStringLiteral("2026-12-16 08:00:10 "), QStringLiteral("COM3"), 10000),
         reconnect::lostLine(QStringLiteral("2026-12-16 09:00:00 "), port),
@@ -127,11 +127,11 @@ void TestOutages::journalLinesMakeOutagesAndAlarmCounts() {
 void TestOutages::alarmAndOutageLinesBecomeFacts() {
     const QString state = QStringLiteral("2026-12-16 10:00:00 SP State: 알람");
     const RunFacts f =
-        folded({state, journal::alarmLine(55), QStringLiteral("2026-12-16 10:01:00 통신 끊김 : COM1"),
+        folded({state, rundata::alarmLine(55), QStringLiteral("2026-12-16 10:01:00 통신 끊김 : COM1"),
                 QStringLiteral("2026-12-16 10:01:05 통신 재연결 : COM1 (끊긴 시간 5.0초)")});
     QCOMPARE(f.alarmLines(), quint64(1));
     // The last alarm with the line before it, which holds its time and state.
-    QCOMPARE(f.lastAlarm, state + QLatin1Char(' ') + journal::alarmLine(55).trimmed());
+    QCOMPARE(f.lastAlarm, state + QLatin1Char(' ') + rundata::alarmLine(55).trimmed());
     QCOMPARE(f.outageLines.size(), 2);
     // The counters the lab's monitoring reads: alarms by code, outages and their length.
     QCOMPARE(f.alarms.at(55), quint64(1));

@@ -1,9 +1,9 @@
 // What the status page reads, built from the run without a window: the page's facts, the rows as
 // the run record writes them, and the plot.
-#include "journal/alarmline.h"
 #include "reconnect/reconnecttext.h"
 #include "remote/pagedata.h"
 #include "run/runrecord.h"
+#include "rundata/alarmline.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -27,7 +27,7 @@ constexpr qint64 kStart = 1'800'000'000'000;
 
 MoveRecord motion(int po1, MoveRecord::Outcome outcome, double travel, double at) {
     MoveRecord r;
-    r.kind = manual::MoveKind::Motion;
+    r.kind = rundata::MoveKind::Motion;
     r.name = QStringLiteral("모션(%1, 7, 0, 0)").arg(po1);
     r.outcome = outcome;
     r.travelSeconds = travel;
@@ -51,7 +51,7 @@ void TestPageData::factsComeFromTheRun() {
     s.test = RunSnapshot::Test::Self;
     state.look(s, kStart, 1000, false);
     state.takeStatusLine(QStringLiteral("2026-12-16 10:00:00 SP State: 알람"), kStart);
-    state.takeStatusLine(journal::alarmLine(55), kStart);
+    state.takeStatusLine(rundata::alarmLine(55), kStart);
     state.takeStatusLine(reconnect::lostLine(QStringLiteral("2026-12-16 10:01:00 "), QStringLiteral("COM1")),
                          kStart);
     state.addMove(motion(3, MoveRecord::Outcome::Timeout, 0, 1));
@@ -61,7 +61,7 @@ void TestPageData::factsComeFromTheRun() {
     QCOMPARE(f.moves, quint64(1));
     QCOMPARE(f.alarms, quint64(1));
     QCOMPARE(f.lastAlarm,
-             QStringLiteral("2026-12-16 10:00:00 SP State: 알람 ") + journal::alarmLine(55).trimmed());
+             QStringLiteral("2026-12-16 10:00:00 SP State: 알람 ") + rundata::alarmLine(55).trimmed());
     QCOMPARE(f.outages.size(), 1);
     QCOMPARE(f.verdict, QStringLiteral("fail"));
     // No test running: no elapsed time.
@@ -81,7 +81,7 @@ void TestPageData::rowsAreTheRecordsRows_data() {
 void TestPageData::rowsAreTheRecordsRows() {
     QFETCH(QByteArray, criteria);
     QFETCH(QString, verdict);
-    stats::MoveTable table;
+    rundata::MoveTable table;
     for (int i = 0; i < 25; ++i)
         table.add(motion(3, MoveRecord::Outcome::Done, 1.0 + i / 1000.0 + 0.0004, i));
     table.add(motion(3, MoveRecord::Outcome::Alarm, 0, 30));
@@ -112,7 +112,7 @@ void TestPageData::rowsAreTheRecordsRows() {
 }
 
 void TestPageData::plotNamesItsRowsAndCountsThoseLeftOut() {
-    stats::MoveTable table;
+    rundata::MoveTable table;
     // More rows than the legend has room for at this height, one named with markup.
     table.add(motion(1, MoveRecord::Outcome::Done, 1.0, 1));
     for (int i = 2; i < 40; ++i)
@@ -127,7 +127,7 @@ void TestPageData::plotNamesItsRowsAndCountsThoseLeftOut() {
     QVERIFY(!svg.contains("<b>&</b>"));
     QVERIFY(svg.contains(QStringLiteral("외 ").toUtf8()));
     // An empty run is a plot with axes and nothing on them.
-    const QByteArray empty = remote::plotSvg(stats::MoveTable(), 900, 320);
+    const QByteArray empty = remote::plotSvg(rundata::MoveTable(), 900, 320);
     QVERIFY(empty.endsWith("</svg>"));
     QVERIFY(!empty.contains("<path"));
 }

@@ -100,13 +100,13 @@ void TestPlanRules::aRowStopsTheTestOnlyFailingWithEnoughMoves() {
     run::Criteria c;
     QString error;
     QVERIFY(run::parseCriteria(R"({"default": {"median_max_s": 1.0}})", &c, &error));
-    stats::MoveTable t;
+    rundata::MoveTable t;
     MoveRecord slow;
-    slow.kind = manual::MoveKind::Origin1;
+    slow.kind = rundata::MoveKind::Origin1;
     slow.name = QStringLiteral("1원점");
     slow.travelSeconds = 1.5;
     MoveRecord fast = slow;
-    fast.kind = manual::MoveKind::Origin2;
+    fast.kind = rundata::MoveKind::Origin2;
     fast.name = QStringLiteral("2원점");
     fast.travelSeconds = 0.5;
     for (int i = 0; i < 19; ++i) {

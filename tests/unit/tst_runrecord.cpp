@@ -1,8 +1,8 @@
 // The run record: the texts its journal lines are read back from, the JSON record field by
 // field, and the facts read back from a record.
-#include "journal/alarmline.h"
 #include "reconnect/reconnecttext.h"
 #include "run/runrecord.h"
+#include "rundata/alarmline.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -41,12 +41,12 @@ qint64 ms(const QString &stamp) {
 }
 
 // An origin or balance move: its row is named by its journal name.
-MoveRecord move(manual::MoveKind kind, MoveRecord::Outcome outcome, double travel, double at = 0) {
+MoveRecord move(rundata::MoveKind kind, MoveRecord::Outcome outcome, double travel, double at = 0) {
     MoveRecord r;
     r.kind = kind;
-    r.name = kind == manual::MoveKind::Origin1   ? QStringLiteral("1원점")
-             : kind == manual::MoveKind::Origin2 ? QStringLiteral("2원점")
-                                                 : QStringLiteral("밸런스");
+    r.name = kind == rundata::MoveKind::Origin1   ? QStringLiteral("1원점")
+             : kind == rundata::MoveKind::Origin2 ? QStringLiteral("2원점")
+                                                  : QStringLiteral("밸런스");
     r.outcome = outcome;
     r.travelSeconds = travel;
     r.sinceStartSeconds = at;
@@ -54,15 +54,15 @@ MoveRecord move(manual::MoveKind kind, MoveRecord::Outcome outcome, double trave
 }
 
 // 1원점: 1.0 … 2.0 s in tenths (11 done) and one time-out; 밸런스: 0.5 s, one alarm.
-void fill(stats::MoveTable &t) {
+void fill(rundata::MoveTable &t) {
     for (int i = 0; i <= 10; ++i)
-        t.add(move(manual::MoveKind::Origin1, MoveRecord::Outcome::Done, 1.0 + i / 10.0, i));
-    t.add(move(manual::MoveKind::Origin1, MoveRecord::Outcome::Timeout, 0, 11));
-    t.add(move(manual::MoveKind::Balance, MoveRecord::Outcome::Done, 0.5, 12));
-    t.add(move(manual::MoveKind::Balance, MoveRecord::Outcome::Alarm, 0, 13));
+        t.add(move(rundata::MoveKind::Origin1, MoveRecord::Outcome::Done, 1.0 + i / 10.0, i));
+    t.add(move(rundata::MoveKind::Origin1, MoveRecord::Outcome::Timeout, 0, 11));
+    t.add(move(rundata::MoveKind::Balance, MoveRecord::Outcome::Done, 0.5, 12));
+    t.add(move(rundata::MoveKind::Balance, MoveRecord::Outcome::Alarm, 0, 13));
 }
 
-QJsonObject recordOf(const RunFacts &f, stats::MoveTable &t, const Criteria &c) {
+QJsonObject recordOf(const RunFacts &f, rundata::MoveTable &t, const Criteria &c) {
     return QJsonDocument::fromJson(runRecordJson(f, judgeTable(t, c), c)).object();
 }
 
@@ -129,14 +129,14 @@ void TestRunRecord::downtimeTextReadsBackToItsLength() {
 
 void TestRunRecord::alarmLinesReadBackToTheirCodeAndNothingElseDoes() {
     for (qint32 code : {3, 4, 5, 6, 11, 45, 215, 999})
-        QCOMPARE(journal::alarmCodeOfLine(journal::alarmLine(code)), std::optional<qint32>(code));
-    QCOMPARE(journal::alarmCodeOfLine(QStringLiteral("    (3 = 다른 말)")), std::nullopt);
-    QCOMPARE(journal::alarmCodeOfLine(kStamp + QStringLiteral("모션(7, 7, 7, 0)")), std::nullopt);
-    QCOMPARE(journal::alarmCodeOfLine(QString()), std::nullopt);
+        QCOMPARE(rundata::alarmCodeOfLine(rundata::alarmLine(code)), std::optional<qint32>(code));
+    QCOMPARE(rundata::alarmCodeOfLine(QStringLiteral("    (3 = 다른 말)")), std::nullopt);
+    QCOMPARE(rundata::alarmCodeOfLine(kStamp + QStringLiteral("모션(7, 7, 7, 0)")), std::nullopt);
+    QCOMPARE(rundata::alarmCodeOfLine(QString()), std::nullopt);
 }
 
 void TestRunRecord::recordHoldsEveryRowWithItsFiguresAndVerdict() {
-    stats::MoveTable t;
+    rundata::MoveTable t;
     fill(t);
     Criteria c;
     QString error;
@@ -189,7 +189,7 @@ void TestRunRecord::recordHoldsEveryRowWithItsFiguresAndVerdict() {
 }
 
 void TestRunRecord::recordWithoutCriteriaHasNoVerdict() {
-    stats::MoveTable t;
+    rundata::MoveTable t;
     fill(t);
     const QJsonObject r = recordOf(RunFacts(), t, Criteria());
     QCOMPARE(r.value(QStringLiteral("verdict")).toString(), QStringLiteral("none"));
@@ -204,16 +204,16 @@ void TestRunRecord::recordRowsHoldTheirForecastOrWhyNot() {
     // program that started at 06:00; its limit of 1.5 s is 10 hours from the start. 밸런스 has
     // eleven moves; 2원점 no limit.
     const qint64 origin = ms(QStringLiteral("2026-12-16 06:00:00 "));
-    stats::MoveTable t;
+    rundata::MoveTable t;
     for (int i = 0; i <= 1440; ++i) {
-        MoveRecord r = move(manual::MoveKind::Origin1, MoveRecord::Outcome::Done,
+        MoveRecord r = move(rundata::MoveKind::Origin1, MoveRecord::Outcome::Done,
                             1.0 + 0.05 * i * 10.0 / 3600.0 + (i % 2 ? 0.01 : -0.01), i * 10.0);
         r.writtenMs = origin + qint64(i) * 10000;
         t.add(r);
         if (i % 130 == 0)
-            t.add(move(manual::MoveKind::Balance, MoveRecord::Outcome::Done, 0.5, i * 10.0));
+            t.add(move(rundata::MoveKind::Balance, MoveRecord::Outcome::Done, 0.5, i * 10.0));
         if (i == 0)
-            t.add(move(manual::MoveKind::Origin2, MoveRecord::Outcome::Done, 0.5, 0));
+            t.add(move(rundata::MoveKind::Origin2, MoveRecord::Outcome::Done, 0.5, 0));
     }
     QCOMPARE(t.originMs(), origin);
     Criteria c;
@@ -242,7 +242,7 @@ void TestRunRecord::recordRowsHoldTheirForecastOrWhyNot() {
 }
 
 void TestRunRecord::factsReadBackFromTheirRecord() {
-    stats::MoveTable t;
+    rundata::MoveTable t;
     fill(t);
     const RunFacts f = sampleFacts();
     const QJsonObject r = recordOf(f, t, Criteria());
@@ -250,7 +250,7 @@ void TestRunRecord::factsReadBackFromTheirRecord() {
     QCOMPARE(r.value(QStringLiteral("tests"))[0][QStringLiteral("ended_by")].toString(),
              QStringLiteral("alarm"));
     QCOMPARE(r.value(QStringLiteral("alarms"))[0][QStringLiteral("text")].toString(),
-             journal::alarmText(3).trimmed());
+             rundata::alarmText(3).trimmed());
     QCOMPARE(r.value(QStringLiteral("unreadable_lines")).toArray(), (QJsonArray{7, 19}));
 
     RunFacts back;
@@ -325,7 +325,7 @@ void TestRunRecord::aTestIsNamedWithHowItEnded() {
     f.tests.push_back(t);
     RunFacts back;
     QString error;
-    stats::MoveTable table;
+    rundata::MoveTable table;
     QVERIFY(readRunFacts(runRecordJson(f, judgeTable(table, Criteria()), Criteria()), &back, &error));
     QCOMPARE(back.tests[0].end, end);
     QVERIFY(
@@ -366,7 +366,7 @@ void TestRunRecord::theVariantIsTheTestsWithChangesMadeWhileTheyRan() {
 }
 
 void TestRunRecord::aMoveFileAloneLeavesWhatItCannotKnowNull() {
-    stats::MoveTable t;
+    rundata::MoveTable t;
     fill(t);
     RunFacts f;
     f.movesOnly = true;

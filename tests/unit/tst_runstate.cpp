@@ -1,8 +1,8 @@
 // The run as one state: moves, facts and judged rows that only grow; how each test ended, taken
 // from the window's snapshots; a test's time less its pauses; the judged rows refreshed when a
 // move or the criteria come; and the run as a value that later moves do not change.
-#include "journal/alarmline.h"
 #include "run/runstate.h"
+#include "rundata/alarmline.h"
 
 #include <QTest>
 
@@ -24,7 +24,7 @@ constexpr qint64 kStart = 1'800'000'000'000;
 
 MoveRecord origin(MoveRecord::Outcome outcome, double travel, double at) {
     MoveRecord r;
-    r.kind = manual::MoveKind::Origin1;
+    r.kind = rundata::MoveKind::Origin1;
     r.name = QStringLiteral("1원점");
     r.outcome = outcome;
     r.travelSeconds = travel;
@@ -100,7 +100,7 @@ void TestRunState::testEndsAreTakenFromTheSnapshots() {
     }
     const qint64 endAt = kStart + 60000;
     if (alarmBeforeMs >= 0)
-        QVERIFY(state.takeStatusLine(journal::alarmLine(3), endAt - alarmBeforeMs));
+        QVERIFY(state.takeStatusLine(rundata::alarmLine(3), endAt - alarmBeforeMs));
     RunSnapshot last = stillShown ? s : running(RunSnapshot::Test::None, connected);
     last.connected = connected;
     const RunState::Look l = state.look(last, endAt, 60000, closing);
@@ -176,10 +176,10 @@ void TestRunState::judgedRowsFollowTheMovesAndTheCriteria() {
 void TestRunState::copyIsAValueThatLaterMovesLeaveAlone() {
     RunState state(kStart);
     state.addMove(origin(MoveRecord::Outcome::Done, 1.0, 1));
-    state.takeStatusLine(journal::alarmLine(7), kStart + 2000);
+    state.takeStatusLine(rundata::alarmLine(7), kStart + 2000);
     const run::RunCopy copy = state.copy(QStringLiteral("M261216_070907.TXT"), kStart + 3000);
     state.addMove(origin(MoveRecord::Outcome::Done, 2.0, 4));
-    state.takeStatusLine(journal::alarmLine(7), kStart + 5000);
+    state.takeStatusLine(rundata::alarmLine(7), kStart + 5000);
     QCOMPARE(copy.table->moves(), quint64(1));
     QCOMPARE(copy.judged.rows[0].count, quint64(1));
     QCOMPARE(copy.facts.alarms.at(7), quint64(1));

@@ -17,7 +17,7 @@ constexpr qint64 kStart = 1'800'000'000'000;
 
 MoveRecord origin(MoveRecord::Outcome outcome, double at) {
     MoveRecord r;
-    r.kind = manual::MoveKind::Origin1;
+    r.kind = rundata::MoveKind::Origin1;
     r.name = QStringLiteral("1원점");
     r.outcome = outcome;
     r.travelSeconds = outcome == MoveRecord::Outcome::Done ? 1.0 : 0.0;

@@ -5,7 +5,7 @@
 #include "history/trendplot.h"
 #include "report/filereporter.h"
 #include "run/runrecord.h"
-#include "stats/csvline.h"
+#include "rundata/csvline.h"
 #include "stats/statswindow.h"
 #include "support/windowfixture.h"
 
@@ -24,12 +24,12 @@ namespace {
 void writeRun(const QString &dir, const QString &base, const QString &device, int day, bool withMoves,
               const run::Criteria &criteria = {}) {
     const qint64 start = QDateTime(QDate(2026, 12, day), QTime(9, 0)).toMSecsSinceEpoch();
-    stats::MoveTable table;
-    QByteArray csv = stats::kCsvHeader;
-    stats::CsvLineFormatter format;
+    rundata::MoveTable table;
+    QByteArray csv = rundata::kCsvHeader;
+    rundata::CsvLineFormatter format;
     for (int i = 0; i < 30; ++i) {
         MoveRecord r;
-        r.kind = manual::MoveKind::Motion;
+        r.kind = rundata::MoveKind::Motion;
         r.source = MoveRecord::Source::Self;
         r.name = QStringLiteral("모션(7, 7, 0, 0)");
         const char *boxes[] = {"7", "7", "0", "R", "0"};

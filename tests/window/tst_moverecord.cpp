@@ -20,7 +20,7 @@ namespace {
 
 using Outcome = MoveRecord::Outcome;
 using Source = MoveRecord::Source;
-using manual::MoveKind;
+using rundata::MoveKind;
 
 const QByteArray kOrigin2Reply = bytes({'S', 7, 7, 7, 'R', '0', 'E'});
 const QByteArray kOrigin1Reply = QByteArrayLiteral("SIE");

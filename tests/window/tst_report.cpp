@@ -5,15 +5,15 @@
 #include "support/windowfixture.h"
 
 #include "func/func.h"
-#include "journal/alarmline.h"
 #include "reconnect/reconnector.h"
 #include "report/filereporter.h"
 #include "report/pdfreport.h"
 #include "report/reportcommand.h"
 #include "report/reporter.h"
 #include "run/liverun.h"
+#include "rundata/alarmline.h"
+#include "rundata/csvline.h"
 #include "sim/fakeportcontroller.h"
-#include "stats/csvline.h"
 #include "stats/statswindow.h"
 
 #include <QFile>
@@ -291,7 +291,7 @@ void TestReport::theReportShowsItsTextsAsAReaderCopiesThem() {
          {QStringLiteral("이동 시간 시험 보고서"), log, QStringLiteral("장치 번호"),
           QStringLiteral("SN 0042"), QStringLiteral("판정: 불합격"), QStringLiteral("불합격 행: 1원점"),
           QStringLiteral("☑ 알람 무시"), QStringLiteral("☑ 랜덤"), QStringLiteral("☐ 자동 재연결"),
-          QStringLiteral("131 = ") + journal::alarmText(131).trimmed(), QStringLiteral("이동 시간 그림"),
+          QStringLiteral("131 = ") + rundata::alarmText(131).trimmed(), QStringLiteral("이동 시간 그림"),
           QStringLiteral("시각"), QStringLiteral("Self 테스트 (최대), 정지 버튼으로 종료"),
           QStringLiteral("중앙값 최대 30초"), QStringLiteral("Morvik 버전"), QStringLiteral("작업자"),
           QStringLiteral("검토"), QStringLiteral("승인")})
@@ -506,7 +506,7 @@ void TestReport::theWindowsRecordAndTheReportCommandAgree() {
     limits.write(R"({"default": {"median_max_s": 30, "timeouts_max": 0}})");
     limits.close();
     report::ReportCommand cmd;
-    cmd.moveFile = stats::csvPathForLog(b.f.w->logFilePath());
+    cmd.moveFile = rundata::csvPathForLog(b.f.w->logFilePath());
     cmd.criteriaFile = criteriaPath;
     cmd.output = out.filePath(QStringLiteral("again.pdf"));
     const int rc = report::runReportCommand(cmd, [&](const QString &c) { complaints << c; });
@@ -542,7 +542,7 @@ void TestReport::thePastRunsReportButtonWritesBesideItsMoveFileAndReplacesNothin
     QVERIFY(recordFile.open(QIODevice::ReadOnly));
     const QByteArray recordBefore = recordFile.readAll();
     recordFile.close();
-    const QString csv = stats::csvPathForLog(b.f.w->logFilePath());
+    const QString csv = rundata::csvPathForLog(b.f.w->logFilePath());
 
     // The past run opened alone, judged by criteria typed in its window.
     stats::StatsWindow past;
@@ -595,7 +595,7 @@ void TestReport::aPastRunsReportsAreWrittenInTurnAndClosingWaitsForThem() {
     Bench b;
     b.f.w->Bt_Org1Click(b.f.w->Bt_Org1);
     b.f.advance(5000);
-    const QString csv = stats::csvPathForLog(b.f.w->logFilePath());
+    const QString csv = rundata::csvPathForLog(b.f.w->logFilePath());
     const run::ReportPaths paths = report::FileReporter::pathsFor(csv);
     HeldWriter writer;
     writer.writes = true;
@@ -636,7 +636,7 @@ void TestReport::closingAPastRunsWindowLetsGoOfAReportThatDoesNotEnd() {
     Bench b;
     b.f.w->Bt_Org1Click(b.f.w->Bt_Org1);
     b.f.advance(5000);
-    const QString csv = stats::csvPathForLog(b.f.w->logFilePath());
+    const QString csv = rundata::csvPathForLog(b.f.w->logFilePath());
     HeldWriter writer;
     writer.writes = true;
     {
@@ -680,12 +680,12 @@ void TestReport::theOperatorIsTheLiveRunsForEveryView() {
 
 void TestReport::aMillionMovesMakeAReportOfAtMostTwoMegabytes() {
     QTemporaryDir dir;
-    stats::MoveTable table;
+    rundata::MoveTable table;
     // Forty rows of 25,000 moves over thirty days, with noise.
     quint32 seed = 1;
     for (int i = 0; i < 1000000; ++i) {
         MoveRecord m;
-        m.kind = manual::MoveKind::Motion;
+        m.kind = rundata::MoveKind::Motion;
         m.name = QStringLiteral("모션(%1, 7, 0, 0)").arg(i % 40);
         m.boxes[3] = QStringLiteral("R");
         m.sinceStartSeconds = i * 2.6;

@@ -6,8 +6,8 @@
 
 #include "func/func.h"
 #include "manual/movecommand.h"
+#include "rundata/csvline.h"
 #include "stats/criteriadialog.h"
-#include "stats/csvline.h"
 #include "stats/statswindow.h"
 
 #include <QDialogButtonBox>
@@ -166,7 +166,7 @@ void TestStats::moveEndsInTheFileAndTheTable() {
 
     const QStringList lines = csvLines(csvPath());
     QCOMPARE(lines.size(), 2);
-    QCOMPARE(lines[0] + QStringLiteral("\r\n"), QString::fromLatin1(stats::kCsvHeader));
+    QCOMPARE(lines[0] + QStringLiteral("\r\n"), QString::fromLatin1(rundata::kCsvHeader));
     static const QRegularExpression stamp(
         QStringLiteral("^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}\\.\\d{3},\\d+\\.\\d{3},"));
     QVERIFY2(stamp.match(lines[1]).hasMatch(), qPrintable(lines[1]));
@@ -240,7 +240,7 @@ void TestStats::fileFollowsARenamedLog() {
     QCOMPARE(a.size(), 2);
     QVERIFY(a[1].contains(QLatin1String(",origin1,")));
     QCOMPARE(b.size(), 2);
-    QCOMPARE(b[0] + QStringLiteral("\r\n"), QString::fromLatin1(stats::kCsvHeader));
+    QCOMPARE(b[0] + QStringLiteral("\r\n"), QString::fromLatin1(rundata::kCsvHeader));
     QVERIFY(b[1].contains(QLatin1String(",motion,")));
     // The statistics belong to the run, whatever the file is called.
     QCOMPARE(statsOf(f)->table().moves(), quint64(2));

@@ -7,7 +7,7 @@
 
 #include "main/qttranslation.h"
 #include "reconnect/reconnecttext.h"
-#include "stats/csvline.h"
+#include "rundata/csvline.h"
 #include "stats/movetablemodel.h"
 #include "stats/statswindow.h"
 #include "stats/travelplot.h"
@@ -58,7 +58,7 @@ const qint64 kStart = QDateTime(QDate(2026, 12, 16), QTime(14, 0)).toMSecsSinceE
 MoveRecord motion(int po1, int po2, double at, double travel,
                   MoveRecord::Outcome outcome = MoveRecord::Outcome::Done) {
     MoveRecord r;
-    r.kind = manual::MoveKind::Motion;
+    r.kind = rundata::MoveKind::Motion;
     r.source = MoveRecord::Source::Self;
     r.outcome = outcome;
     r.boxes[0] = QString::number(po1);
@@ -91,8 +91,8 @@ QString writeMoveFile(const QString &path, const std::vector<MoveRecord> &moves,
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly))
         return {};
-    f.write(stats::kCsvHeader);
-    stats::CsvLineFormatter format;
+    f.write(rundata::kCsvHeader);
+    rundata::CsvLineFormatter format;
     for (const MoveRecord &r : moves)
         f.write(format.line(r));
     f.write(extra);
@@ -135,7 +135,7 @@ void TestStatsFile::sameMovesLiveAndFromTheirFileGiveEqualRows() {
     for (const MoveRecord &r : moves)
         emit f.w->moveFinished(r);
 
-    const QString csv = stats::csvPathForLog(f.w->logFilePath());
+    const QString csv = rundata::csvPathForLog(f.w->logFilePath());
     stats::StatsWindow fromFile;
     QString error;
     QVERIFY2(fromFile.openFile(csv, &error), qPrintable(error));
@@ -150,7 +150,7 @@ void TestStatsFile::unreadableLinesAreCountedAndNamedUnderTheTable() {
     // Lines 2 to 11 are moves; 12 has too few fields, 13 an outcome no move has, 14 is a move,
     // 15 is cut off as a file still being written ends.
     const std::vector<MoveRecord> moves = movesOfARun(10, 1.0, 2);
-    stats::CsvLineFormatter format;
+    rundata::CsvLineFormatter format;
     QByteArray lastLine = format.line(motion(8, 7, 30.0, 1.1));
     lastLine.chop(9);
     const QByteArray extra = QByteArray("2026-12-16 14:00:20.000,20.000,self,motion,7,7\r\n") +

@@ -64,12 +64,12 @@ void TestWear::aDriftingDeviceCrossesItsLimitsWhereTheForecastSays() {
     // the drift of its moment, to the nearest whole step. A row whose moves start from different
     // places (the origin's) has no one base and is left out. A row's limit: the median it has
     // at kCrossingHours.
-    const stats::MoveTable &table = f.run->table();
+    const rundata::MoveTable &table = f.run->table();
     run::Criteria criteria;
     criteria.given = true;
     QStringList forecastRows;
     for (int i = 0; i < table.rowCount(); ++i) {
-        const stats::MoveRow &row = table.row(i);
+        const rundata::MoveRow &row = table.row(i);
         if (row.travel.size() < forecast::kMinMoves)
             continue;
         std::set<long long> steps;

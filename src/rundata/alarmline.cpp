@@ -1,9 +1,9 @@
 // Alarm codes of the controller's state replies as explanatory lines.
-#include "journal/alarmline.h"
+#include "rundata/alarmline.h"
 
 #include "func/func.h"
 
-namespace journal {
+namespace rundata {
 namespace {
 
 const QString kPlateRestart = QStringLiteral("플레이트 재시작 이상 ");
@@ -68,4 +68,4 @@ std::optional<qint32> alarmCodeOfLine(const QString &line) {
     return code;
 }
 
-} // namespace journal
+} // namespace rundata

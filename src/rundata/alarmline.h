@@ -6,7 +6,7 @@
 
 #include <optional>
 
-namespace journal {
+namespace rundata {
 
 // "    (" + code + " = " + what the code means + ")".
 QString alarmLine(qint32 code);
@@ -15,4 +15,4 @@ QString alarmText(qint32 code);
 // The code of an alarm line as alarmLine writes it, else nothing.
 std::optional<qint32> alarmCodeOfLine(const QString &line);
 
-} // namespace journal
+} // namespace rundata

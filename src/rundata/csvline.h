@@ -2,14 +2,14 @@
 // for a spreadsheet to open. Pure logic: a record in, the bytes of its line out.
 #pragma once
 
-#include "manual/moverecord.h"
+#include "rundata/moverecord.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
-namespace stats {
+namespace rundata {
 
 // The first line of every move file, CR LF included. motion and step name a move of the motion
 // table (empty for any other move); utc_offset is the offset of the time column from UTC when
@@ -26,7 +26,7 @@ QString csvPathForLog(const QString &logPath);
 
 // The words of the source, command and outcome columns.
 const char *sourceWord(MoveRecord::Source s);
-const char *commandWord(manual::MoveKind k);
+const char *commandWord(rundata::MoveKind k);
 const char *outcomeWord(MoveRecord::Outcome o);
 
 // A table for a spreadsheet: UTF-8 with a byte-order mark (so that the Korean names read right),
@@ -49,4 +49,4 @@ private:
     QByteArray m_offsetText; // its offset from UTC, "+09:00"
 };
 
-} // namespace stats
+} // namespace rundata

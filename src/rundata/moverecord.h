@@ -6,10 +6,10 @@
 #include <QString>
 #include <QtGlobal>
 
-namespace manual {
+namespace rundata {
 // What a move is, as the statistics of the travel times tell moves apart.
 enum class MoveKind : quint8 { Origin1, Origin2, Balance, Motion };
-} // namespace manual
+} // namespace rundata
 
 struct MoveRecord {
     // Who sent it: an operator's button, the self test or the repeat test.
@@ -23,7 +23,7 @@ struct MoveRecord {
                  // by a reply not its own and the next move went out before its completion came
     };
 
-    manual::MoveKind kind = manual::MoveKind::Motion;
+    rundata::MoveKind kind = rundata::MoveKind::Motion;
     Source source = Source::Manual;
     Outcome outcome = Outcome::Done;
     // What its journal line names it by ("1원점", "모션(7, 7, 7, 0)"), and the coordinate boxes

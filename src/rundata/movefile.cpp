@@ -1,7 +1,7 @@
-#include "stats/movefile.h"
+#include "rundata/movefile.h"
 
 #include "manual/movecommand.h"
-#include "stats/csvline.h"
+#include "rundata/csvline.h"
 
 #include <QFile>
 #include <QStringDecoder>
@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string>
 
-namespace stats {
+namespace rundata {
 
 namespace {
 
@@ -192,8 +192,8 @@ bool readWord(const Field &f, const E (&values)[N], const char *(*word)(E), E *o
 
 constexpr MoveRecord::Source kSources[] = {MoveRecord::Source::Manual, MoveRecord::Source::Self,
                                            MoveRecord::Source::Repeat};
-constexpr manual::MoveKind kKinds[] = {manual::MoveKind::Origin1, manual::MoveKind::Origin2,
-                                       manual::MoveKind::Balance, manual::MoveKind::Motion};
+constexpr rundata::MoveKind kKinds[] = {rundata::MoveKind::Origin1, rundata::MoveKind::Origin2,
+                                        rundata::MoveKind::Balance, rundata::MoveKind::Motion};
 constexpr MoveRecord::Outcome kOutcomes[] = {MoveRecord::Outcome::Done, MoveRecord::Outcome::Timeout,
                                              MoveRecord::Outcome::Alarm, MoveRecord::Outcome::NotSent,
                                              MoveRecord::Outcome::Aborted};
@@ -408,7 +408,7 @@ const MoveRecord *MoveFileReader::readRecord(const char *line, qsizetype size) {
 
     qint64 elapsedMs = 0, travelMs = 0;
     MoveRecord::Source source;
-    manual::MoveKind kind;
+    rundata::MoveKind kind;
     MoveRecord::Outcome outcome;
     quint32 po[3];
     quint8 side, flag;
@@ -429,7 +429,7 @@ const MoveRecord *MoveFileReader::readRecord(const char *line, qsizetype size) {
         return nullptr;
     if (m_columns >= kColumnsWithMotion && !(f[12].empty() && f[13].empty())) {
         // Both or neither, and only for a motion.
-        if (kind != manual::MoveKind::Motion || !readCount(f[12], kMaxMotion, &motion) || motion == 0 ||
+        if (kind != rundata::MoveKind::Motion || !readCount(f[12], kMaxMotion, &motion) || motion == 0 ||
             !readCount(f[13], kMaxStep, &step) || step == 0)
             return nullptr;
     }
@@ -445,8 +445,8 @@ const MoveRecord *MoveFileReader::readRecord(const char *line, qsizetype size) {
         m.motion = qint32(motion);
         m.step = qint32(step);
         const char code[5] = {char(po[0]), char(po[1]), char(po[2]), char(side), char(flag)};
-        const manual::MoveCommand cmd = kind == manual::MoveKind::Origin1 ? manual::origin1Move()
-                                        : kind == manual::MoveKind::Balance
+        const manual::MoveCommand cmd = kind == rundata::MoveKind::Origin1 ? manual::origin1Move()
+                                        : kind == rundata::MoveKind::Balance
                                             ? manual::balanceMove()
                                             : manual::motionMove(QByteArray(code, 5), {});
         m.name = manual::moveName(cmd);
@@ -536,4 +536,4 @@ bool readMoveFile(const QString &path, const std::function<void(const MoveRecord
     return ok;
 }
 
-} // namespace stats
+} // namespace rundata

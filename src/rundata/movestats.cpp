@@ -1,9 +1,9 @@
-#include "stats/movestats.h"
+#include "rundata/movestats.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace stats {
+namespace rundata {
 
 namespace {
 const QString kTableRow = QStringLiteral("모션 %1-%2 %3");
@@ -11,7 +11,7 @@ const QString kCoordinateSeparator = QStringLiteral(", ");
 } // namespace
 
 QString rowName(const MoveRecord &r) {
-    if (r.kind != manual::MoveKind::Motion)
+    if (r.kind != rundata::MoveKind::Motion)
         return r.name;
     const QString &side = r.boxes[3];
     if (r.motion != 0)
@@ -360,4 +360,4 @@ void runningMedian(const float *x, const float *y, std::size_t n, double x0, dou
     }
 }
 
-} // namespace stats
+} // namespace rundata

@@ -9,7 +9,7 @@
 // records out.
 #pragma once
 
-#include "manual/moverecord.h"
+#include "rundata/moverecord.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-namespace stats {
+namespace rundata {
 
 struct MoveFileSummary {
     quint64 records = 0;
@@ -98,4 +98,4 @@ inline constexpr qsizetype kMoveFileBlock = 1024 * 1024;
 bool readMoveFile(const QString &path, const std::function<void(const MoveRecord &)> &sink,
                   MoveFileSummary *out);
 
-} // namespace stats
+} // namespace rundata

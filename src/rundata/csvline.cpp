@@ -1,12 +1,12 @@
-#include "stats/csvline.h"
+#include "rundata/csvline.h"
 
-#include "stats/movestats.h"
+#include "rundata/movestats.h"
 
 #include <QDateTime>
 
 #include <algorithm>
 
-namespace stats {
+namespace rundata {
 
 QString csvPathForLog(const QString &logPath) {
     const qsizetype slash =
@@ -28,15 +28,15 @@ const char *sourceWord(MoveRecord::Source s) {
     return "";
 }
 
-const char *commandWord(manual::MoveKind k) {
+const char *commandWord(rundata::MoveKind k) {
     switch (k) {
-    case manual::MoveKind::Origin1:
+    case rundata::MoveKind::Origin1:
         return "origin1";
-    case manual::MoveKind::Origin2:
+    case rundata::MoveKind::Origin2:
         return "origin2";
-    case manual::MoveKind::Balance:
+    case rundata::MoveKind::Balance:
         return "balance";
-    case manual::MoveKind::Motion:
+    case rundata::MoveKind::Motion:
         return "motion";
     }
     return "";
@@ -169,4 +169,4 @@ QByteArray CsvLineFormatter::line(const MoveRecord &r) {
     return out;
 }
 
-} // namespace stats
+} // namespace rundata

@@ -4,7 +4,7 @@
 // Pure logic: values in, values out.
 #pragma once
 
-#include "manual/moverecord.h"
+#include "rundata/moverecord.h"
 
 #include <QHash>
 #include <QString>
@@ -13,7 +13,7 @@
 #include <optional>
 #include <vector>
 
-namespace stats {
+namespace rundata {
 
 // Travel times of one set, in seconds. Empty (count 0) when the set is empty. Of times kept to
 // the millisecond, every figure is worked out from the whole milliseconds: min, p99 and max are
@@ -70,7 +70,7 @@ QString travelText(double seconds);
 struct MoveRow {
     QString name;
     QString coordinates;
-    manual::MoveKind kind = manual::MoveKind::Motion;
+    rundata::MoveKind kind = rundata::MoveKind::Motion;
     std::vector<float> at;     // seconds since the program started, when the move was written
     std::vector<float> travel; // travel time in seconds
     quint64 count = 0;         // every move of this name, whatever its outcome
@@ -150,4 +150,4 @@ struct MedianPoint {
 void runningMedian(const float *x, const float *y, std::size_t n, double x0, double x1, int buckets,
                    std::vector<MedianPoint> &out, std::vector<float> &scratch);
 
-} // namespace stats
+} // namespace rundata
