@@ -15,6 +15,17 @@
 
 #include <QCheckBox>
 
+namespace {
+// "보고서" for the statistics window of a past run: its report and record beside its move file. A
+// report that closing the window let go of is told to journal when there is one.
+void addPastRunReport(stats::StatsWindow *window, report::Reporter *journal = nullptr,
+                      const QString &criteriaPath = QString()) {
+    auto *reporter = new report::FileReporter(*window, criteriaPath);
+    if (journal)
+        QObject::connect(reporter, &report::FileReporter::lettingGo, journal, &report::Reporter::journal);
+}
+} // namespace
+
 Features attachFeatures(TFmMain &window, const FeatureOptions &options) {
     Features f;
     f.reconnector = new reconnect::Reconnector(window);
@@ -43,9 +54,20 @@ Features attachFeatures(TFmMain &window, const FeatureOptions &options) {
     // A past run opened from the statistics window gets its own "보고서"; a report of it that
     // closing its window let go of is told in the journal, as the live run's would be.
     QObject::connect(f.stats, &stats::StatsWindow::fileWindowOpened, f.stats,
-                     [reporter = f.reporter](stats::StatsWindow *w) {
-                         QObject::connect(new report::FileReporter(*w), &report::FileReporter::lettingGo,
-                                          reporter, &report::Reporter::journal);
-                     });
+                     [reporter = f.reporter](stats::StatsWindow *w) { addPastRunReport(w, reporter); });
     return f;
+}
+
+void attachPastRunFeatures(stats::StatsWindow &window, const run::Criteria &criteria,
+                           const QString &criteriaPath) {
+    if (criteria.given)
+        window.setCriteria(criteria);
+    addPastRunReport(&window, nullptr, criteriaPath);
+    QObject::connect(&window, &stats::StatsWindow::fileWindowOpened, &window,
+                     [](stats::StatsWindow *w) { addPastRunReport(w); });
+}
+
+void attachHistoryFeatures(history::HistoryWindow &list) {
+    QObject::connect(&list, &history::HistoryWindow::runWindowOpened, &list,
+                     [](stats::StatsWindow *w) { addPastRunReport(w); });
 }

@@ -1,7 +1,9 @@
-// The features beyond the window's design, put together with a window in one place: the opt-in
-// reconnection, the move file, the live run that every view reads, the statistics window, the
-// report and the status page's controls. The program's main() and the tests' windows attach them
-// here alike, each feature given what it depends on; the window knows none of them.
+// The features beyond the window's design, put together in one place for every way the program
+// runs: with the window, the opt-in reconnection, the move file, the live run that every view
+// reads, the statistics window, the report and the status page's controls; with a past run's
+// statistics window alone (`--stats`) or "지난 실행" alone (`--history`), the report of every past
+// run's window. The program's main() and the tests' windows attach them here alike, each feature
+// given what it depends on; the window knows none of them.
 #pragma once
 
 #include "run/criteria.h"
@@ -11,6 +13,9 @@
 #include <functional>
 
 class TFmMain;
+namespace history {
+class HistoryWindow;
+}
 namespace plan {
 class Planner;
 }
@@ -56,3 +61,11 @@ struct Features {
 };
 
 Features attachFeatures(TFmMain &window, const FeatureOptions &options = FeatureOptions());
+
+// `--stats`: a past run's statistics window on its own, judged by criteria when given (read from
+// criteriaPath, which its report names), with its own "보고서" as `--report` would write it, and the
+// same for every past run's window it opens.
+void attachPastRunFeatures(stats::StatsWindow &window, const run::Criteria &criteria,
+                           const QString &criteriaPath);
+// `--history`: "지난 실행" on its own; every past run's window it opens gets its own "보고서".
+void attachHistoryFeatures(history::HistoryWindow &list);

@@ -25,7 +25,6 @@ const QString kNoPlan = QStringLiteral("-");
 const QString kElapsed = QStringLiteral("%1 / %2");
 const QString kHoursMinutes = QStringLiteral("%1시간 %2분");
 const QString kMinutesOnly = QStringLiteral("%1분");
-const QString kPastReportSuffix = QStringLiteral("_report.json");
 
 // The record's verdict word as the window shows it: 합격, 불합격, nothing without a verdict.
 QString verdictTextOfWord(const QString &word) {
@@ -115,8 +114,7 @@ std::vector<RunEntry> scanFolder(const QString &dir) {
     for (const QString &name : names) {
         // The statistics window's 보고서 of a past run writes X_report.json beside the run's own
         // record X.json: the same run told again, listed once.
-        if (name.endsWith(kPastReportSuffix) &&
-            names.contains(name.left(name.size() - kPastReportSuffix.size()) + QStringLiteral(".json")))
+        if (const QString own = run::ownRecordOfPastRunRecord(name); !own.isEmpty() && names.contains(own))
             continue;
         const QString path = d.filePath(name);
         QFile f(path);

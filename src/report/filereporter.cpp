@@ -30,15 +30,10 @@ FileReporter::~FileReporter() {
     m_queue->close();
 }
 
-run::ReportPaths FileReporter::pathsFor(const QString &moveFile) {
-    return run::ReportPaths{run::besideWithSuffix(moveFile, "_report.pdf"),
-                            run::besideWithSuffix(moveFile, "_report.json")};
-}
-
 void FileReporter::request() {
     ReportCommand cmd;
     cmd.moveFile = m_window.filePath();
-    cmd.output = pathsFor(cmd.moveFile).pdf;
+    cmd.output = run::reportPathsForPastRun(cmd.moveFile).pdf;
     cmd.compareFile = m_window.referencePath();
     cmd.criteriaFile = m_criteriaPath;
     if (m_window.criteria().given)

@@ -45,9 +45,6 @@ public:
     bool waitForReports(int ms = -1);
     // Reports asked for and not yet written (the one being written included).
     int pending() const;
-    // Where the files of a move file's report go.
-    static run::ReportPaths pathsFor(const QString &moveFile);
-
     QPushButton *button() const { return m_button; }
     QLineEdit *notice() const { return m_notice; }
 

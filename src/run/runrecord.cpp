@@ -337,6 +337,22 @@ QString recordPathForMoveFile(const QString &csvPath) {
     return besideWithSuffix(csvPath, ".json");
 }
 
+namespace {
+constexpr char kPastRunPdf[] = "_report.pdf";
+constexpr char kPastRunJson[] = "_report.json";
+} // namespace
+
+ReportPaths reportPathsForPastRun(const QString &moveFile) {
+    return ReportPaths{besideWithSuffix(moveFile, kPastRunPdf), besideWithSuffix(moveFile, kPastRunJson)};
+}
+
+QString ownRecordOfPastRunRecord(const QString &recordPath) {
+    const QLatin1String suffix(kPastRunJson);
+    if (!recordPath.endsWith(suffix) || recordPath.size() == suffix.size())
+        return QString();
+    return recordPath.left(recordPath.size() - suffix.size()) + QStringLiteral(".json");
+}
+
 QString variantText(const RunFacts &f) {
     if (f.tests.empty())
         return f.variant;

@@ -56,6 +56,13 @@ ReportPaths reportPathsForLog(const QString &logPath);
 QString besideWithSuffix(const QString &path, const char *suffix);
 // The record that may lie beside a move file (same folder and base name, ".json").
 QString recordPathForMoveFile(const QString &csvPath);
+// Where a past run's report and record go when its statistics window writes them: beside its move
+// file, "<name>_report.pdf" and "<name>_report.json", so that no file of the run (its own record,
+// its report) is overwritten.
+ReportPaths reportPathsForPastRun(const QString &moveFile);
+// The run's own record ("X.json") that a past run's record ("X_report.json") tells again, as a path
+// or a bare name like the one given; empty for any other name.
+QString ownRecordOfPastRunRecord(const QString &recordPath);
 
 // "2026-12-16 07:09:07" for a time of the run in ms since the epoch, read as the run's times
 // read (its offset, its wall clock, or this machine's zone); empty for 0.

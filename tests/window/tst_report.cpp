@@ -554,7 +554,7 @@ void TestReport::thePastRunsReportButtonWritesBesideItsMoveFileAndReplacesNothin
     past.setCriteria(criteria);
     QTest::mouseClick(reporter->button(), Qt::LeftButton);
     QVERIFY(reporter->waitForReports());
-    const run::ReportPaths written = report::FileReporter::pathsFor(csv);
+    const run::ReportPaths written = run::reportPathsForPastRun(csv);
     QCOMPARE(QFileInfo(written.pdf).absolutePath(), QFileInfo(csv).absolutePath());
     QVERIFY(QFile::exists(written.pdf));
     const QJsonObject again = readJson(written.json);
@@ -596,7 +596,7 @@ void TestReport::aPastRunsReportsAreWrittenInTurnAndClosingWaitsForThem() {
     b.f.w->Bt_Org1Click(b.f.w->Bt_Org1);
     b.f.advance(5000);
     const QString csv = rundata::csvPathForLog(b.f.w->logFilePath());
-    const run::ReportPaths paths = report::FileReporter::pathsFor(csv);
+    const run::ReportPaths paths = run::reportPathsForPastRun(csv);
     HeldWriter writer;
     writer.writes = true;
     stats::StatsWindow past;
@@ -658,7 +658,7 @@ void TestReport::closingAPastRunsWindowLetsGoOfAReportThatDoesNotEnd() {
     // The report let go of ends by itself, its files whole, with nobody left to hear of it.
     writer.gate.release();
     QVERIFY(writer.done.tryAcquire(1, 60000));
-    QVERIFY(!readJson(report::FileReporter::pathsFor(csv).json).isEmpty());
+    QVERIFY(!readJson(run::reportPathsForPastRun(csv).json).isEmpty());
 }
 
 void TestReport::theOperatorIsTheLiveRunsForEveryView() {

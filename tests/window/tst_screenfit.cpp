@@ -2,7 +2,7 @@
 // the seconds of a wait, long port names; read-only boxes out of the keyboard's way; the demo's
 // device following the variant.
 #include "journal/logname.h"
-#include "main/demovariant.h"
+#include "app/demovariant.h"
 #include "main/elidedlabel.h"
 #include "main/windowfit.h"
 #include "sim/fakeportcontroller.h"

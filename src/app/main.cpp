@@ -1,8 +1,8 @@
 // Morvik: the bench-test tool for the plate controller.
+#include "app/demovariant.h"
 #include "app/features.h"
 #include "func/func.h"
 #include "history/historywindow.h"
-#include "main/demovariant.h"
 #include "main/fmmain.h"
 #include "main/journalwidth.h"
 #include "main/qttranslation.h"
@@ -12,7 +12,6 @@
 #include "platform/console.h"
 #include "remote/access.h"
 #include "remote/remoteview.h"
-#include "report/filereporter.h"
 #include "report/reportcommand.h"
 #include "sim/demo.h"
 #include "stats/statswindow.h"
@@ -378,12 +377,7 @@ int writeHistoryCsv(const QString &dir, const QString &deviceId, const QString &
 int runStatsOnly(const QString &path, const run::Criteria &criteria, const QString &criteriaPath) {
     stats::StatsWindow window;
     window.setFont(TFmMain::koreanFont(window.font()));
-    if (criteria.given)
-        window.setCriteria(criteria);
-    // "보고서": this past run's report, as --report would write it, and so in every window it opens.
-    new report::FileReporter(window, criteriaPath);
-    QObject::connect(&window, &stats::StatsWindow::fileWindowOpened, &window,
-                     [](stats::StatsWindow *w) { new report::FileReporter(*w); });
+    attachPastRunFeatures(window, criteria, criteriaPath);
     QString error;
     if (!window.openFile(path, &error)) {
         fail(error);
@@ -464,8 +458,7 @@ int main(int argc, char *argv[]) {
         return runStatsOnly(cl.statsFile(), cl.criteria(), cl.criteriaPath());
     if (cl.historyMode()) {
         history::HistoryWindow list;
-        QObject::connect(&list, &history::HistoryWindow::runWindowOpened, &list,
-                         [](stats::StatsWindow *w) { new report::FileReporter(*w); });
+        attachHistoryFeatures(list);
         list.openFolder(cl.historyDir().isEmpty() ? _LOG_DIR : cl.historyDir());
         list.setDevice(cl.deviceId());
         list.show();

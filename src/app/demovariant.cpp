@@ -1,4 +1,4 @@
-#include "main/demovariant.h"
+#include "app/demovariant.h"
 
 #include "main/fmmain.h"
 #include "sim/device.h"
