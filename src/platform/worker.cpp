@@ -1,5 +1,6 @@
 #include "platform/worker.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -52,8 +53,12 @@ void Worker::enqueue(const QString &key, Work work) {
     {
         const std::lock_guard<std::mutex> held(m_shared->lock);
         auto &tasks = m_shared->tasks;
-        if (!key.isEmpty() && !tasks.empty() && tasks.back().key == key)
-            tasks.back().work = std::move(work);
+        const auto waiting = key.isEmpty()
+                                 ? tasks.end()
+                                 : std::find_if(tasks.begin(), tasks.end(),
+                                                [&key](const Shared::Queued &q) { return q.key == key; });
+        if (waiting != tasks.end())
+            waiting->work = std::move(work);
         else
             tasks.push_back(Shared::Queued{key, std::move(work)});
         start = !m_shared->alive;

@@ -2,7 +2,8 @@
 // file read from disk), run on a thread of its own so that the window's thread goes on meanwhile.
 // Tasks run one at a time in the order given; each one's result is handed back on the thread that
 // owns the worker (the window's), in that order, from its event loop or from wait(). A task given
-// while another with the same key still waits to start takes that one's place: it is the newer.
+// while another with the same key still waits to start (whatever was given between them) takes
+// that one's place in the order: it is the newer.
 //
 // The tasks and their results cross between the threads under one std::mutex, so that the thread
 // checker sees every hand-over; the event that wakes the owner carries nothing.

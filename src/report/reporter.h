@@ -2,9 +2,12 @@
 // them beside the log, and they are written by themselves when a self test or repeat test ends
 // and when the program closes with moves not yet in a report. The device number ("장치 번호")
 // and the operator ("작업자") are typed beside the log name and go into the live run's facts,
-// which both files, the status page and the metrics read. It reads the live run (its facts, judged rows
-// and moves, as one value) and keeps nothing of the run itself. Put together with the window
-// where the program is assembled.
+// which both files, the status page and the metrics read. A report is made from a copy of the live
+// run (its facts, judged rows and moves, as one value) taken when it is asked for and let go of
+// once it is written, with the rows read again from the log's move file where that file can be
+// read; between reports the reporter keeps of the run only how many moves its last report held,
+// so that closing writes one only when moves came since. Put together with the window where the
+// program is assembled.
 //
 // The run is copied on the window's thread when a report is asked for; the move file is read and
 // the files are written from that copy on a worker of their own, so that the window goes on while
