@@ -2,6 +2,7 @@
 // taking the place of the one still waiting.
 #include "platform/worker.h"
 
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QStringList>
 #include <QTest>
@@ -33,9 +34,11 @@ void hold(platform::Worker &w, QSemaphore &gate, QStringList *results) {
 } // namespace
 
 void TestWorker::tasksAreHandedBackInTheOrderGiven() {
-    platform::Worker w;
-    QStringList results;
     QSemaphore gate;
+    QStringList results;
+    platform::Worker w;
+    // A failed check returns early: the held task must still end, or the worker's end waits for it.
+    const auto open = qScopeGuard([&gate] { gate.release(); });
     hold(w, gate, &results);
     give(w, QString(), QStringLiteral("a"), &results);
     give(w, QString(), QStringLiteral("b"), &results);
@@ -48,9 +51,11 @@ void TestWorker::tasksAreHandedBackInTheOrderGiven() {
 }
 
 void TestWorker::aNewerTaskTakesTheWaitingPlaceOfItsKey() {
-    platform::Worker w;
-    QStringList results;
     QSemaphore gate;
+    QStringList results;
+    platform::Worker w;
+    // A failed check returns early: the held task must still end, or the worker's end waits for it.
+    const auto open = qScopeGuard([&gate] { gate.release(); });
     hold(w, gate, &results);
     give(w, QStringLiteral("report"), QStringLiteral("report 1"), &results);
     give(w, QStringLiteral("file"), QStringLiteral("file 1"), &results);
