@@ -2,7 +2,7 @@
 # source of the program for Windows with mingw-w64 (warnings are errors) and builds the test
 # program of the Win32 functions, which windows_wine runs under Wine; windows_deploy checks the
 # list of what the Windows install deploys. The compile and Wine tests skip where their tools are
-# missing. A sanitized build leaves them out: the Windows compiler sees the same sources.
+# missing (and fail under CI=true, tests/support/missingtool.cmake). A sanitized build leaves them out: the Windows compiler sees the same sources.
 if(NOT MORVIK_SANITIZE)
     if(CMAKE_GENERATOR MATCHES "Ninja")
         set(morvik_ninja ${CMAKE_MAKE_PROGRAM})

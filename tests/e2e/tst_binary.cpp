@@ -1,6 +1,7 @@
 // The morvik program itself on a pseudo-terminal: it finds a controller it has never seen and
 // journals what the controller sends into the log file beside it, byte for byte.
 #include "sim/ptycontroller.h"
+#include "support/missingtool.h"
 
 #include <QDir>
 #include <QFile>
@@ -57,7 +58,7 @@ private Q_SLOTS:
 
 void TestBinary::programJournalsWhatTheControllerSends() {
     if (!QFile::exists(programPath()))
-        QSKIP("the morvik program is not built");
+        SKIP_WITHOUT_TOOL("morvik", "the program is not built");
     sim::PtyController plate;
     QString error;
     if (!plate.start(&error))
@@ -112,7 +113,7 @@ void TestBinary::twoProgramsStartedTogetherKeepTwoLogFiles() {
     // Two controllers tested from one PC: two programs from one folder, started by a script in
     // the same second, each with its own port. Each keeps a log file of its own.
     if (!QFile::exists(programPath()))
-        QSKIP("the morvik program is not built");
+        SKIP_WITHOUT_TOOL("morvik", "the program is not built");
     sim::PtyController plates[2];
     QString error;
     for (sim::PtyController &plate : plates)

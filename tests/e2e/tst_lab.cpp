@@ -5,6 +5,7 @@
 // ended here; every wait is bounded.
 #include "sim/ptycontroller.h"
 #include "support/httpclient.h"
+#include "support/missingtool.h"
 
 #include <QDir>
 #include <QFile>
@@ -111,9 +112,10 @@ private Q_SLOTS:
 void TestLab::prometheusSeesBothBenchesMoveAndOneAlarm() {
     const QString prometheusProgram = QStandardPaths::findExecutable(QStringLiteral("prometheus"));
     if (prometheusProgram.isEmpty())
-        QSKIP("prometheus (Debian package prometheus) is not installed; tools/deps.sh installs it");
+        SKIP_WITHOUT_TOOL("prometheus",
+                          "Debian package prometheus is not installed; tools/deps.sh installs it");
     if (!QFile::exists(programPath()))
-        QSKIP("the morvik program is not built");
+        SKIP_WITHOUT_TOOL("morvik", "the program is not built");
 
     // One token for the lab, kept in a file that both benches and Prometheus read.
     QTemporaryDir lab;

@@ -5,6 +5,7 @@
 // without evidence (a file of unreadable lines is refused, criteria that judge no row give none),
 // and no file is lost: an output that is an input is refused, a failed write keeps the old file.
 #include "rundata/csvline.h"
+#include "support/missingtool.h"
 
 #include <QDir>
 #include <QFile>
@@ -412,7 +413,7 @@ void TestReportCommand::aFailedWriteLeavesTheOldFilesAsTheyWere() {
     // A disk that fills up: the shell's file-size limit makes every write past 4 KB fail (its
     // signal ignored, so the write returns the error as a full disk's does); a report is larger.
     if (QStandardPaths::findExecutable(QStringLiteral("sh")).isEmpty())
-        QSKIP("no sh to set a file-size limit");
+        SKIP_WITHOUT_TOOL("sh", "no shell to set a file-size limit");
     QTemporaryDir dir;
     const QString csv = dir.filePath(QStringLiteral("run.csv"));
     QVERIFY(writeFile(csv, moveFile(1.0)));

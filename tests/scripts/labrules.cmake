@@ -1,10 +1,10 @@
 # The lab's Prometheus files as Prometheus reads them: the scrape configuration and the alert
 # rules pass promtool's checks, and the rules' unit tests pass.
 #   cmake -DSOURCE=<repo> -DWORK=<scratch folder> -P labrules.cmake
+include(${CMAKE_CURRENT_LIST_DIR}/../support/missingtool.cmake)
 find_program(PROMTOOL promtool)
 if(NOT PROMTOOL)
-    message("SKIP: promtool (Debian package prometheus) is not installed; tools/deps.sh installs it")
-    return()
+    morvik_missing_tool("SKIP" "promtool (Debian package prometheus) is not installed; tools/deps.sh installs it")
 endif()
 # The configuration names a token file that a lab keeps beside it and the repository does not.
 file(REMOVE_RECURSE "${WORK}")

@@ -1,13 +1,13 @@
 # Builds morvik_<version>_<arch>.deb from the build folder and checks what it holds.
 #   cmake -DCPACK=cpack -DBUILD_DIR=build -DVERSION=1.0.0 -DWITH_PLATESIM=1 -P package.cmake
+include(${CMAKE_CURRENT_LIST_DIR}/../support/missingtool.cmake)
 foreach(tool_package dpkg-deb:dpkg dpkg-shlibdeps:dpkg-dev)
     string(REPLACE ":" ";" tool_package ${tool_package})
     list(GET tool_package 0 tool)
     list(GET tool_package 1 package)
     find_program(found_${tool} ${tool})
     if(NOT found_${tool})
-        message("cannot build a Debian package here: ${tool} is missing (Debian package ${package})")
-        return()
+        morvik_missing_tool("cannot build a Debian package here" "${tool} is missing (Debian package ${package})")
     endif()
 endforeach()
 

@@ -7,12 +7,12 @@
 # Ninja runs the compiles, and on the next run only those whose files changed.
 #   cmake -DSOURCE_DIR=. -DBUILD_DIR=build -DNINJA=ninja [-DJOBS=2] -P windows_build.cmake
 cmake_minimum_required(VERSION 3.21)
+include(${CMAKE_CURRENT_LIST_DIR}/../support/missingtool.cmake)
 
 find_program(CXX NAMES x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-g++)
 if(NOT CXX)
-    message("cannot build for Windows here: x86_64-w64-mingw32-g++-posix is missing "
-            "(Debian package g++-mingw-w64-x86-64-posix, installed by tools/deps.sh)")
-    return()
+    morvik_missing_tool("cannot build for Windows here" "x86_64-w64-mingw32-g++-posix is missing \
+(Debian package g++-mingw-w64-x86-64-posix, installed by tools/deps.sh)")
 endif()
 if(NOT NINJA)
     message(FATAL_ERROR "no ninja given (Debian package ninja-build)")

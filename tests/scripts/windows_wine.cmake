@@ -3,6 +3,7 @@
 # which takes some seconds; later starts reuse it. Wine's server is stopped at the end.
 #   cmake -DBUILD_DIR=build -P windows_wine.cmake
 cmake_minimum_required(VERSION 3.21)
+include(${CMAKE_CURRENT_LIST_DIR}/../support/missingtool.cmake)
 
 find_program(WINE NAMES wine64 wine PATHS /usr/lib/wine NO_DEFAULT_PATH)
 if(NOT WINE)
@@ -10,14 +11,13 @@ if(NOT WINE)
 endif()
 set(exe ${BUILD_DIR}/windows/win32_tests.exe)
 if(NOT WINE)
-    message("cannot run Windows programs here: Wine is missing (Debian package wine64, installed by tools/deps.sh)")
-    return()
+    morvik_missing_tool("cannot run Windows programs here"
+                        "Wine is missing (Debian package wine64, installed by tools/deps.sh)")
 endif()
 if(NOT EXISTS ${exe})
     find_program(CXX NAMES x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-g++)
     if(NOT CXX)
-        message("cannot build for Windows here: x86_64-w64-mingw32-g++-posix is missing")
-        return()
+        morvik_missing_tool("cannot build for Windows here" "x86_64-w64-mingw32-g++-posix is missing")
     endif()
     message(FATAL_ERROR "${exe} is missing: windows_build makes it")
 endif()

@@ -3,6 +3,7 @@
 // only grow as moves come, and a whole scrape that Prometheus' own checker accepts.
 #include "remote/metrics.h"
 #include "remote/scrape.h"
+#include "support/missingtool.h"
 #include "support/scrapesample.h"
 
 #include <QProcess>
@@ -242,7 +243,8 @@ void TestMetrics::onlyRowsWithACrossingAheadHaveATimestamp() {
 void TestMetrics::promtoolAcceptsAScrapeWithHostileRowNames() {
     const QString promtool = QStandardPaths::findExecutable(QStringLiteral("promtool"));
     if (promtool.isEmpty())
-        QSKIP("promtool (Debian package prometheus) is not installed; tools/deps.sh installs it");
+        SKIP_WITHOUT_TOOL("promtool",
+                          "Debian package prometheus is not installed; tools/deps.sh installs it");
     rundata::MoveTable table;
     remote::TravelCounts counts;
     for (const QString &name : {QStringLiteral("모션 12-5 R"), QStringLiteral("a \"quoted\" \\ row"),

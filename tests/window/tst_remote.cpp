@@ -10,6 +10,7 @@
 #include "sim/fakeportcontroller.h"
 #include "stats/statswindow.h"
 #include "support/httpclient.h"
+#include "support/missingtool.h"
 #include "support/windowfixture.h"
 
 #include <QCheckBox>
@@ -817,7 +818,7 @@ void TestRemote::httpsServesThePageWithItsOwnCertificate() {
         QSKIP("this Qt has no TLS backend");
     const QString openssl = QStandardPaths::findExecutable(QStringLiteral("openssl"));
     if (openssl.isEmpty())
-        QSKIP("openssl is not installed: no certificate to serve with");
+        SKIP_WITHOUT_TOOL("openssl", "it is not installed: no certificate to serve with");
     Served s;
     QTemporaryDir keys;
     const QString cert = keys.filePath(QStringLiteral("cert.pem")),

@@ -6,6 +6,7 @@
 #include "sim/fakeportcontroller.h"
 #include "stats/statswindow.h"
 #include "support/httpclient.h"
+#include "support/missingtool.h"
 #include "support/windowfixture.h"
 
 #include <QFile>
@@ -132,7 +133,7 @@ private Q_SLOTS:
 void TestRemotePage::theBrowserShowsTheRunningSelfTestAndFollowsIt() {
     const QString program = chromiumProgram();
     if (program.isEmpty())
-        QSKIP("Chromium is not installed (tools/deps.sh installs it)");
+        SKIP_WITHOUT_TOOL("Chromium", "it is not installed (tools/deps.sh installs it)");
 
     WindowFixture f;
     sim::FakePortController device(*f.port, *f.clock, QStringLiteral("COM1"));
@@ -248,7 +249,7 @@ void TestRemotePage::thePageAsksAgainAfterARefusalOrALostServer() {
     QFETCH(int, retries);
     const QString program = chromiumProgram();
     if (program.isEmpty())
-        QSKIP("Chromium is not installed (tools/deps.sh installs it)");
+        SKIP_WITHOUT_TOOL("Chromium", "it is not installed (tools/deps.sh installs it)");
 
     // What a real window's server says of a connected bench, served by a script.
     WindowFixture f;

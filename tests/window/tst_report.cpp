@@ -2,6 +2,7 @@
 // simulated controller leaves both beside its log when it ends, however it ends, with the verdict
 // of the criteria; the PDF read back by poppler's tools shows its texts (Korean with its blanks)
 // in an embedded font; "보고서" and closing the program write them too.
+#include "support/missingtool.h"
 #include "support/windowfixture.h"
 
 #include "func/func.h"
@@ -143,7 +144,8 @@ struct Bench {
 void TestReport::initTestCase() {
     for (const char *tool : {"pdftotext", "pdffonts"}) {
         if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
-            QSKIP("poppler-utils (pdftotext, pdffonts) are not installed; tools/deps.sh installs them");
+            SKIP_WITHOUT_TOOL(
+                tool, "poppler-utils (pdftotext, pdffonts) is not installed; tools/deps.sh installs it");
     }
 }
 

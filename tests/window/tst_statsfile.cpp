@@ -3,6 +3,7 @@
 // own; "비교" lays a second run beside the first; the plot tells clock time, outages, and why a
 // median line is missing; the save dialogs speak Korean, open in the log folder and name the file
 // after the log; `morvik --stats` refuses a file it cannot use.
+#include "support/missingtool.h"
 #include "support/windowfixture.h"
 
 #include "main/qttranslation.h"
@@ -412,7 +413,7 @@ void TestStatsFile::saveDialogsOpenInTheLogFolderWithANameFromTheLog() {
 
     // Qt's own words in the dialog are Korean once its translation is loaded.
     if (!installQtKoreanTranslation(*QCoreApplication::instance()))
-        QSKIP("Qt's Korean translation (qt6-translations-l10n) is not installed");
+        SKIP_WITHOUT_TOOL("Qt's Korean translation", "qt6-translations-l10n is not installed");
     const std::unique_ptr<QFileDialog> korean = live->saveDialog(stats::StatsWindow::SaveKind(kind));
     korean->setOption(QFileDialog::DontUseNativeDialog);
     const QString save = QCoreApplication::translate("QFileDialog", "&Save");
@@ -461,7 +462,7 @@ void TestStatsFile::livePlotTitleNamesTheDeviceTypedForTheReport() {
 void TestStatsFile::statsCommandRefusesAFileItCannotUse() {
     const QString binary = qEnvironmentVariable("MORVIK_BINARY_DIR") + QStringLiteral("/morvik");
     if (!QFileInfo::exists(binary))
-        QSKIP("the morvik program is not built");
+        SKIP_WITHOUT_TOOL("morvik", "the program is not built");
     QTemporaryDir dir;
     const QString bad = dir.filePath(QStringLiteral("notes.csv"));
     QFile f(bad);

@@ -8,6 +8,7 @@
 #include "report/reporter.h"
 #include "run/liverun.h"
 #include "sim/fakeportcontroller.h"
+#include "support/missingtool.h"
 #include "support/scrapesample.h"
 #include "support/windowfixture.h"
 
@@ -135,7 +136,7 @@ void TestWear::aDriftingDeviceCrossesItsLimitsWhereTheForecastSays() {
         QVERIFY(QFile::copy(pdf, shot));
     }
     if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
-        QSKIP("pdftotext (poppler-utils) is not installed: the report's text is not read back");
+        SKIP_WITHOUT_TOOL("pdftotext", "poppler-utils is not installed: the report's text is not read back");
     QProcess p;
     p.start(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), pdf, QStringLiteral("-")});
     QVERIFY(p.waitForFinished(60000));
