@@ -84,7 +84,7 @@ QString plotTitleText(const RunInfo &info, const MoveTable &table, double origin
 }
 
 QString summaryText(const MoveTable &table, std::optional<qint64> sinceMs, const run::Criteria &criteria,
-                    run::Verdict verdict, const QString &notice) {
+                    const run::Judged &run, const QString &notice) {
     quint64 done = 0;
     for (int i = 0; i < table.rowCount(); ++i)
         done += table.row(i).travel.size();
@@ -93,7 +93,7 @@ QString summaryText(const MoveTable &table, std::optional<qint64> sinceMs, const
         text.prepend(
             kSince.arg(QDateTime::fromMSecsSinceEpoch(*sinceMs).toString(QStringLiteral("HH:mm:ss"))));
     if (criteria.given)
-        text += QStringLiteral("   ") + kRunVerdict.arg(run::verdictLine(criteria, verdict));
+        text += QStringLiteral("   ") + kRunVerdict.arg(run::verdictLine(criteria, run));
     if (!notice.isEmpty())
         text += QStringLiteral("   ") + notice;
     return text;
