@@ -220,7 +220,8 @@ std::vector<RunEntry> scanFolder(const QString &dir) {
     std::stable_sort(entries.begin(), entries.end(), [](const RunEntry &a, const RunEntry &b) {
         if (a.readable != b.readable)
             return a.readable;
-        return a.startedMs > b.startedMs;
+        // The ones not used stay in the order of their names.
+        return a.readable && a.startedMs > b.startedMs;
     });
     return entries;
 }

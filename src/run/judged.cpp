@@ -138,6 +138,7 @@ QJsonObject rowJson(const RowResult &r) {
                     {QStringLiteral("alarms"), double(r.alarms)},
                     {QStringLiteral("drift_pct"), optionalJsonNumber(r.figures.drift, 1)},
                     {QStringLiteral("verdict"), QLatin1String(verdictWord(r.judgement.verdict))},
+                    {QStringLiteral("verdict_text"), rowVerdictText(r.judgement)},
                     {QStringLiteral("reasons"), reasonsJson(r.judgement.reasons)},
                     {QStringLiteral("unjudged"), reasonsJson(r.judgement.unjudged)}};
     forecast::insertForecastFields(row, r.forecast);

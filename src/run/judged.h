@@ -74,8 +74,8 @@ QJsonValue travelJson(double seconds);
 QJsonArray reasonsJson(const std::vector<Reason> &reasons);
 // One judged row, as the run record and the status page write it: name, count, done, min_s,
 // median_s, p99_s, max_s, mean_s, stdev_s (null without a completed move), timeouts, alarms,
-// drift_pct (null without a drift), verdict, reasons (reasonsJson), unjudged (the limits not
-// judged, as reasonsJson) and the forecast's fields.
+// drift_pct (null without a drift), verdict, verdict_text (rowVerdictText), reasons (reasonsJson),
+// unjudged (the limits not judged, as reasonsJson) and the forecast's fields.
 QJsonObject rowJson(const RowResult &r);
 
 } // namespace run

@@ -371,7 +371,7 @@ void TestReportCommand::noVerdictWithoutAJudgedRow_data() {
     QTest::newRow("a drift limit not judged on any row: none, with the rows and why")
         << moveFile(1.0).split('\n').mid(0, 11).join('\n') + '\n'
         << QByteArray(R"({"default":{"median_max_s":5,"drift_max_pct":50}})") << "none" << 3
-        << "판정: 판정 없음 (판정하지 못한 기준이 있습니다: 1원점, 발란스)";
+        << "판정: 판정 없음 (판정하지 못한 기준이 있습니다: 1원점, 1원점 발란스)";
     QTest::newRow("a row named in the criteria that never ran fails, named")
         << moveFile(1.0) << QByteArray(R"({"default":{"median_max_s":5},"moves":{"모션 3-2 L":{}}})")
         << "fail" << 1 << "판정: 불합격 (기준에 있는 행이 실행되지 않았습니다: 모션 3-2 L)";

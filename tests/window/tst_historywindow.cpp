@@ -167,7 +167,8 @@ void TestHistoryWindow::theTrendPlotShowsTheRunsChosenOrElseAllShown() {
     QCOMPARE(plot->points().size(), std::size(days));
     for (std::size_t i = 0; i < std::size(days); ++i) {
         const history::TrendPoint &p = plot->points()[i];
-        QCOMPARE(p.startedMs, QDateTime(QDate(2026, 12, days[i]), QTime(9, 0)).toMSecsSinceEpoch());
+        QCOMPARE(p.startedMs,
+                 QDateTime(QDate(2026, 12, days[i]), QTime(9, 0), QTimeZone(9 * 3600)).toMSecsSinceEpoch());
         QCOMPARE(p.row.medianS, std::optional<double>(1.0 + days[i] / 100.0));
         QCOMPARE(p.row.medianMaxS, std::optional<double>(1.35));
         QCOMPARE(p.row.p99MaxS, std::optional<double>(1.5));
