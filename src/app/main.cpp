@@ -272,6 +272,7 @@ public:
         cmd.compareFile = m_parser.value(m_compare);
         cmd.output = m_parser.value(m_output);
         cmd.operatorName = operatorName();
+        cmd.deviceId = deviceId();
         return cmd;
     }
     QString statsFile() const {
@@ -308,7 +309,7 @@ private:
     QCommandLineOption m_deviceId{
         QStringLiteral("device-id"),
         QStringLiteral("The device number (\"장치 번호\") that the report and the run "
-                       "record name the unit by."),
+                       "record name the unit by; with --report, the report's device number."),
         QStringLiteral("ID")};
     QCommandLineOption m_operator{
         QStringLiteral("operator"),
@@ -321,8 +322,8 @@ private:
     QCommandLineOption m_report{
         QStringLiteral("report"),
         QStringLiteral("Write the report (PDF) and run record (JSON) of this move file and "
-                       "exit, with no window: 0 passed or no verdict, 1 failed, 2 a file "
-                       "could not be used."),
+                       "exit, with no window: 0 passed, 1 failed, 2 a file could not be "
+                       "used, 3 no verdict (no criteria, nothing judged, or a limit not judged)."),
         QStringLiteral("FILE.csv")};
     QCommandLineOption m_compare{
         QStringLiteral("compare"),
@@ -362,7 +363,11 @@ int writeHistoryCsv(const QString &dir, const QString &deviceId, const QString &
         fail(QStringLiteral("no such folder: %1").arg(dir));
         return 2;
     }
-    const QByteArray csv = history::trendCsv(history::ofDevice(history::scanFolder(dir), deviceId));
+    const std::vector<history::RunEntry> entries = history::ofDevice(history::scanFolder(dir), deviceId);
+    // Every record left out of the table is named with why, one line each.
+    for (const QString &line : history::unusedLines(entries))
+        fail(line);
+    const QByteArray csv = history::trendCsv(entries);
     QFile f(out);
     if (!f.open(QIODevice::WriteOnly) || f.write(csv) != csv.size()) {
         fail(QStringLiteral("cannot write %1: %2").arg(out, f.errorString()));

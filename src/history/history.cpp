@@ -7,18 +7,28 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPair>
 #include <QSet>
+#include <QTimeZone>
 
 #include <algorithm>
+#include <cmath>
 
 namespace history {
 
 namespace {
 const QString kNotJson = QStringLiteral("JSON이 아닙니다");
 const QString kNotRecord = QStringLiteral("실행 기록이 아닙니다");
+const QString kUnknownFormat =
+    QStringLiteral("알 수 없는 형식입니다 (format %1, 이 Morvik은 %2까지 읽습니다)");
+const QString kBadRow = QStringLiteral("rows의 %1번째 행을 읽을 수 없습니다");
+const QString kBadStart = QStringLiteral("시작 시각을 읽을 수 없습니다: %1");
+const QString kSameRun = QStringLiteral("같은 실행의 기록이 이미 있습니다: %1");
+const QString kDuplicate = QStringLiteral("같은 실행");
 const QString kCannotOpen = QStringLiteral("열 수 없습니다: %1");
 const QString kUnreadable = QStringLiteral("읽을 수 없음");
 const QString kNoPlan = QStringLiteral("-");
@@ -52,6 +62,24 @@ QString lengthText(qint64 s) {
 QString numberText(const std::optional<double> &v) {
     return v ? QString::number(*v, 'f', 3) : QString();
 }
+
+// A JSON value as it stands in the file, for a message that quotes it.
+QString jsonText(const QJsonValue &v) {
+    const QByteArray a = QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(a.mid(1, a.size() - 2));
+}
+
+// The run's start in format, in the offset it was written in and followed by it ("+09:00", after a
+// blank unless iso), or the wall clock alone where the record gave no offset.
+QString startedText(const RunEntry &e, const QString &format, bool iso) {
+    if (!e.startedMs)
+        return QString();
+    if (!e.utcOffsetS)
+        return QDateTime::fromMSecsSinceEpoch(e.startedMs, QTimeZone::utc()).toString(format);
+    const QDateTime t = QDateTime::fromMSecsSinceEpoch(e.startedMs, QTimeZone(*e.utcOffsetS));
+    const QString offset = QString::fromLatin1(rundata::utcOffsetText(*e.utcOffsetS));
+    return t.toString(format) + (iso ? offset : QStringLiteral(" ") + offset);
+}
 } // namespace
 
 RunEntry readEntry(const QString &path, const QByteArray &bytes) {
@@ -63,15 +91,53 @@ RunEntry readEntry(const QString &path, const QByteArray &bytes) {
         e.error = kNotJson;
         return e;
     }
+    const QJsonObject o = doc.object();
+    // A newer format may mean something else by the same fields: refused, not misread.
+    if (const QJsonValue format = o.value(QStringLiteral("format")); !format.isUndefined()) {
+        const double f = format.toDouble(-1);
+        if (!format.isDouble() || f != std::floor(f) || f < 1 || f > run::kRecordFormat) {
+            e.error = kUnknownFormat.arg(jsonText(format)).arg(run::kRecordFormat);
+            return e;
+        }
+    }
     run::RunFacts facts;
     QString error;
     if (!run::readRunFacts(doc, &facts, &error)) {
         e.error = kNotRecord;
         return e;
     }
-    const QJsonObject o = doc.object();
+    const QJsonValue started = o.value(QStringLiteral("started"));
+    if (started.isString()) {
+        const QDateTime t = QDateTime::fromString(started.toString(), Qt::ISODateWithMs);
+        if (!t.isValid()) {
+            e.error = kBadStart.arg(started.toString());
+            return e;
+        }
+        // With an offset, the instant and its offset; without, the wall clock as written.
+        if (t.timeSpec() == Qt::LocalTime) {
+            e.startedMs = QDateTime(t.date(), t.time(), QTimeZone::utc()).toMSecsSinceEpoch();
+        } else {
+            e.startedMs = t.toMSecsSinceEpoch();
+            e.utcOffsetS = t.offsetFromUtc();
+        }
+    } else if (!started.isNull() && !started.isUndefined()) {
+        e.error = kBadStart.arg(jsonText(started));
+        return e;
+    }
+    const QJsonValue rows = o.value(QStringLiteral("rows"));
+    if (!rows.isUndefined() && !rows.isArray()) {
+        e.error = kNotRecord;
+        return e;
+    }
+    const QJsonArray rowList = rows.toArray();
+    for (qsizetype i = 0; i < rowList.size(); ++i) {
+        const QJsonValue v = rowList.at(i);
+        if (!v[QStringLiteral("name")].isString() || !v[QStringLiteral("count")].isDouble()) {
+            e.error = kBadRow.arg(i + 1);
+            return e;
+        }
+    }
     e.readable = true;
-    e.startedMs = facts.startedMs;
     e.deviceId = facts.deviceId;
     e.operatorName = facts.operatorName;
     e.log = facts.log;
@@ -112,10 +178,6 @@ std::vector<RunEntry> scanFolder(const QString &dir) {
     const QDir d(dir);
     const QStringList names = d.entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name);
     for (const QString &name : names) {
-        // The statistics window's 보고서 of a past run writes X_report.json beside the run's own
-        // record X.json: the same run told again, listed once.
-        if (const QString own = run::ownRecordOfPastRunRecord(name); !own.isEmpty() && names.contains(own))
-            continue;
         const QString path = d.filePath(name);
         QFile f(path);
         if (!f.open(QIODevice::ReadOnly)) {
@@ -127,10 +189,39 @@ std::vector<RunEntry> scanFolder(const QString &dir) {
         }
         entries.push_back(readEntry(path, f.readAll()));
     }
+    // One run, one entry: by its log and start. The record named after the log is the run's own
+    // (a past run's 보고서 writes X_report.json beside it, a copy may be renamed); else the first.
+    QHash<QPair<QString, qint64>, std::size_t> kept;
+    const auto own = [](const RunEntry &e) {
+        return QFileInfo(e.path).completeBaseName() == QFileInfo(e.log).completeBaseName();
+    };
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        RunEntry &e = entries[i];
+        if (!e.readable || e.startedMs == 0)
+            continue;
+        const QPair<QString, qint64> key{e.log, e.startedMs};
+        const auto it = kept.find(key);
+        if (it == kept.end())
+            kept.insert(key, i);
+        else if (own(e) && !own(entries[*it]))
+            *it = i;
+    }
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        RunEntry &e = entries[i];
+        if (!e.readable || e.startedMs == 0)
+            continue;
+        const std::size_t k = kept.value({e.log, e.startedMs});
+        if (k == i)
+            continue;
+        e.readable = false;
+        e.duplicate = true;
+        e.error = kSameRun.arg(QFileInfo(entries[k].path).fileName());
+    }
     std::stable_sort(entries.begin(), entries.end(), [](const RunEntry &a, const RunEntry &b) {
         if (a.readable != b.readable)
             return a.readable;
-        return a.startedMs > b.startedMs;
+        // The ones not used stay in the order of their names.
+        return a.readable && a.startedMs > b.startedMs;
     });
     return entries;
 }
@@ -153,18 +244,10 @@ QStringList columnTitles() {
 
 QStringList cells(const RunEntry &e) {
     if (!e.readable)
-        return {QFileInfo(e.path).fileName(),
-                QString(),
-                QString(),
-                QString(),
-                kUnreadable,
-                QString(),
-                QString(),
-                e.error};
+        return {QFileInfo(e.path).fileName(),           QString(), QString(), QString(),
+                e.duplicate ? kDuplicate : kUnreadable, QString(), QString(), e.error};
     const QString planned = e.plannedS ? lengthText(*e.plannedS) : kNoPlan;
-    return {e.startedMs
-                ? QDateTime::fromMSecsSinceEpoch(e.startedMs).toString(QStringLiteral("yyyy-MM-dd HH:mm"))
-                : QString(),
+    return {startedText(e, QStringLiteral("yyyy-MM-dd HH:mm"), false),
             e.deviceId,
             e.operatorName,
             kElapsed.arg(planned, lengthText(e.elapsedS)),
@@ -172,6 +255,15 @@ QStringList cells(const RunEntry &e) {
             QString::number(e.moves),
             verdictTextOfWord(e.verdict),
             e.report};
+}
+
+QStringList unusedLines(const std::vector<RunEntry> &entries) {
+    QStringList lines;
+    for (const RunEntry &e : entries) {
+        if (!e.readable)
+            lines << QDir::toNativeSeparators(e.path) + QStringLiteral(": ") + e.error;
+    }
+    return lines;
 }
 
 QString line(const RunEntry &e) {
@@ -222,10 +314,7 @@ QByteArray trendCsv(const std::vector<RunEntry> &entries) {
                              QStringLiteral("median_max_s"), QStringLiteral("p99_max_s")};
     QList<QStringList> rows;
     for (const RunEntry *e : runs) {
-        const QString started =
-            e->startedMs
-                ? QDateTime::fromMSecsSinceEpoch(e->startedMs).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
-                : QString();
+        const QString started = startedText(*e, QStringLiteral("yyyy-MM-ddTHH:mm:ss"), true);
         for (const RowPoint &p : e->rows)
             rows.append({started, e->log, e->deviceId, p.name, numberText(p.medianS), numberText(p.p99S),
                          numberText(p.medianMaxS), numberText(p.p99MaxS)});

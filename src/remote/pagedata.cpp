@@ -59,6 +59,8 @@ PageFacts pageFacts(const run::RunState &run, qint64 counterMs) {
     f.deviceId = run.facts().deviceId;
     f.operatorName = run.facts().operatorName;
     f.verdict = QString::fromLatin1(run::verdictWord(run.judged().verdict));
+    if (run.criteria().given)
+        f.verdictText = run::verdictLine(run.criteria(), run.judged());
     return f;
 }
 
@@ -95,6 +97,7 @@ QByteArray statusJson(const RunSnapshot &s, const PageFacts &f) {
     o[QStringLiteral("last_alarm")] = textOrNull(f.lastAlarm);
     o[QStringLiteral("outages")] = QJsonArray::fromStringList(f.outages);
     o[QStringLiteral("verdict")] = f.verdict;
+    o[QStringLiteral("verdict_text")] = f.verdictText;
     o[QStringLiteral("sp_version")] = s.spVersion;
     o[QStringLiteral("bp_version")] = s.bpVersion;
     o[QStringLiteral("sp_state")] = s.spState;

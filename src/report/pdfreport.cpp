@@ -576,7 +576,7 @@ void writeHeading(Pages &pages, const ReportInput &in) {
     }
     pages.skip(6);
     const run::Verdict v = in.judged->verdict;
-    pages.paragraph(kVerdict + QStringLiteral(": ") + run::verdictLine(*in.criteria, v), 15, true);
+    pages.paragraph(kVerdict + QStringLiteral(": ") + run::verdictLine(*in.criteria, *in.judged), 15, true);
     if (v == run::Verdict::Fail)
         pages.paragraph(kFailingRows + QStringLiteral(": ") + in.judged->failing().join(QStringLiteral(", ")),
                         kBodyPt);
@@ -699,16 +699,16 @@ void writeCriteria(Pages &pages, const ReportInput &in) {
     pages.field(kDefaultLimits, run::limitsText(c.defaults));
     for (const auto &[name, limits] : c.moves)
         pages.field(name, run::limitsText(limits));
-    const run::Verdict v = in.judged->verdict;
     pages.skip(4);
-    pages.paragraph(kVerdict + QStringLiteral(": ") + run::verdictLine(c, v), kHeadPt, true);
-    // Every row with a reason: why it failed, or why it has no verdict.
+    pages.paragraph(kVerdict + QStringLiteral(": ") + run::verdictLine(c, *in.judged), kHeadPt, true);
+    // Every row with a reason: why it failed, and the limits it could not be judged by.
     for (const run::RowResult &r : in.judged->rows) {
-        if (r.judgement.reasons.empty())
-            continue;
-        pages.paragraph(r.name + QStringLiteral(": ") + r.judgement.reasonTexts().join(QStringLiteral(", ")),
-                        kBodyPt);
+        const QStringList reasons = r.judgement.reasonTexts();
+        if (!reasons.isEmpty())
+            pages.paragraph(r.name + QStringLiteral(": ") + reasons.join(QStringLiteral(", ")), kBodyPt);
     }
+    for (const QString &name : in.judged->missing)
+        pages.paragraph(name + QStringLiteral(": ") + run::missingRowText(), kBodyPt);
 }
 
 void writePlots(Pages &pages, const ReportInput &in) {

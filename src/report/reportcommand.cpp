@@ -79,6 +79,18 @@ bool readMoveTable(const QString &path, rundata::MoveTable &table, run::RunFacts
     return true;
 }
 
+int exitStatusOf(run::Verdict v) {
+    switch (v) {
+    case run::Verdict::Pass:
+        return kExitPass;
+    case run::Verdict::Fail:
+        return kExitFail;
+    case run::Verdict::None:
+        break;
+    }
+    return kExitNoVerdict;
+}
+
 QString recordPathForPdf(const QString &pdfPath) {
     const QFileInfo info(pdfPath);
     const QString base = info.suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) == 0
@@ -134,6 +146,8 @@ int runReportCommand(const ReportCommand &cmd, const std::function<void(const QS
     }
     if (!cmd.operatorName.isEmpty())
         facts.operatorName = cmd.operatorName;
+    if (!cmd.deviceId.isEmpty())
+        facts.deviceId = cmd.deviceId;
     facts.morvikVersion = QStringLiteral(MORVIK_VERSION);
     rundata::MoveTable table;
     double originMs = 0;
@@ -162,7 +176,7 @@ int runReportCommand(const ReportCommand &cmd, const std::function<void(const QS
         complaint(error);
         return kExitUnusable;
     }
-    return judged.verdict == run::Verdict::Fail ? kExitFail : kExitPass;
+    return exitStatusOf(judged.verdict);
 }
 
 } // namespace report

@@ -1,4 +1,5 @@
-// `morvik --report FILE.csv [--criteria C.json] [--compare OTHER.csv] [--operator NAME] -o OUT.pdf`:
+// `morvik --report FILE.csv [--criteria C.json] [--compare OTHER.csv] [--operator NAME] [--device-id ID]
+// -o OUT.pdf`:
 // the report and
 // run record of a move file, written with no window, for a factory script to judge a run by the
 // exit status. Needs a QGuiApplication (fonts), which may run on the offscreen platform.
@@ -22,16 +23,21 @@ struct ReportCommand {
     QString compareFile;  // empty: no comparison
     QString output;       // the PDF; the record goes beside it with ".json"
     QString operatorName; // who ran the test ("작업자"), when given
+    QString deviceId;     // the unit tested ("장치 번호"), when given: over the record's
     // Criteria already read (a window's): judged by these, and criteriaFile only named.
     std::optional<run::Criteria> criteria;
     // What writes the files (writeReportFiles unless given).
     ReportWriter writeFiles;
 };
 
-// The exit statuses.
-constexpr int kExitPass = 0; // 합격, or no verdict
-constexpr int kExitFail = 1; // 불합격
-constexpr int kExitUnusable = 2;
+// The exit statuses: a script reads only 0 as 합격.
+constexpr int kExitPass = 0;      // 합격
+constexpr int kExitFail = 1;      // 불합격
+constexpr int kExitUnusable = 2;  // a file could not be used, nothing judged
+constexpr int kExitNoVerdict = 3; // 판정 없음: no criteria, nothing judged, or a limit not judged
+
+// The exit status of a written report with this verdict.
+int exitStatusOf(run::Verdict v);
 
 // Writes the report; complaint gets one line naming the file that could not be used and why.
 int runReportCommand(const ReportCommand &cmd, const std::function<void(const QString &)> &complaint);

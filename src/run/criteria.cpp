@@ -39,13 +39,18 @@ const QString kTimeouts = QStringLiteral("타임아웃");
 const QString kAlarms = QStringLiteral("알람");
 const QString kDrift = QStringLiteral("변화");
 const QString kOverSeconds = QStringLiteral("%1 %2초, 기준 %3초 (%4초 초과)");
-const QString kNoTravel = QStringLiteral("%1 기준 %2초: 완료된 이동이 없습니다");
-const QString kNoDone = QStringLiteral("완료된 이동이 없어 판정하지 않았습니다");
+const QString kNoneDone = QStringLiteral("완료 0회");
+const QString kDriftTooFew = QStringLiteral("%1 기준 ±%2%: 완료 %3회로는 변화를 구할 수 없습니다 (%4회부터)");
+const QString kDriftNoBase = QStringLiteral("%1 기준 ±%2%: 처음 중앙값이 0이라 변화를 구할 수 없습니다");
+const QString kMissingRow = QStringLiteral("기준에 있는 행이 실행되지 않았습니다");
+const QString kSomeUnjudged = QStringLiteral("판정하지 못한 기준이 있습니다: %1");
+const QString kNamed = QStringLiteral("%1 (%2: %3)");
 const QString kTooFew = QStringLiteral("완료 %1회, 기준 %2회 이상");
 const QString kOverCount = QStringLiteral("%1 %2회, 기준 %3회 (%4회 초과)");
 const QString kOverDrift = QStringLiteral("%1 %2%, 기준 ±%3% (%4%p 초과)");
 const QString kNoCriteria = QStringLiteral("판정 기준이 없습니다");
-const QString kNoVerdict = QStringLiteral("판정 없음 (%1)");
+const QString kNoVerdictWord = QStringLiteral("판정 없음");
+const QString kNoVerdict = kNoVerdictWord + QStringLiteral(" (%1)");
 const QString kNoLimits = QStringLiteral("한도 없음");
 const QString kNothingJudged = QStringLiteral("판정할 이동이 없습니다");
 
@@ -346,48 +351,48 @@ QString verdictText(Verdict v) {
 
 QStringList RowJudgement::reasonTexts() const {
     QStringList texts;
-    for (const Reason &r : reasons)
-        texts << r.text;
+    for (const std::vector<Reason> *list : {&reasons, &unjudged})
+        for (const Reason &r : *list)
+            texts << r.text;
     return texts;
 }
 
 RowJudgement judgeRow(const Limits &limits, const rundata::RowFigures &figures, quint64 timeouts,
                       quint64 alarms) {
     RowJudgement j;
-    bool applied = false;
-    auto fail = [&j](const QLatin1String &key, double limit, std::optional<double> value,
+    if (limits.empty())
+        return j;
+    auto fail = [&j](const QString &key, std::optional<double> limit, std::optional<double> value,
                      const QString &text) {
         j.verdict = Verdict::Fail;
         j.reasons.push_back(Reason{key, limit, value, text});
     };
     const rundata::Summary &t = figures.travel;
-    if (limits.movesMin) {
-        applied = true;
-        if (double(t.count) < *limits.movesMin)
+    if (t.count == 0) {
+        // Moves and not one completed: nothing shows that any travel limit was kept.
+        fail(QStringLiteral("done"), std::nullopt, 0.0, kNoneDone);
+    } else {
+        if (limits.movesMin && double(t.count) < *limits.movesMin)
             fail(kMovesMin, *limits.movesMin, double(t.count),
                  kTooFew.arg(t.count).arg(limitText(*limits.movesMin)));
-    }
-    const struct {
-        const QString &name;
-        QLatin1String key;
-        const std::optional<double> &limit;
-        double value;
-    } travel[] = {{kMedian, kMedianMax, limits.medianMaxS, t.median}, {kP99, kP99Max, limits.p99MaxS, t.p99}};
-    for (const auto &x : travel) {
-        if (!x.limit)
-            continue;
-        applied = true;
-        if (t.count == 0) {
-            fail(x.key, *x.limit, std::nullopt, kNoTravel.arg(x.name, limitText(*x.limit)));
-            continue;
+        const struct {
+            const QString &name;
+            QLatin1String key;
+            const std::optional<double> &limit;
+            double value;
+        } travel[] = {{kMedian, kMedianMax, limits.medianMaxS, t.median},
+                      {kP99, kP99Max, limits.p99MaxS, t.p99}};
+        for (const auto &x : travel) {
+            if (!x.limit)
+                continue;
+            // Exact: the figure's half milliseconds against the limit's.
+            const qint64 halves = rundata::toHalfMilliseconds(x.value);
+            const double over = double(halves) - limitHalves(*x.limit);
+            if (over > 0)
+                fail(x.key, *x.limit, double(halves) / 2000.0,
+                     kOverSeconds.arg(x.name, rundata::travelText(double(halves) / 2000.0), limitText(*x.limit),
+                                      rundata::travelText(over / 2000.0)));
         }
-        // Exact: the figure's half milliseconds against the limit's.
-        const qint64 halves = rundata::toHalfMilliseconds(x.value);
-        const double over = double(halves) - limitHalves(*x.limit);
-        if (over > 0)
-            fail(x.key, *x.limit, double(halves) / 2000.0,
-                 kOverSeconds.arg(x.name, rundata::travelText(double(halves) / 2000.0), limitText(*x.limit),
-                                  rundata::travelText(over / 2000.0)));
     }
     const struct {
         const QString &name;
@@ -397,48 +402,68 @@ RowJudgement judgeRow(const Limits &limits, const rundata::RowFigures &figures, 
     } counts[] = {{kTimeouts, kTimeoutsMax, limits.timeoutsMax, timeouts},
                   {kAlarms, kAlarmsMax, limits.alarmsMax, alarms}};
     for (const auto &x : counts) {
-        if (!x.limit)
-            continue;
-        applied = true;
-        if (double(x.value) > *x.limit)
+        if (x.limit && double(x.value) > *x.limit)
             fail(x.key, *x.limit, double(x.value),
                  kOverCount.arg(x.name, QString::number(x.value), limitText(*x.limit),
                                 QString::number(x.value - quint64(*x.limit))));
     }
-    if (limits.driftMaxPct && figures.drift) {
-        applied = true;
-        const double d = shown(*figures.drift, 1);
-        if (std::abs(d) > *limits.driftMaxPct)
-            fail(kDriftMax, *limits.driftMaxPct, d,
-                 kOverDrift.arg(kDrift, QString::number(d, 'f', 1), limitText(*limits.driftMaxPct),
-                                QString::number(std::abs(d) - *limits.driftMaxPct, 'f', 1)));
+    if (limits.driftMaxPct && t.count > 0) {
+        if (figures.drift) {
+            const double d = shown(*figures.drift, 1);
+            if (std::abs(d) > *limits.driftMaxPct)
+                fail(kDriftMax, *limits.driftMaxPct, d,
+                     kOverDrift.arg(kDrift, QString::number(d, 'f', 1), limitText(*limits.driftMaxPct),
+                                    QString::number(std::abs(d) - *limits.driftMaxPct, 'f', 1)));
+        } else {
+            const QString why = t.count < rundata::kDriftMinimum
+                                    ? kDriftTooFew.arg(kDrift, limitText(*limits.driftMaxPct))
+                                          .arg(t.count)
+                                          .arg(rundata::kDriftMinimum)
+                                    : kDriftNoBase.arg(kDrift, limitText(*limits.driftMaxPct));
+            j.unjudged.push_back(Reason{kDriftMax, *limits.driftMaxPct, std::nullopt, why});
+        }
     }
-    if (applied && j.verdict == Verdict::None) {
-        // Limits kept by a row that completed nothing show nothing about its travel.
-        if (t.count == 0)
-            j.reasons.push_back(Reason{QStringLiteral("done"), std::nullopt, 0.0, kNoDone});
-        else
-            j.verdict = Verdict::Pass;
-    }
+    if (j.verdict == Verdict::None && j.unjudged.empty())
+        j.verdict = Verdict::Pass;
     return j;
 }
 
-Verdict runVerdict(const Criteria &c, const std::vector<RowJudgement> &rows) {
+Verdict runVerdict(const Criteria &c, const std::vector<RowJudgement> &rows, const QStringList &missing) {
     if (!c.given)
         return Verdict::None;
-    bool judged = false;
+    bool judged = false, open = false;
     for (const RowJudgement &r : rows) {
         if (r.verdict == Verdict::Fail)
             return Verdict::Fail;
         judged = judged || r.verdict == Verdict::Pass;
+        open = open || !r.unjudged.empty();
     }
-    return judged ? Verdict::Pass : Verdict::None;
+    if (!missing.isEmpty())
+        return Verdict::Fail;
+    return judged && !open ? Verdict::Pass : Verdict::None;
 }
 
-QString verdictLine(const Criteria &c, Verdict v) {
-    if (v != Verdict::None)
-        return verdictText(v);
-    return kNoVerdict.arg(c.given ? kNothingJudged : kNoCriteria);
+QString rowVerdictText(const RowJudgement &j) {
+    return j.verdict == Verdict::None && !j.unjudged.empty() ? kNoVerdictWord : verdictText(j.verdict);
+}
+
+QString missingRowText() {
+    return kMissingRow;
+}
+
+QString verdictLine(const Criteria &c, Verdict v, const QStringList &missing, const QStringList &unjudged) {
+    const QString names = QStringLiteral(", ");
+    switch (v) {
+    case Verdict::Pass:
+        return kPass;
+    case Verdict::Fail:
+        return missing.isEmpty() ? kFail : kNamed.arg(kFail, kMissingRow, missing.join(names));
+    case Verdict::None:
+        break;
+    }
+    if (!c.given)
+        return kNoVerdict.arg(kNoCriteria);
+    return kNoVerdict.arg(unjudged.isEmpty() ? kNothingJudged : kSomeUnjudged.arg(unjudged.join(names)));
 }
 
 } // namespace run

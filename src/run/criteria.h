@@ -77,9 +77,9 @@ const char *verdictWord(Verdict v);
 // "합격", "불합격", or empty for no verdict: as the window and the report show it.
 QString verdictText(Verdict v);
 
-// Why a row failed, or why it has no verdict: the limit's key ("median_max_s"; "done" for a row
-// left unjudged for want of a completed move), the limit and the row's figure (empty where there
-// is none) and one Korean line that says it all ("중앙값 1.610초, 기준 1.5초 (0.110초 초과)").
+// Why a row failed, or a limit that could not be judged on it: the limit's key ("median_max_s";
+// "done" for a row with moves and no completed one), the limit and the row's figure (empty where
+// there is none) and one Korean line that says it all ("중앙값 1.610초, 기준 1.5초 (0.110초 초과)").
 struct Reason {
     QString key;
     std::optional<double> limit;
@@ -92,25 +92,41 @@ struct Reason {
 
 struct RowJudgement {
     Verdict verdict = Verdict::None;
-    // One a broken limit, in key order; or the one reason a row has no verdict.
+    // One a broken limit, in key order.
     std::vector<Reason> reasons;
+    // The limits that apply but could not be judged on the row's figures, each with why ("변화
+    // 기준 ±10%: 완료 10회로는 변화를 구할 수 없습니다 (20회부터)"): a row that broke no limit and has
+    // one of these has no verdict.
+    std::vector<Reason> unjudged;
+    // The reasons, then the limits not judged.
     QStringList reasonTexts() const;
 };
 
 // Judges one row against its limits. Travel times are judged on their exact values, which are
 // whole milliseconds, or half of one for the median of an even count. No limit: no verdict.
-// A row with no completed move is never passed: a travel-time limit (or moves_min) fails it,
-// since nothing shows it was kept; other limits leave it without a verdict, with the reason. The
-// drift limit applies only where the row has a drift (enough moves).
+// A row with moves and no completed one fails ("완료 0회", key "done"), whatever its limits, as
+// long as one applies: nothing shows it was kept. A drift limit on a row without a drift (too few
+// moves, a first median of 0) is not judged and said so; the row then passes only by failing.
 RowJudgement judgeRow(const Limits &limits, const rundata::RowFigures &figures, quint64 timeouts,
                       quint64 alarms);
 
-// The run's verdict: none without criteria or when no row was judged, else 불합격 when a row
-// failed and 합격 otherwise.
-Verdict runVerdict(const Criteria &c, const std::vector<RowJudgement> &rows);
+// The run's verdict: none without criteria; 불합격 when a row failed or a row the criteria name
+// is missing from the run (missing); none when a row has a limit not judged or no row was judged;
+// 합격 otherwise.
+Verdict runVerdict(const Criteria &c, const std::vector<RowJudgement> &rows, const QStringList &missing = {});
+
+// A row's verdict as its cell shows it: verdictText, or "판정 없음" for a row left without one by a
+// limit not judged.
+QString rowVerdictText(const RowJudgement &j);
+
+// "기준에 있는 행이 실행되지 않았습니다": the reason of a row the criteria name that the run has not.
+QString missingRowText();
 
 // The run's verdict as the report and the window say it: "합격", "불합격", or "판정 없음" with why
-// (no criteria, or no row they judge: "판정 없음 (판정할 이동이 없습니다)").
-QString verdictLine(const Criteria &c, Verdict v);
+// (no criteria, or no row they judge: "판정 없음 (판정할 이동이 없습니다)"). With the names of the
+// rows missing from the run, "불합격 (기준에 있는 행이 실행되지 않았습니다: 모션 3-2 L)"; with those
+// of the rows that have a limit not judged, "판정 없음 (판정하지 못한 기준이 있습니다: 모션 3-2 L)".
+QString verdictLine(const Criteria &c, Verdict v, const QStringList &missing = {},
+                    const QStringList &unjudged = {});
 
 } // namespace run

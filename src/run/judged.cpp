@@ -1,6 +1,7 @@
 #include "run/judged.h"
 
 #include <QJsonArray>
+#include <QSet>
 
 #include <algorithm>
 #include <cmath>
@@ -13,7 +14,20 @@ QStringList Judged::failing() const {
         if (r.judgement.verdict == Verdict::Fail)
             names << r.name;
     }
+    return names + missing;
+}
+
+QStringList Judged::unjudged() const {
+    QStringList names;
+    for (const RowResult &r : rows) {
+        if (!r.judgement.unjudged.empty())
+            names << r.name;
+    }
     return names;
+}
+
+QString verdictLine(const Criteria &criteria, const Judged &judged) {
+    return verdictLine(criteria, judged.verdict, judged.missing, judged.unjudged());
 }
 
 void judgeTable(const rundata::MoveTable &table, const Criteria &criteria, Judged &judged) {
@@ -35,7 +49,15 @@ void judgeTable(const rundata::MoveTable &table, const Criteria &criteria, Judge
         }
         judgements.push_back(r.judgement);
     }
-    judged.verdict = runVerdict(criteria, judgements);
+    QSet<QString> names;
+    for (const RowResult &r : judged.rows)
+        names.insert(r.name);
+    judged.missing.clear();
+    for (const auto &[name, limits] : criteria.moves) {
+        if (!names.contains(name))
+            judged.missing << name;
+    }
+    judged.verdict = runVerdict(criteria, judgements, judged.missing);
 
     // The forecasts look at every point of a row: worked out again only once the run has gone on
     // a while since.
@@ -88,10 +110,10 @@ QJsonValue travelJson(double seconds) {
     return rundata::travelText(seconds).toDouble();
 }
 
-QJsonArray reasonsJson(const RowJudgement &j) {
+QJsonArray reasonsJson(const std::vector<Reason> &reasons) {
     const auto exact = [](const std::optional<double> &v) { return v ? QJsonValue(*v) : QJsonValue(); };
     QJsonArray out;
-    for (const Reason &r : j.reasons)
+    for (const Reason &r : reasons)
         out.append(QJsonObject{{QStringLiteral("key"), r.key},
                                {QStringLiteral("limit"), exact(r.limit)},
                                {QStringLiteral("value"), exact(r.value)},
@@ -116,7 +138,9 @@ QJsonObject rowJson(const RowResult &r) {
                     {QStringLiteral("alarms"), double(r.alarms)},
                     {QStringLiteral("drift_pct"), optionalJsonNumber(r.figures.drift, 1)},
                     {QStringLiteral("verdict"), QLatin1String(verdictWord(r.judgement.verdict))},
-                    {QStringLiteral("reasons"), reasonsJson(r.judgement)}};
+                    {QStringLiteral("verdict_text"), rowVerdictText(r.judgement)},
+                    {QStringLiteral("reasons"), reasonsJson(r.judgement.reasons)},
+                    {QStringLiteral("unjudged"), reasonsJson(r.judgement.unjudged)}};
     forecast::insertForecastFields(row, r.forecast);
     return row;
 }

@@ -36,9 +36,18 @@ struct Judged {
     // latest move's run time when they last were, and how many times they were (0: never).
     std::optional<double> forecastAt;
     quint64 forecastRound = 0;
-    // Rows that failed, in table order.
+    // The rows the criteria name that the table has not (never ran, or a name that matches no
+    // row), by name: each fails the run.
+    QStringList missing;
+    // Rows that failed, in table order, then the missing ones.
     QStringList failing() const;
+    // Rows with a limit that could not be judged, in table order.
+    QStringList unjudged() const;
 };
+
+// The run's verdict as the window and the report say it, with the rows that make it so
+// (verdictLine).
+QString verdictLine(const Criteria &criteria, const Judged &judged);
 
 // Every row of the table judged by the criteria (each by judgeRow), with its forecast, and the
 // run's verdict.
@@ -62,10 +71,11 @@ QJsonValue optionalJsonNumber(const std::optional<double> &v, int decimals);
 QJsonValue travelJson(double seconds);
 // A row's reasons for a quality system: [{"key", "limit", "value", "text"}], limit and value
 // null where there is none.
-QJsonArray reasonsJson(const RowJudgement &j);
+QJsonArray reasonsJson(const std::vector<Reason> &reasons);
 // One judged row, as the run record and the status page write it: name, count, done, min_s,
 // median_s, p99_s, max_s, mean_s, stdev_s (null without a completed move), timeouts, alarms,
-// drift_pct (null without a drift), verdict, reasons (reasonsJson) and the forecast's fields.
+// drift_pct (null without a drift), verdict, verdict_text (rowVerdictText), reasons (reasonsJson),
+// unjudged (the limits not judged, as reasonsJson) and the forecast's fields.
 QJsonObject rowJson(const RowResult &r);
 
 } // namespace run

@@ -149,6 +149,7 @@ QString testTitle(const TestRun &t) {
 QByteArray runRecordJson(const RunFacts &facts, const Judged &judged, const Criteria &criteria,
                          const std::vector<RowComparison> *comparison) {
     QJsonObject o;
+    o.insert(QStringLiteral("format"), kRecordFormat);
     o.insert(QStringLiteral("log"), facts.log);
     o.insert(QStringLiteral("device_id"), facts.deviceId);
     o.insert(QStringLiteral("operator"), facts.operatorName);
@@ -230,6 +231,7 @@ QByteArray runRecordJson(const RunFacts &facts, const Judged &judged, const Crit
     o.insert(QStringLiteral("criteria_sha256"),
              criteria.given ? QJsonValue(criteria.sha256) : QJsonValue(QJsonValue::Null));
     o.insert(QStringLiteral("verdict"), QLatin1String(verdictWord(judged.verdict)));
+    o.insert(QStringLiteral("missing_rows"), QJsonArray::fromStringList(judged.missing));
     QJsonArray unreadable;
     for (quint64 n : facts.unreadableLines)
         unreadable.append(double(n));

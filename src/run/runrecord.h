@@ -35,6 +35,10 @@ QString testKindText(TestRun::Kind k);
 // 종료" (from its panel text "Self 테스트(분할) 동작 중...").
 QString testTitle(const TestRun &t);
 
+// The record's "format": raised when a field changes its meaning, so that an older program refuses
+// a newer record rather than misread it. A record without one is of format 1.
+constexpr int kRecordFormat = 1;
+
 // The record as JSON (UTF-8, indented). Seconds have three decimals, percentages one. With an
 // earlier run compared, its rows go in "comparison".
 QByteArray runRecordJson(const RunFacts &facts, const Judged &judged, const Criteria &criteria,

@@ -1,5 +1,6 @@
 #include "stats/criteriadialog.h"
 
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
@@ -18,10 +19,13 @@ const QString kSave = QStringLiteral("저장...");
 const QString kOk = QStringLiteral("확인");
 const QString kCancel = QStringLiteral("취소");
 const QString kFilter = QStringLiteral("판정 기준 (*.json)");
+const QString kRowLabel = QStringLiteral("행 이름");
+const QString kAddRow = QStringLiteral("행 추가");
 const QString kHelp =
     QStringLiteral("행마다 완료 횟수의 최소(회), 중앙값·p99(초), 타임아웃·알람(회), 변화(%)의 "
                    "한도입니다. "
                    "\"default\"는 모든 행에, \"moves\"는 이름이 같은 행에 덧씌워집니다. "
+                   "\"moves\"에 적은 행이 실행에 없으면 불합격입니다. "
                    "비워 두면 판정하지 않습니다.");
 const QString kExample = QStringLiteral("{\n  \"default\": {\"median_max_s\": 1.5, \"p99_max_s\": 2.0, "
                                         "\"timeouts_max\": 0, \"alarms_max\": 0, \"drift_max_pct\": 10, "
@@ -29,7 +33,8 @@ const QString kExample = QStringLiteral("{\n  \"default\": {\"median_max_s\": 1.
                                         "  \"moves\": {\"모션 12-5 R\": {\"median_max_s\": 1.2}}\n}");
 } // namespace
 
-CriteriaDialog::CriteriaDialog(const run::Criteria &current, const QString &folder, QWidget *parent)
+CriteriaDialog::CriteriaDialog(const run::Criteria &current, const QString &folder, QWidget *parent,
+                               const QStringList &rows)
     : QDialog(parent), m_folder(folder), m_result(current) {
     setObjectName(QStringLiteral("FmCriteria"));
     setWindowTitle(kTitle);
@@ -80,6 +85,22 @@ CriteriaDialog::CriteriaDialog(const run::Criteria &current, const QString &fold
         saveFile(path);
     });
 
+    auto *rowLabel = new QLabel(kRowLabel, this);
+    m_rows = new QComboBox(this);
+    m_rows->setObjectName(QStringLiteral("Cb_CriteriaRow"));
+    m_rows->addItems(rows);
+    m_rows->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    rowLabel->setBuddy(m_rows);
+    auto *addRowButton = new QPushButton(kAddRow, this);
+    addRowButton->setObjectName(QStringLiteral("Bt_CriteriaAddRow"));
+    addRowButton->setAutoDefault(false);
+    addRowButton->setEnabled(!rows.isEmpty());
+    connect(addRowButton, &QPushButton::clicked, this, &CriteriaDialog::addRow);
+    auto *rowLine = new QHBoxLayout();
+    rowLine->addWidget(rowLabel);
+    rowLine->addWidget(m_rows, 1);
+    rowLine->addWidget(addRowButton);
+
     auto *buttons = new QHBoxLayout();
     buttons->addWidget(load);
     buttons->addWidget(save);
@@ -87,6 +108,7 @@ CriteriaDialog::CriteriaDialog(const run::Criteria &current, const QString &fold
     buttons->addWidget(box);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(help);
+    layout->addLayout(rowLine);
     layout->addWidget(m_text, 1);
     layout->addWidget(m_error);
     layout->addLayout(buttons);
@@ -137,6 +159,15 @@ bool CriteriaDialog::saveFile(const QString &path) {
     const bool ok = run::saveCriteriaFile(path, c, &error);
     showError(error);
     return ok;
+}
+
+bool CriteriaDialog::addRow() {
+    run::Criteria c;
+    if (m_rows->currentText().isEmpty() || !check(&c))
+        return false;
+    c.moves[m_rows->currentText()];
+    m_text->setPlainText(QString::fromUtf8(run::criteriaJson(c)));
+    return true;
 }
 
 void CriteriaDialog::accept() {

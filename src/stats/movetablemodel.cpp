@@ -140,7 +140,7 @@ void MoveTableModel::refresh(const run::Judged &judged) {
         s.cells[ColDrift] = f.drift ? driftText(*f.drift) : QString();
         s.keys[ColDrift] = f.drift ? *f.drift : -1e300;
         s.judgement = judgedRow.judgement;
-        s.cells[ColVerdict] = run::verdictText(s.judgement.verdict);
+        s.cells[ColVerdict] = run::rowVerdictText(s.judgement);
         // Failed rows sort first when the column is sorted the way a list of problems reads.
         s.keys[ColVerdict] = double(s.judgement.verdict == run::Verdict::Fail   ? 2
                                     : s.judgement.verdict == run::Verdict::Pass ? 1

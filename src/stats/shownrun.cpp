@@ -51,8 +51,8 @@ const run::Judged &ShownRun::judged() const {
     return m_judged;
 }
 
-run::Verdict ShownRun::runVerdict() const {
-    return m_live && !m_file ? m_live->judged().verdict : judged().verdict;
+const run::Judged &ShownRun::runJudged() const {
+    return m_live && !m_file ? m_live->judged() : judged();
 }
 
 const run::Criteria &ShownRun::criteria() const {

@@ -29,8 +29,9 @@ public:
     const rundata::MoveTable &table() const;
     // The table's rows judged (the live run's own rows where it shows the live run as it stands).
     const run::Judged &judged() const;
-    // The verdict of the whole run: the live run's, whatever "초기화" hides.
-    run::Verdict runVerdict() const;
+    // The whole run judged, and its verdict: the live run's, whatever "초기화" hides.
+    const run::Judged &runJudged() const;
+    run::Verdict runVerdict() const { return runJudged().verdict; }
     // The criteria: the live run's where there is one, else the window's own.
     const run::Criteria &criteria() const;
     // For a window of past runs: its own criteria.

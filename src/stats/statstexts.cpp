@@ -83,8 +83,8 @@ QString plotTitleText(const RunInfo &info, const rundata::MoveTable &table, doub
     return kTitle + QStringLiteral(" — ") + parts.join(kSeparator);
 }
 
-QString summaryText(const rundata::MoveTable &table, std::optional<qint64> sinceMs,
-                    const run::Criteria &criteria, run::Verdict verdict, const QString &notice) {
+QString summaryText(const rundata::MoveTable &table, std::optional<qint64> sinceMs, const run::Criteria &criteria,
+                    const run::Judged &run, const QString &notice) {
     quint64 done = 0;
     for (int i = 0; i < table.rowCount(); ++i)
         done += table.row(i).travel.size();
@@ -93,7 +93,7 @@ QString summaryText(const rundata::MoveTable &table, std::optional<qint64> since
         text.prepend(
             kSince.arg(QDateTime::fromMSecsSinceEpoch(*sinceMs).toString(QStringLiteral("HH:mm:ss"))));
     if (criteria.given)
-        text += QStringLiteral("   ") + kRunVerdict.arg(run::verdictLine(criteria, verdict));
+        text += QStringLiteral("   ") + kRunVerdict.arg(run::verdictLine(criteria, run));
     if (!notice.isEmpty())
         text += QStringLiteral("   ") + notice;
     return text;

@@ -287,11 +287,15 @@ void StatsWindow::showNotice(const QString &text) {
 }
 
 void StatsWindow::showSummary() {
-    La_StatsSummary->setText(summaryText(table(), m_shown.viewSinceMs(), criteria(), runVerdict(), m_notice));
+    La_StatsSummary->setText(
+        summaryText(table(), m_shown.viewSinceMs(), criteria(), m_shown.runJudged(), m_notice));
 }
 
 void StatsWindow::openCriteriaDialog() {
-    auto *dialog = new CriteriaDialog(criteria(), runInfo().folder, this);
+    QStringList rows;
+    for (int i = 0; i < table().rowCount(); ++i)
+        rows << table().row(i).name;
+    auto *dialog = new CriteriaDialog(criteria(), runInfo().folder, this, rows);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &QDialog::accepted, this, [this, dialog] { setCriteria(dialog->result()); });
     dialog->open();

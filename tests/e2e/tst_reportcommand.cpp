@@ -1,5 +1,5 @@
 // `morvik --report` as a factory script runs it, with no display: the exit status says the
-// verdict (0 passed or none, 1 failed) or that a file could not be used (2, with one line on
+// verdict (0 passed, 1 failed, 3 none) or that a file could not be used (2, with one line on
 // stderr naming it); the PDF and the record are written beside each other, the record beside
 // the move file lends them its facts, and --compare lays an earlier run beside. No verdict is given
 // without evidence (a file of unreadable lines is refused, criteria that judge no row give none),
@@ -119,6 +119,7 @@ private Q_SLOTS:
     void longFieldsGoOnToFurtherPagesAndNothingIsDrawnBelowOne();
     void noVerdictWithoutAJudgedRow_data();
     void noVerdictWithoutAJudgedRow();
+    void theRecordsRowNamesAreTheOnesTheCriteriaTake();
     void anOutputThatIsAnInputIsRefusedAndNothingIsWritten_data();
     void anOutputThatIsAnInputIsRefusedAndNothingIsWritten();
     void aFailedWriteLeavesTheOldFilesAsTheyWere();
@@ -151,6 +152,11 @@ void TestReportCommand::initTestCase() {
             resaved += line.left(19) + line.mid(23) + '\n';
     }
     QVERIFY(writeFile(m_dir.filePath(QStringLiteral("resaved.csv")), resaved));
+    QVERIFY(writeFile(m_dir.filePath(QStringLiteral("missing.json")),
+                      R"({"default": {"median_max_s": 2}, "moves": {"모션 3-2 L": {"moves_min": 100}}})"));
+    QVERIFY(writeFile(m_dir.filePath(QStringLiteral("drift.json")), R"({"default": {"drift_max_pct": 50}})"));
+    QVERIFY(writeFile(m_dir.filePath(QStringLiteral("short.csv")),
+                      moveFile(1.0).split('\n').mid(0, 11).join('\n') + '\n'));
     QVERIFY(writeFile(m_dir.filePath(QStringLiteral("twice.json")),
                       R"({"default":{"median_max_s":0.1},"default":{}})"));
 }
@@ -168,8 +174,14 @@ void TestReportCommand::exitStatusSaysTheVerdictOrWhichFileCannotBeUsed_data() {
                                                  << "";
     QTest::newRow("over a row's limit: failed") << (QStringList{run} + criteria("strict.json")) << 1 << "fail"
                                                 << "";
-    QTest::newRow("no criteria: no verdict") << QStringList{run} << 0 << "none"
+    QTest::newRow("no criteria: no verdict") << QStringList{run} << 3 << "none"
                                              << "";
+    QTest::newRow("a row the criteria name never ran: failed")
+        << (QStringList{run} + criteria("missing.json")) << 1 << "fail"
+        << "";
+    QTest::newRow("a drift limit on rows of 5 moves: no verdict")
+        << (QStringList{QStringLiteral("short.csv")} + criteria("drift.json")) << 3 << "none"
+        << "";
     QTest::newRow("a move file that is not there") << QStringList{QStringLiteral("gone.csv")} << 2 << ""
                                                    << "gone.csv";
     QTest::newRow("a file that is not a move file") << QStringList{QStringLiteral("header.csv")} << 2 << ""
@@ -238,7 +250,7 @@ void TestReportCommand::theRecordBesideTheMoveFileLendsItsFacts() {
         "tests": [{"kind": "self", "label": "Self 테스트(최대) 동작 중...", "ended_by": "alarm"}],
         "alarms": [{"code": 3, "count": 2}], "rows": []})"));
     const QString out = dir.filePath(QStringLiteral("out.pdf"));
-    QCOMPARE(runMorvik({QStringLiteral("--report"), csv, QStringLiteral("-o"), out}).status, 0);
+    QCOMPARE(runMorvik({QStringLiteral("--report"), csv, QStringLiteral("-o"), out}).status, 3);
     const QJsonObject r = readJson(dir.filePath(QStringLiteral("out.json")));
     QCOMPARE(r.value(QStringLiteral("device_id")).toString(), QStringLiteral("SN 0042"));
     QCOMPARE(r.value(QStringLiteral("tests"))[0][QStringLiteral("ended_by")].toString(),
@@ -256,7 +268,7 @@ void TestReportCommand::anEarlierRunIsLaidBeside() {
     const Result r = runMorvik({QStringLiteral("--report"), m_dir.filePath(QStringLiteral("slow.csv")),
                                 QStringLiteral("--compare"), m_dir.filePath(QStringLiteral("run.csv")),
                                 QStringLiteral("-o"), out});
-    QCOMPARE(r.status, 0);
+    QCOMPARE(r.status, 3);
     const QString text = pdfText(out);
     QVERIFY2(text.contains(QStringLiteral("비교: 기준 run.csv, 이번 slow.csv")), qPrintable(text.left(3000)));
     // Every move took half as long again.
@@ -279,8 +291,9 @@ void TestReportCommand::aMoveFileAloneSaysSoAndWhatItCannotKnow() {
     const QString out = m_dir.filePath(QStringLiteral("alone.pdf"));
     const Result r =
         runMorvik({QStringLiteral("--report"), m_dir.filePath(QStringLiteral("run.csv")),
-                   QStringLiteral("--operator"), QStringLiteral("김 반장"), QStringLiteral("-o"), out});
-    QCOMPARE(r.status, 0);
+                   QStringLiteral("--operator"), QStringLiteral("김 반장"), QStringLiteral("--device-id"),
+                   QStringLiteral("PMD-7"), QStringLiteral("-o"), out});
+    QCOMPARE(r.status, 3);
     const QString text = pdfText(out);
     const QString first = text.section(QLatin1Char('\n'), 1, 1).trimmed();
     QCOMPARE(first, QStringLiteral(
@@ -291,8 +304,9 @@ void TestReportCommand::aMoveFileAloneSaysSoAndWhatItCannotKnow() {
         QVERIFY2(text.contains(QRegularExpression(unknown + QStringLiteral("\\s+알 수 없음"))),
                  qPrintable(unknown));
     // What the file does show: moves by source, the first and last move.
-    for (const QString &shown : {QStringLiteral("Self 테스트 40회"), QStringLiteral("첫 이동"),
-                                 QStringLiteral("마지막 이동"), QStringLiteral("김 반장")})
+    for (const QString &shown :
+         {QStringLiteral("Self 테스트 40회"), QStringLiteral("첫 이동"), QStringLiteral("마지막 이동"),
+          QStringLiteral("김 반장"), QStringLiteral("PMD-7")})
         QVERIFY2(text.contains(shown), qPrintable(shown));
     for (const QString &untrue : {QStringLiteral("자동 테스트가 없었습니다"), QStringLiteral("☐ 알람 무시"),
                                   QStringLiteral("0:00:00"), QStringLiteral("실행 시간")})
@@ -301,6 +315,7 @@ void TestReportCommand::aMoveFileAloneSaysSoAndWhatItCannotKnow() {
     QVERIFY(text.contains(QStringLiteral("시각")));
     const QJsonObject record = readJson(m_dir.filePath(QStringLiteral("alone.json")));
     QCOMPARE(record.value(QStringLiteral("operator")).toString(), QStringLiteral("김 반장"));
+    QCOMPARE(record.value(QStringLiteral("device_id")).toString(), QStringLiteral("PMD-7"));
     QVERIFY(record.value(QStringLiteral("cycles")).isNull());
     QVERIFY(!record.value(QStringLiteral("morvik_version")).toString().isEmpty());
 }
@@ -314,7 +329,7 @@ void TestReportCommand::longFieldsGoOnToFurtherPagesAndNothingIsDrawnBelowOne() 
     const QString csv = dir.filePath(QStringLiteral("noisy.csv"));
     QVERIFY(writeFile(csv, bytes));
     const QString out = dir.filePath(QStringLiteral("noisy.pdf"));
-    QCOMPARE(runMorvik({QStringLiteral("--report"), csv, QStringLiteral("-o"), out}).status, 0);
+    QCOMPARE(runMorvik({QStringLiteral("--report"), csv, QStringLiteral("-o"), out}).status, 3);
     const QString text = pdfText(out);
     QVERIFY2(text.contains(QStringLiteral("6041")), "the last unreadable line's number");
     QVERIFY(text.count(QLatin1Char('\f')) >= 3);
@@ -340,15 +355,27 @@ void TestReportCommand::noVerdictWithoutAJudgedRow_data() {
     QTest::addColumn<QByteArray>("criteria");
     QTest::addColumn<QString>("verdict");
     QTest::addColumn<int>("status");
-    QTest::newRow("empty criteria judge nothing") << moveFile(1.0) << QByteArray("{}") << "none" << 0;
-    QTest::newRow("a count limit on rows that never completed a move")
-        << notSentFile() << QByteArray(R"({"default":{"timeouts_max":0}})") << "none" << 0;
+    QTest::addColumn<QString>("why"); // in the PDF
+    QTest::newRow("empty criteria judge nothing")
+        << moveFile(1.0) << QByteArray("{}") << "none" << 3 << "판정: 판정 없음 (판정할 이동이 없습니다)";
+    QTest::newRow("a count limit on rows that never completed a move fails")
+        << notSentFile() << QByteArray(R"({"default":{"timeouts_max":0}})") << "fail" << 1
+        << "1원점: 완료 0회";
     QTest::newRow("a travel limit on rows that never completed a move fails")
-        << notSentFile() << QByteArray(R"({"default":{"median_max_s":5}})") << "fail" << 1;
+        << notSentFile() << QByteArray(R"({"default":{"median_max_s":5}})") << "fail" << 1
+        << "1원점: 완료 0회";
     QTest::newRow("too few moves for moves_min fail")
-        << moveFile(1.0) << QByteArray(R"({"default":{"moves_min":21}})") << "fail" << 1;
+        << moveFile(1.0) << QByteArray(R"({"default":{"moves_min":21}})") << "fail" << 1
+        << "1원점: 완료 20회, 기준 21회 이상";
     QTest::newRow("enough moves pass")
-        << moveFile(1.0) << QByteArray(R"({"default":{"moves_min":20}})") << "pass" << 0;
+        << moveFile(1.0) << QByteArray(R"({"default":{"moves_min":20}})") << "pass" << 0 << "판정: 합격";
+    QTest::newRow("a drift limit not judged on any row: none, with the rows and why")
+        << moveFile(1.0).split('\n').mid(0, 11).join('\n') + '\n'
+        << QByteArray(R"({"default":{"median_max_s":5,"drift_max_pct":50}})") << "none" << 3
+        << "판정: 판정 없음 (판정하지 못한 기준이 있습니다: 1원점, 1원점 발란스)";
+    QTest::newRow("a row named in the criteria that never ran fails, named")
+        << moveFile(1.0) << QByteArray(R"({"default":{"median_max_s":5},"moves":{"모션 3-2 L":{}}})")
+        << "fail" << 1 << "판정: 불합격 (기준에 있는 행이 실행되지 않았습니다: 모션 3-2 L)";
 }
 
 void TestReportCommand::noVerdictWithoutAJudgedRow() {
@@ -368,8 +395,38 @@ void TestReportCommand::noVerdictWithoutAJudgedRow() {
     const QJsonObject record = readJson(dir.filePath(QStringLiteral("out.json")));
     QCOMPARE(record.value(QStringLiteral("verdict")).toString(), verdict);
     const QString text = pdfText(out);
-    QCOMPARE(text.contains(QStringLiteral("판정할 이동이 없습니다")), verdict == QLatin1String("none"));
+    QFETCH(QString, why);
+    QVERIFY2(text.simplified().contains(why), qPrintable(text.left(3000)));
     QVERIFY(!text.contains(QStringLiteral("판정: 합격")) || verdict == QLatin1String("pass"));
+}
+
+// A criteria file written with the row names of a run's record names every row of that run: the
+// record (and the PDF) write a row's name as the criteria read it.
+void TestReportCommand::theRecordsRowNamesAreTheOnesTheCriteriaTake() {
+    QTemporaryDir dir;
+    const QString csv = dir.filePath(QStringLiteral("run.csv"));
+    QVERIFY(writeFile(csv, moveFile(1.0)));
+    const QString out = dir.filePath(QStringLiteral("first.pdf"));
+    QCOMPARE(runMorvik({QStringLiteral("--report"), csv, QStringLiteral("-o"), out}).status, 3);
+    QJsonObject moves;
+    const QString text = pdfText(out);
+    for (const QJsonValue &row :
+         readJson(dir.filePath(QStringLiteral("first.json")))[QStringLiteral("rows")].toArray()) {
+        moves.insert(row[QStringLiteral("name")].toString(),
+                     QJsonObject{{QStringLiteral("median_max_s"), 5}});
+        QVERIFY(text.contains(row[QStringLiteral("name")].toString()));
+    }
+    QCOMPARE(moves.size(), 2);
+    const QString limits = dir.filePath(QStringLiteral("limits.json"));
+    QVERIFY(writeFile(limits, QJsonDocument(QJsonObject{{QStringLiteral("moves"), moves}}).toJson()));
+    const QString again = dir.filePath(QStringLiteral("again.pdf"));
+    QCOMPARE(runMorvik({QStringLiteral("--report"), csv, QStringLiteral("--criteria"), limits,
+                        QStringLiteral("-o"), again})
+                 .status,
+             0);
+    const QJsonObject record = readJson(dir.filePath(QStringLiteral("again.json")));
+    QCOMPARE(record.value(QStringLiteral("missing_rows")).toArray(), QJsonArray());
+    QCOMPARE(record.value(QStringLiteral("verdict")).toString(), QStringLiteral("pass"));
 }
 
 void TestReportCommand::anOutputThatIsAnInputIsRefusedAndNothingIsWritten_data() {

@@ -59,14 +59,15 @@ if(NOT CMAKE_HOST_WIN32)
     expect(2 "^$" "${one_line}" --criteria)
     expect(1 "^$" "^morvik: [^\n]*display[^\n]*\n$" --criteria "${dir}/good.json")
 
-    # A device's history as CSV, with no window: a unit's runs only, a broken record left out.
+    # A device's history as CSV, with no window: a unit's runs only, a broken record left out and
+    # named on stderr with why.
     set(hdir "${CMAKE_CURRENT_BINARY_DIR}/commandline-history")
     file(REMOVE_RECURSE "${hdir}")
     file(MAKE_DIRECTORY "${hdir}")
     file(WRITE "${hdir}/a.json" "{\"log\": \"M1.TXT\", \"device_id\": \"U7\", \"rows\": [{\"name\": \"1원점\", \"count\": 5, \"median_s\": 1.0, \"p99_s\": 1.25}]}")
     file(WRITE "${hdir}/b.json" "{\"log\": \"M2.TXT\", \"device_id\": \"U9\", \"rows\": [{\"name\": \"2원점\", \"count\": 5, \"median_s\": 2.0, \"p99_s\": 2.5}]}")
     file(WRITE "${hdir}/c.json" "{\"log\": ")
-    expect(0 "^$" "^$" --history "${hdir}" --device-id U7 --csv "${hdir}/trend.csv")
+    expect(0 "^$" "^morvik: [^\n]*/c\\.json: JSON이 아닙니다\n$" --history "${hdir}" --device-id U7 --csv "${hdir}/trend.csv")
     file(READ "${hdir}/trend.csv" trend)
     if(NOT trend MATCHES ",M1\\.TXT,U7,1원점,1\\.000,1\\.250,," OR trend MATCHES "U9")
         message(SEND_ERROR "--history --csv wrote:\n${trend}")

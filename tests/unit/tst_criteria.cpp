@@ -2,6 +2,7 @@
 // row's limits from the default and its own entry, the file written back, a row judged on the
 // figures the table shows, and the run's verdict.
 #include "run/criteria.h"
+#include "run/judged.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -30,6 +31,10 @@ private Q_SLOTS:
     void aRowIsJudgedOnItsShownFiguresWithEachBrokenLimitAndByHowMuch();
     void theRunFailsWithAnyRowAndHasNoVerdictWithoutCriteria_data();
     void theRunFailsWithAnyRowAndHasNoVerdictWithoutCriteria();
+    void aRowTheCriteriaNameIsRequired_data();
+    void aRowTheCriteriaNameIsRequired();
+    void theVerdictLineNamesTheRowsThatMakeIt_data();
+    void theVerdictLineNamesTheRowsThatMakeIt();
     void verdictsHaveAWordAndAText();
     void aReasonCarriesItsKeyLimitAndValue();
     void aLoadedFileIsNamedWithItsChecksumAndItsLimitsReadInKorean();
@@ -58,10 +63,28 @@ rundata::RowFigures figures(std::size_t count, double median, double p99, std::o
     return f;
 }
 
-run::RowJudgement judged(Verdict v) {
+run::RowJudgement judged(Verdict v, bool unjudged = false) {
     run::RowJudgement j;
     j.verdict = v;
+    if (unjudged)
+        j.unjudged.push_back(run::Reason{QStringLiteral("drift_max_pct"), 10.0, std::nullopt, QString()});
     return j;
+}
+
+// A table of completed moves, `moves` of each row named.
+rundata::MoveTable tableOf(const QStringList &rows, int moves) {
+    rundata::MoveTable t;
+    for (const QString &name : rows) {
+        for (int i = 0; i < moves; ++i) {
+            MoveRecord r;
+            r.kind = rundata::MoveKind::Origin1;
+            r.name = name;
+            r.travelSeconds = 1.0;
+            r.sinceStartSeconds = i;
+            t.add(r);
+        }
+    }
+    return t;
 }
 
 constexpr auto none = std::nullopt;
@@ -239,21 +262,35 @@ void TestCriteria::aRowIsJudgedOnItsShownFiguresWithEachBrokenLimitAndByHowMuch_
                                                  << quint64(4) << Verdict::Pass << QStringList();
     QTest::newRow("a travel limit with no completed move fails")
         << limits(none, 2.0, none, none, none) << figures(0, 0, 0, none) << quint64(7) << quint64(0)
-        << Verdict::Fail << QStringList{"p99 기준 2초: 완료된 이동이 없습니다"};
+        << Verdict::Fail << QStringList{"완료 0회"};
+    QTest::newRow("every move timed out, within timeouts_max: fails for want of a completed move")
+        << limits(none, none, 100, none, none) << figures(0, 0, 0, none) << quint64(30) << quint64(0)
+        << Verdict::Fail << QStringList{"완료 0회"};
     QTest::newRow("fewer completed moves than moves_min fail")
         << limits(none, none, none, none, none, 100) << figures(12, 1, 1, none) << quint64(0) << quint64(0)
         << Verdict::Fail << QStringList{"완료 12회, 기준 100회 이상"};
     QTest::newRow("as many as moves_min pass") << limits(none, none, none, none, none, 100) << typical
                                                << quint64(0) << quint64(0) << Verdict::Pass << QStringList();
-    QTest::newRow("no completed move: counts kept show nothing, no verdict with the reason")
+    QTest::newRow("no completed move, counts kept: fails all the same")
         << limits(none, none, 0, 0, none) << figures(0, 0, 0, none) << quint64(0) << quint64(0)
-        << Verdict::None << QStringList{"완료된 이동이 없어 판정하지 않았습니다"};
-    QTest::newRow("no completed move and a count broken: fail")
+        << Verdict::Fail << QStringList{"완료 0회"};
+    QTest::newRow("no completed move and a count broken: both said")
         << limits(none, none, 0, none, none) << figures(0, 0, 0, none) << quint64(7) << quint64(0)
-        << Verdict::Fail << QStringList{"타임아웃 7회, 기준 0회 (7회 초과)"};
-    QTest::newRow("too few moves for a drift: its limit does not apply")
-        << limits(none, none, none, none, 10) << figures(5, 1, 1, none) << quint64(0) << quint64(0)
-        << Verdict::None << QStringList();
+        << Verdict::Fail << QStringList{"완료 0회", "타임아웃 7회, 기준 0회 (7회 초과)"};
+    QTest::newRow("too few moves for a drift: not judged, said, no verdict")
+        << limits(none, none, none, none, 10) << figures(10, 1, 1, none) << quint64(0) << quint64(0)
+        << Verdict::None << QStringList{"변화 기준 ±10%: 완료 10회로는 변화를 구할 수 없습니다 (20회부터)"};
+    QTest::newRow("a drift not judged beside a kept median: still no verdict")
+        << limits(1.5, none, none, none, 10) << figures(10, 1, 1, none) << quint64(0) << quint64(0)
+        << Verdict::None << QStringList{"변화 기준 ±10%: 완료 10회로는 변화를 구할 수 없습니다 (20회부터)"};
+    QTest::newRow("a drift not judged beside a broken median: fail, both said")
+        << limits(1.0, none, none, none, 10) << figures(10, 1.2, 1.2, none) << quint64(0) << quint64(0)
+        << Verdict::Fail
+        << QStringList{"중앙값 1.200초, 기준 1초 (0.200초 초과)",
+                       "변화 기준 ±10%: 완료 10회로는 변화를 구할 수 없습니다 (20회부터)"};
+    QTest::newRow("enough moves but a first median of 0: no drift, said")
+        << limits(none, none, none, none, 10) << figures(100, 1, 1, none) << quint64(0) << quint64(0)
+        << Verdict::None << QStringList{"변화 기준 ±10%: 처음 중앙값이 0이라 변화를 구할 수 없습니다"};
     QTest::newRow("drift over its limit as shown fails")
         << limits(none, none, none, none, 10) << figures(100, 1, 1, 10.05) << quint64(0) << quint64(0)
         << Verdict::Fail << QStringList{"변화 10.1%, 기준 ±10% (0.1%p 초과)"};
@@ -285,8 +322,12 @@ void TestCriteria::theRunFailsWithAnyRowAndHasNoVerdictWithoutCriteria_data() {
         << true << std::vector<run::RowJudgement>{} << V::None;
     QTest::newRow("criteria, no row judged: none")
         << true << std::vector<run::RowJudgement>{judged(V::None), judged(V::None)} << V::None;
-    QTest::newRow("criteria, rows passed or without verdict: pass")
+    QTest::newRow("criteria, rows passed or without limits: pass")
         << true << std::vector<run::RowJudgement>{judged(V::Pass), judged(V::None)} << V::Pass;
+    QTest::newRow("a row with a limit not judged: none, though the others passed")
+        << true << std::vector<run::RowJudgement>{judged(V::Pass), judged(V::None, true)} << V::None;
+    QTest::newRow("a failed row with a limit not judged: fail")
+        << true << std::vector<run::RowJudgement>{judged(V::Pass), judged(V::Fail, true)} << V::Fail;
     QTest::newRow("one failed row among passed ones: fail")
         << true << std::vector<run::RowJudgement>{judged(V::Pass), judged(V::Fail), judged(V::None)}
         << V::Fail;
@@ -299,6 +340,75 @@ void TestCriteria::theRunFailsWithAnyRowAndHasNoVerdictWithoutCriteria() {
     Criteria c;
     c.given = given;
     QCOMPARE(run::runVerdict(c, rows), verdict);
+}
+
+void TestCriteria::aRowTheCriteriaNameIsRequired_data() {
+    QTest::addColumn<QByteArray>("criteria");
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QStringList>("missing");
+    QTest::addColumn<Verdict>("verdict");
+    QTest::newRow("every named row ran: pass")
+        << QByteArray(R"({"moves": {"1원점": {"median_max_s": 1.5}}})") << QStringList{"1원점", "밸런스"}
+        << QStringList() << Verdict::Pass;
+    QTest::newRow("a named row that never ran fails the run passed on the others")
+        << QByteArray(R"({"default": {"median_max_s": 1.5}, "moves": {"모션 3-2 L": {"moves_min": 100}}})")
+        << QStringList{"1원점", "밸런스"} << QStringList{"모션 3-2 L"} << Verdict::Fail;
+    QTest::newRow("a typo matches no row: fails, named as written")
+        << QByteArray(R"({"moves": {"1원점": {"median_max_s": 1.5}, "1 원점": {"median_max_s": 1.5}}})")
+        << QStringList{"1원점"} << QStringList{"1 원점"} << Verdict::Fail;
+    QTest::newRow("an empty entry names its row all the same")
+        << QByteArray(R"({"default": {"median_max_s": 1.5}, "moves": {"2원점": {}}})") << QStringList{"1원점"}
+        << QStringList{"2원점"} << Verdict::Fail;
+    QTest::newRow("a run with no rows misses every named one")
+        << QByteArray(R"({"moves": {"1원점": {"median_max_s": 1.5}}})") << QStringList()
+        << QStringList{"1원점"} << Verdict::Fail;
+}
+
+void TestCriteria::aRowTheCriteriaNameIsRequired() {
+    QFETCH(QByteArray, criteria);
+    QFETCH(QStringList, rows);
+    QFETCH(QStringList, missing);
+    QFETCH(Verdict, verdict);
+    Criteria c;
+    QString error;
+    QVERIFY2(run::parseCriteria(criteria, &c, &error), qPrintable(error));
+    const run::Judged j = run::judgeTable(tableOf(rows, 30), c);
+    QCOMPARE(j.missing, missing);
+    QCOMPARE(j.verdict, verdict);
+    for (const QString &name : missing)
+        QVERIFY(j.failing().contains(name));
+}
+
+void TestCriteria::theVerdictLineNamesTheRowsThatMakeIt_data() {
+    QTest::addColumn<QByteArray>("criteria");
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<int>("moves");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("pass") << QByteArray(R"({"default": {"median_max_s": 1.5}})") << QStringList{"1원점"} << 30
+                          << QStringLiteral("합격");
+    QTest::newRow("a row that never ran")
+        << QByteArray(R"({"moves": {"모션 3-2 L": {"moves_min": 100}, "1원점": {"median_max_s": 1.5}}})")
+        << QStringList{"1원점"} << 30
+        << QStringLiteral("불합격 (기준에 있는 행이 실행되지 않았습니다: 모션 3-2 L)");
+    QTest::newRow("a drift not judged on two rows of 10 moves")
+        << QByteArray(R"({"default": {"drift_max_pct": 10}})") << QStringList{"1원점", "밸런스"} << 10
+        << QStringLiteral("판정 없음 (판정하지 못한 기준이 있습니다: 1원점, 밸런스)");
+    QTest::newRow("criteria with no limits: nothing judged")
+        << QByteArray("{}") << QStringList{"1원점"} << 30
+        << QStringLiteral("판정 없음 (판정할 이동이 없습니다)");
+    QTest::newRow("no criteria") << QByteArray() << QStringList{"1원점"} << 30
+                                 << QStringLiteral("판정 없음 (판정 기준이 없습니다)");
+}
+
+void TestCriteria::theVerdictLineNamesTheRowsThatMakeIt() {
+    QFETCH(QByteArray, criteria);
+    QFETCH(QStringList, rows);
+    QFETCH(int, moves);
+    QFETCH(QString, line);
+    Criteria c;
+    QString error;
+    QVERIFY2(criteria.isEmpty() || run::parseCriteria(criteria, &c, &error), qPrintable(error));
+    QCOMPARE(run::verdictLine(c, run::judgeTable(tableOf(rows, moves), c)), line);
 }
 
 void TestCriteria::verdictsHaveAWordAndAText() {
@@ -324,6 +434,14 @@ void TestCriteria::aReasonCarriesItsKeyLimitAndValue() {
     QCOMPARE(idle.reasons[0].key, QStringLiteral("done"));
     QVERIFY(!idle.reasons[0].limit);
     QCOMPARE(idle.reasons[0].value, std::optional<double>(0.0));
+    QCOMPARE(idle.reasons[0].text, QStringLiteral("완료 0회"));
+    const run::RowJudgement few =
+        run::judgeRow(limits(none, none, none, none, 10), figures(10, 1, 1, none), 0, 0);
+    QVERIFY(few.reasons.empty());
+    QCOMPARE(few.unjudged.size(), std::size_t(1));
+    QCOMPARE(few.unjudged[0].key, QStringLiteral("drift_max_pct"));
+    QCOMPARE(few.unjudged[0].limit, std::optional<double>(10));
+    QVERIFY(!few.unjudged[0].value);
 }
 
 void TestCriteria::aLoadedFileIsNamedWithItsChecksumAndItsLimitsReadInKorean() {

@@ -64,6 +64,14 @@ void TestPageData::factsComeFromTheRun() {
              QStringLiteral("2026-12-16 10:00:00 SP State: 알람 ") + rundata::alarmLine(55).trimmed());
     QCOMPARE(f.outages.size(), 1);
     QCOMPARE(f.verdict, QStringLiteral("fail"));
+    QCOMPARE(f.verdictText, QStringLiteral("불합격"));
+    QCOMPARE(
+        QJsonDocument::fromJson(remote::statusJson(s, f)).object()[QStringLiteral("verdict_text")].toString(),
+        QStringLiteral("불합격"));
+    // A row the criteria name that never ran: the page says so as the window does.
+    state.setCriteria(criteria(R"({"moves": {"모션 9-9 R": {"median_max_s": 1}}})"));
+    QCOMPARE(remote::pageFacts(state, 62500).verdictText,
+             QStringLiteral("불합격 (기준에 있는 행이 실행되지 않았습니다: 모션 9-9 R)"));
     // No test running: no elapsed time.
     s.test = RunSnapshot::Test::None;
     state.look(s, kStart, 70000, false);
@@ -73,9 +81,13 @@ void TestPageData::factsComeFromTheRun() {
 void TestPageData::rowsAreTheRecordsRows_data() {
     QTest::addColumn<QByteArray>("criteria");
     QTest::addColumn<QString>("verdict"); // of the first row
-    QTest::newRow("no criteria") << QByteArray() << "none";
-    QTest::newRow("passed") << QByteArray(R"({"default": {"median_max_s": 2}})") << "pass";
-    QTest::newRow("failed") << QByteArray(R"({"default": {"median_max_s": 1}})") << "fail";
+    QTest::addColumn<QString>("text");    // the same in Korean
+    QTest::newRow("no criteria") << QByteArray() << "none"
+                                 << "";
+    QTest::newRow("passed") << QByteArray(R"({"default": {"median_max_s": 2}})") << "pass"
+                            << "합격";
+    QTest::newRow("failed") << QByteArray(R"({"default": {"median_max_s": 1}})") << "fail"
+                            << "불합격";
 }
 
 void TestPageData::rowsAreTheRecordsRows() {
@@ -105,6 +117,8 @@ void TestPageData::rowsAreTheRecordsRows() {
     QCOMPARE(first[QStringLiteral("median_s")].toDouble(), 1.012);
     QVERIFY(first[QStringLiteral("drift_pct")].isDouble());
     QCOMPARE(first[QStringLiteral("verdict")].toString(), verdict);
+    QFETCH(QString, text);
+    QCOMPARE(first[QStringLiteral("verdict_text")].toString(), text);
     // A row without a completed move has no figures.
     const QJsonObject second = page[QStringLiteral("rows")].toArray().at(1).toObject();
     QVERIFY(second[QStringLiteral("median_s")].isNull());

@@ -18,12 +18,15 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimeZone>
 
 namespace {
 // A run of `device`: its record and, when withMoves, its move file of 30 moves of one motion.
 void writeRun(const QString &dir, const QString &base, const QString &device, int day, bool withMoves,
               const run::Criteria &criteria = {}) {
-    const qint64 start = QDateTime(QDate(2026, 12, day), QTime(9, 0)).toMSecsSinceEpoch();
+    // Run in Seoul, whatever the zone of the machine that reads it.
+    const qint64 start =
+        QDateTime(QDate(2026, 12, day), QTime(9, 0), QTimeZone(9 * 3600)).toMSecsSinceEpoch();
     rundata::MoveTable table;
     QByteArray csv = rundata::kCsvHeader;
     rundata::CsvLineFormatter format;
@@ -45,6 +48,7 @@ void writeRun(const QString &dir, const QString &base, const QString &device, in
     f.log = base + QStringLiteral(".TXT");
     f.deviceId = device;
     f.startedMs = start;
+    f.utcOffsetSeconds = 9 * 3600;
     const QByteArray json = run::runRecordJson(f, run::judgeTable(table, criteria), criteria);
     QFile j(dir + QLatin1Char('/') + base + QStringLiteral(".json"));
     QVERIFY(j.open(QIODevice::WriteOnly));
@@ -75,6 +79,13 @@ void TestHistoryWindow::theButtonListsTheLogFoldersRunsForTheDeviceTyped() {
     QVERIFY(broken.open(QIODevice::WriteOnly));
     broken.write("{");
     broken.close();
+    // A record of a newer format, and a second record of a run already there under another name.
+    QFile future(logs + QStringLiteral("/future.json"));
+    QVERIFY(future.open(QIODevice::WriteOnly));
+    future.write(R"({"format": 2, "log": "M261210_090000.TXT", "started": "2026-12-10T09:00:00+09:00"})");
+    future.close();
+    QVERIFY(QFile::copy(logs + QStringLiteral("/M261201_090000.json"),
+                        logs + QStringLiteral("/copy of run.json")));
 
     auto *button = f.stats->findChild<QPushButton *>(QStringLiteral("Bt_StatsHistory"));
     QVERIFY(button);
@@ -83,12 +94,23 @@ void TestHistoryWindow::theButtonListsTheLogFoldersRunsForTheDeviceTyped() {
     auto *h = f.stats->findChild<history::HistoryWindow *>();
     QVERIFY(h && h->isVisible());
     QVERIFY(h->waitForFiles());
-    QCOMPARE(h->list()->rowCount(), 4);
-    QCOMPARE(h->list()->item(0, 0)->text(), QStringLiteral("2026-12-08 09:00"));
-    QCOMPARE(h->list()->item(3, 0)->text(), QStringLiteral("broken.json"));
+    QCOMPARE(h->list()->rowCount(), 6);
+    QCOMPARE(h->list()->item(0, 0)->text(), QStringLiteral("2026-12-08 09:00 +09:00"));
+    // The records not used, each named with why.
+    const QStringList notUsed[] = {
+        {QStringLiteral("broken.json"), QStringLiteral("읽을 수 없음"), QStringLiteral("JSON이 아닙니다")},
+        {QStringLiteral("copy of run.json"), QStringLiteral("같은 실행"),
+         QStringLiteral("같은 실행의 기록이 이미 있습니다: M261201_090000.json")},
+        {QStringLiteral("future.json"), QStringLiteral("읽을 수 없음"),
+         QStringLiteral("알 수 없는 형식입니다 (format 2, 이 Morvik은 1까지 읽습니다)")}};
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(h->list()->item(3 + i, 0)->text(), notUsed[i][0]);
+        QCOMPARE(h->list()->item(3 + i, 4)->text(), notUsed[i][1]);
+        QCOMPARE(h->list()->item(3 + i, 7)->text(), notUsed[i][2]);
+    }
 
     h->setDevice(QStringLiteral("UNIT-7"));
-    QCOMPARE(h->list()->rowCount(), 3); // its two runs, and the record nobody can read
+    QCOMPARE(h->list()->rowCount(), 5); // its two runs, and the records not used
     QCOMPARE(h->list()->item(1, 1)->text(), QStringLiteral("UNIT-7"));
 
     QString error;
@@ -113,8 +135,10 @@ void TestHistoryWindow::theButtonListsTheLogFoldersRunsForTheDeviceTyped() {
     QVERIFY(t.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = t.readAll().split('\n');
     QCOMPARE(lines.size(), 4); // header, two runs of one row each, the end
-    QVERIFY(lines[1].contains("2026-12-01 09:00:00,M261201_090000.TXT,UNIT-7,\"모션(7, 7, 0, 0) R\",1.010"));
-    QVERIFY(lines[2].contains("2026-12-08 09:00:00,M261208_090000.TXT,UNIT-7,\"모션(7, 7, 0, 0) R\",1.080"));
+    QVERIFY(lines[1].contains(
+        "2026-12-01T09:00:00+09:00,M261201_090000.TXT,UNIT-7,\"모션(7, 7, 0, 0) R\",1.010"));
+    QVERIFY(lines[2].contains(
+        "2026-12-08T09:00:00+09:00,M261208_090000.TXT,UNIT-7,\"모션(7, 7, 0, 0) R\",1.080"));
 }
 
 void TestHistoryWindow::theTrendPlotShowsTheRunsChosenOrElseAllShown() {
@@ -143,7 +167,8 @@ void TestHistoryWindow::theTrendPlotShowsTheRunsChosenOrElseAllShown() {
     QCOMPARE(plot->points().size(), std::size(days));
     for (std::size_t i = 0; i < std::size(days); ++i) {
         const history::TrendPoint &p = plot->points()[i];
-        QCOMPARE(p.startedMs, QDateTime(QDate(2026, 12, days[i]), QTime(9, 0)).toMSecsSinceEpoch());
+        QCOMPARE(p.startedMs,
+                 QDateTime(QDate(2026, 12, days[i]), QTime(9, 0), QTimeZone(9 * 3600)).toMSecsSinceEpoch());
         QCOMPARE(p.row.medianS, std::optional<double>(1.0 + days[i] / 100.0));
         QCOMPARE(p.row.medianMaxS, std::optional<double>(1.35));
         QCOMPARE(p.row.p99MaxS, std::optional<double>(1.5));

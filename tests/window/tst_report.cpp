@@ -517,9 +517,12 @@ void TestReport::theWindowsRecordAndTheReportCommandAgree() {
 
     QCOMPARE(again.value(QStringLiteral("verdict")), window.value(QStringLiteral("verdict")));
     QCOMPARE(again.value(QStringLiteral("moves_by_source")), window.value(QStringLiteral("moves_by_source")));
-    QCOMPARE(rc, window.value(QStringLiteral("verdict")).toString() == QStringLiteral("fail")
-                     ? report::kExitFail
-                     : report::kExitPass);
+    QCOMPARE(rc, report::exitStatusOf(
+                     window.value(QStringLiteral("verdict")).toString() == QStringLiteral("fail")
+                         ? run::Verdict::Fail
+                     : window.value(QStringLiteral("verdict")).toString() == QStringLiteral("pass")
+                         ? run::Verdict::Pass
+                         : run::Verdict::None));
     const QJsonArray rows = window.value(QStringLiteral("rows")).toArray();
     const QJsonArray rowsAgain = again.value(QStringLiteral("rows")).toArray();
     QCOMPARE(rowsAgain.size(), rows.size());

@@ -7,9 +7,11 @@
 #include "func/func.h"
 #include "manual/movecommand.h"
 #include "rundata/csvline.h"
+#include "run/judged.h"
 #include "stats/criteriadialog.h"
 #include "stats/statswindow.h"
 
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
@@ -366,10 +368,15 @@ void TestStats::rowsAreJudgedByTheCriteriaAndTheRunHasAVerdict_data() {
         << "불합격"
         << "중앙값 1.234초, 기준 1초 (0.234초 초과)\n타임아웃 1회, 기준 0회 (1회 초과)"
         << counts + "   판정: 불합격";
-    QTest::newRow("a limit only for a row that did not run: no verdict")
+    QTest::newRow("a limit only for a row that did not run: the run fails, naming it")
         << QByteArray(R"({"moves": {"모션 12-5 R": {"median_max_s": 0.1}}})") << ""
         << ""
-        << "" << counts + "   판정: 판정 없음 (판정할 이동이 없습니다)";
+        << "" << counts + "   판정: 불합격 (기준에 있는 행이 실행되지 않았습니다: 모션 12-5 R)";
+    QTest::newRow("a drift limit on rows too short for a drift: no verdict, the rows say why")
+        << QByteArray(R"({"default": {"median_max_s": 2, "drift_max_pct": 10}})") << "판정 없음"
+        << "판정 없음"
+        << "변화 기준 ±10%: 완료 1회로는 변화를 구할 수 없습니다 (20회부터)"
+        << counts + "   판정: 판정 없음 (판정하지 못한 기준이 있습니다: 1원점, 모션(12, 12, 7, 0) R)";
 }
 
 void TestStats::rowsAreJudgedByTheCriteriaAndTheRunHasAVerdict() {
@@ -411,6 +418,25 @@ void TestStats::criteriaDialogRefusesABadTextKeepsTheCriteriaAndAppliesAGoodOne(
     QVERIFY(d->textEdit()->toPlainText().isEmpty());
     QPushButton *ok = d->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok);
     QCOMPARE(ok->text(), QStringLiteral("확인"));
+
+    // The run's rows are offered by the names the criteria take; one added is a row they name.
+    QStringList offered;
+    for (int i = 0; i < d->rowBox()->count(); ++i)
+        offered << d->rowBox()->itemText(i);
+    QCOMPARE(offered, (QStringList{QStringLiteral("1원점"), QStringLiteral("모션(12, 12, 7, 0) R")}));
+    QCOMPARE(d->findChild<QPushButton *>(QStringLiteral("Bt_CriteriaAddRow"))->text(),
+             QStringLiteral("행 추가"));
+    d->textEdit()->setPlainText(QStringLiteral(R"({"default": {"median_max_s": 2}})"));
+    d->rowBox()->setCurrentIndex(1);
+    d->findChild<QPushButton *>(QStringLiteral("Bt_CriteriaAddRow"))->click();
+    run::Criteria added;
+    QString addError;
+    QVERIFY2(run::parseCriteria(d->textEdit()->toPlainText().toUtf8(), &added, &addError),
+             qPrintable(addError));
+    QCOMPARE(added.moves.count(QStringLiteral("모션(12, 12, 7, 0) R")), std::size_t(1));
+    QCOMPARE(added.defaults.medianMaxS, std::optional<double>(2));
+    QVERIFY(run::judgeTable(s->table(), added).missing.isEmpty());
+    d->textEdit()->clear();
 
     // A bad text: the reason under it, the dialog stays, the criteria stay.
     d->textEdit()->setPlainText(QStringLiteral(R"({"default": {"p99_max_s": "2"}})"));
