@@ -214,6 +214,8 @@ void TestBinary::aKeyOfAnotherCertificateEndsTheStartInOneLine() {
     QProcess morvik;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // So that Qt has no note of its own about a missing one for the one line to be read.
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path());
     morvik.setProcessEnvironment(env);
     // No port to search: it ends before any.
     morvik.start(program, {QStringLiteral("--port"), QStringLiteral("/dev/null"), QStringLiteral("--serve"),
