@@ -79,8 +79,8 @@ public:
                              "same port to come back and go on with a running test.")),
           m_serve(QStringLiteral("serve"),
                   QStringLiteral("Serve a read-only status page on [ADDRESS:]PORT (127.0.0.1 when no address "
-                                 "is given; [::1]:PORT for IPv6). The link with its access token is printed "
-                                 "once and shown in the window."),
+                                 "is given; [::1]:PORT for IPv6). Its address is printed; the link with its "
+                                 "access token is shown in the window."),
                   QStringLiteral("[ADDRESS:]PORT")),
           m_tokenFile(QStringLiteral("serve-token-file"),
                       QStringLiteral("With --serve: keep the page's access token in FILE (made, readable by "
@@ -114,6 +114,7 @@ public:
         m_parser.addOption(m_tokenFile);
         m_parser.addOption(m_cert);
         m_parser.addOption(m_key);
+        m_parser.addOption(m_serveHost);
         m_parser.addOption(m_selfTest);
         m_parser.addOption(m_deviceId);
         m_parser.addOption(m_operator);
@@ -177,9 +178,11 @@ public:
                 return 2;
             }
         }
-        if (!m_parser.isSet(m_serve) &&
-            (m_parser.isSet(m_tokenFile) || m_parser.isSet(m_cert) || m_parser.isSet(m_key))) {
-            usageError(QStringLiteral("--serve-token-file, --serve-cert and --serve-key go with --serve."));
+        if (!m_parser.isSet(m_serve) && (m_parser.isSet(m_tokenFile) || m_parser.isSet(m_cert) ||
+                                         m_parser.isSet(m_key) || m_parser.isSet(m_serveHost))) {
+            usageError(
+                QStringLiteral("--serve-token-file, --serve-cert, --serve-key and --serve-host go with "
+                               "--serve."));
             return 2;
         }
         if (m_parser.isSet(m_cert) != m_parser.isSet(m_key)) {
@@ -245,6 +248,12 @@ public:
     QString serveKey() const {
         return m_parser.value(m_key);
     }
+    QString serveTokenFile() const {
+        return m_parser.value(m_tokenFile);
+    }
+    QStringList serveHosts() const {
+        return m_parser.values(m_serveHost);
+    }
     bool selfTest() const {
         return m_parser.isSet(m_selfTest);
     }
@@ -305,6 +314,12 @@ private:
     QByteArray m_token;
     QCommandLineOption m_cert;
     QCommandLineOption m_key;
+    QCommandLineOption m_serveHost{
+        QStringLiteral("serve-host"),
+        QStringLiteral("With --serve on an address other than this PC's own (0.0.0.0, a LAN address): "
+                       "a name the page is also asked for by (a DNS alias; repeatable). Requests for "
+                       "other names than the PC's host name and addresses are refused."),
+        QStringLiteral("NAME")};
     QCommandLineOption m_selfTest;
     QCommandLineOption m_deviceId{
         QStringLiteral("device-id"),
@@ -495,6 +510,7 @@ int main(int argc, char *argv[]) {
     if (cl.servePort() != 0) {
         remote::RemoteView *remoteView = features.remote;
         remoteView->server().setKeptToken(cl.serveToken());
+        remoteView->server().setHostNames(cl.serveHosts());
         if (!cl.serveCert().isEmpty()) {
             QString error;
             if (!remoteView->server().setTls(cl.serveCert(), cl.serveKey(), &error)) {
@@ -508,8 +524,7 @@ int main(int argc, char *argv[]) {
                      .arg(cl.servePort()));
             return 1;
         }
-        // The link with its token goes to the terminal once, and nowhere else but the window.
-        print(QStringLiteral("status page: %1\n").arg(remoteView->server().link()));
+        print(remoteView->server().announcement(cl.serveTokenFile()));
         // The token crosses the network readable by anyone on the way.
         if (!remoteView->server().secure() && !remoteView->server().address().isLoopback())
             fail(QStringLiteral("warning: the status page is served over plain HTTP on %1; anyone on the "

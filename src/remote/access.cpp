@@ -52,19 +52,46 @@ bool tokenFromFile(const QString &path, QByteArray *token, QString *error) {
     return true;
 }
 
-bool hostIsThisPc(const QByteArray &host, const QString &boundAddress, quint16 port) {
+namespace {
+// An address as a Host header writes it: an IPv6 address in brackets.
+QByteArray hostForm(const QString &address) {
+    return address.contains(QLatin1Char(':')) ? '[' + address.toLatin1() + ']' : address.toLatin1();
+}
+} // namespace
+
+bool hostIsOneOf(const QByteArray &host, const QList<QByteArray> &names, quint16 port) {
     if (host.isEmpty())
         return true;
-    // An IPv6 address is written in brackets in a Host header.
-    const QByteArray address = boundAddress.contains(QLatin1Char(':')) ? '[' + boundAddress.toLatin1() + ']'
-                                                                       : boundAddress.toLatin1();
     const QByteArray suffix = ':' + QByteArray::number(port);
-    for (const QByteArray &name : {address, QByteArray("localhost")}) {
-        if (host.compare(name + suffix, Qt::CaseInsensitive) == 0 ||
-            host.compare(name, Qt::CaseInsensitive) == 0)
+    for (const QByteArray &name : names) {
+        if (!name.isEmpty() && (host.compare(name + suffix, Qt::CaseInsensitive) == 0 ||
+                                host.compare(name, Qt::CaseInsensitive) == 0))
             return true;
     }
     return false;
+}
+
+bool hostIsThisPc(const QByteArray &host, const QString &boundAddress, quint16 port) {
+    return hostIsOneOf(host, {hostForm(boundAddress), QByteArray("localhost")}, port);
+}
+
+QList<QByteArray> benchHostNames(const QString &boundAddress, bool boundToAll, bool loopback,
+                                 const QString &hostName, const QString &domain, const QStringList &addresses,
+                                 const QStringList &given) {
+    QList<QByteArray> names{hostForm(boundAddress)};
+    if (loopback || boundToAll)
+        names.append("localhost");
+    if (boundToAll)
+        for (const QString &a : addresses)
+            names.append(hostForm(a));
+    if (!loopback && !hostName.isEmpty()) {
+        names.append(hostName.toUtf8());
+        if (!domain.isEmpty() && !hostName.contains(QLatin1Char('.')))
+            names.append((hostName + QLatin1Char('.') + domain).toUtf8());
+    }
+    for (const QString &g : given)
+        names.append(g.trimmed().toUtf8());
+    return names;
 }
 
 QByteArray makeToken() {

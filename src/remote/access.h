@@ -5,7 +5,9 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QList>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 #include <array>
@@ -28,11 +30,21 @@ QByteArray tokenCookieName(quint16 port);
 // holds no token (16 to 256 of the characters A-Z a-z 0-9 . _ ~ -, blanks around them allowed).
 bool tokenFromFile(const QString &path, QByteArray *token, QString *error);
 
-// Whether a request for a page bound to a loopback address names this PC in its Host header:
-// the address itself or "localhost", with this port or none (a browser always names a port other
+// Whether a request's Host header is one of names (as a Host header writes them: an IPv6
+// address in brackets), in any case, with this port or none (a browser always names a port other
 // than 80, so a Host without one comes from a tool, not from a page). An empty Host is let
 // through; anything else is a page elsewhere that had its name pointed here (DNS rebinding).
+bool hostIsOneOf(const QByteArray &host, const QList<QByteArray> &names, quint16 port);
+// The same for a page bound to a loopback address: the address itself or "localhost".
 bool hostIsThisPc(const QByteArray &host, const QString &boundAddress, quint16 port);
+
+// The names the bench answers to in a Host header, bound to boundAddress: that address and the
+// names given (--serve-host); bound to every address (0.0.0.0, ::), each of the PC's addresses
+// and "localhost"; bound to any but a loopback address, also the PC's host name (and with its
+// domain, when it has one).
+QList<QByteArray> benchHostNames(const QString &boundAddress, bool boundToAll, bool loopback,
+                                 const QString &hostName, const QString &domain, const QStringList &addresses,
+                                 const QStringList &given);
 
 // Wrong tokens from one address: this many within the window block it for kBlockMs.
 class Blocklist {

@@ -32,6 +32,8 @@ void Connection::stream(std::shared_ptr<FileChunks> file, qint64 size, const QBy
     // The file itself goes out from process(), which called the answer that called this, and then
     // as the client takes it; the request after it waits until it is all sent.
     m_socket->write(head);
+    m_transform = {};
+    m_chunked = false;
     m_file = std::move(file);
     m_remaining = size;
     m_ahead.clear();
@@ -41,9 +43,10 @@ void Connection::stream(std::shared_ptr<FileChunks> file, qint64 size, const QBy
 }
 
 void Connection::stream(std::shared_ptr<FileChunks> file, const QByteArray &head,
-                        std::function<QByteArray(const QByteArray &)> transform) {
+                        std::function<QByteArray(const QByteArray &)> transform, bool chunked) {
     stream(std::move(file), std::numeric_limits<qint64>::max(), head);
     m_transform = std::move(transform);
+    m_chunked = chunked;
 }
 
 void Connection::drop() {
@@ -126,7 +129,8 @@ void Connection::goOn() {
 
 bool Connection::pump() {
     while (m_remaining > 0 && !m_ahead.isEmpty() && m_socket->bytesToWrite() < kChunk) {
-        m_socket->write(m_transform ? m_transform(m_ahead) : m_ahead);
+        const QByteArray out = m_transform ? m_transform(m_ahead) : m_ahead;
+        m_socket->write(m_chunked ? bodyChunk(out) : out);
         m_remaining -= m_ahead.size();
         m_ahead.clear();
     }
@@ -145,9 +149,10 @@ void Connection::chunkRead(const QByteArray &chunk) {
     m_reading = false;
     if (m_dropped || !m_file)
         return;
-    if (chunk.isEmpty() && m_transform) { // its end: the close ends the body
+    if (chunk.isEmpty() && m_transform) { // its end: the last chunk, or the close, ends the body
         m_remaining = 0;
-        m_socket->write(m_transform(QByteArray()));
+        const QByteArray rest = m_transform(QByteArray());
+        m_socket->write(m_chunked ? bodyChunk(rest) + lastBodyChunk() : rest);
     } else if (chunk.isEmpty()) { // the file shrank under us: the length sent cannot be kept
         drop();
         return;
@@ -164,7 +169,10 @@ bool Connection::fileDone() {
         return false;
     m_file.reset();
     m_pace.stop();
-    if (!m_parser.request().keepAlive || m_transform)
+    const bool close = !m_parser.request().keepAlive || (m_transform && !m_chunked);
+    m_transform = {};
+    m_chunked = false;
+    if (close)
         closeAfterWrite();
     return !m_dropped && !m_closing;
 }

@@ -49,10 +49,12 @@ public:
     void send(const QByteArray &bytes, bool close);
     // Sends the head, then the file's first size bytes, a chunk at a time as the client takes them.
     void stream(std::shared_ptr<FileChunks> file, qint64 size, const QByteArray &head);
-    // The same with each chunk turned into other bytes (another encoding) on the way: the length
-    // is not known before, so the head has none and the file is sent to its end, then closed.
+    // The same with each chunk turned into other bytes (another encoding) on the way, to the
+    // file's end: the length is not known before, so either the body goes in chunks (chunked, the
+    // head saying so) and the connection goes on to the next request, or the head has none and
+    // the connection closes after the file.
     void stream(std::shared_ptr<FileChunks> file, const QByteArray &head,
-                std::function<QByteArray(const QByteArray &)> transform);
+                std::function<QByteArray(const QByteArray &)> transform, bool chunked);
     // The answer to the request comes later (a file being opened on the worker): nothing more is
     // read or answered until resume(), called once the answer was sent or its file given.
     void defer() { m_deferred = true; }
@@ -93,6 +95,7 @@ private:
     bool m_reading = false;
     bool m_deferred = false;
     std::function<QByteArray(const QByteArray &)> m_transform;
+    bool m_chunked = false;
     qint64 m_takenInPace = 0;
     bool m_closing = false;
     bool m_dropped = false;

@@ -3,22 +3,30 @@
 #include "platform/worker.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 namespace remote {
 
 FileChunks::FileChunks(platform::Worker &worker, std::shared_ptr<QFile> file)
     : m_worker(worker), m_file(std::move(file)) {}
 
-void FileChunks::open(platform::Worker &worker, const QString &path, qint64 wholeLimit, OpenedFn done) {
+void FileChunks::open(platform::Worker &worker, const QString &path, const QString &folder, qint64 wholeLimit,
+                      OpenedFn done) {
     struct Found {
         std::shared_ptr<QFile> file;
         Opened opened;
     };
     worker.run<Found>(
         QString(),
-        [path, wholeLimit] {
+        [path, folder, wholeLimit] {
             Found f;
-            auto file = std::make_shared<QFile>(path);
+            // A link in the folder to a file elsewhere (or to a device) is not the run's file.
+            const QString real = QFileInfo(path).canonicalFilePath();
+            const QString inside = QFileInfo(folder).canonicalFilePath();
+            if (real.isEmpty() || inside.isEmpty() || !real.startsWith(inside + QLatin1Char('/')) ||
+                !QFileInfo(real).isFile())
+                return f;
+            auto file = std::make_shared<QFile>(real);
             if (!file->open(QIODevice::ReadOnly))
                 return f;
             f.opened.ok = true;

@@ -29,8 +29,11 @@ public:
     using OpenedFn = std::function<void(std::shared_ptr<FileChunks>, const Opened &)>;
 
     // Opens path on worker; done, on the caller's thread, gets the file to read from and what
-    // was found. wholeLimit: read the file whole when it is at most this large (-1: never).
-    static void open(platform::Worker &worker, const QString &path, qint64 wholeLimit, OpenedFn done);
+    // was found. Only a regular file that is inside folder once every symbolic link on its way is
+    // resolved is opened; anything else is not found. wholeLimit: read the file whole when it is
+    // at most this large (-1: never).
+    static void open(platform::Worker &worker, const QString &path, const QString &folder, qint64 wholeLimit,
+                     OpenedFn done);
 
     // Reads at most max bytes on the worker; done gets them on the caller's thread (empty at the
     // file's end or when reading fails).

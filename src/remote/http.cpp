@@ -139,6 +139,7 @@ RequestParser::State RequestParser::parse() {
     r.path = q < 0 ? r.target : r.target.left(q);
     r.query = q < 0 ? QByteArray() : r.target.mid(q + 1);
     r.keepAlive = version == "HTTP/1.1";
+    r.http11 = r.keepAlive;
 
     bool haveLength = false, haveAuthorization = false, haveHost = false;
     for (qsizetype i = 1; i < lines.size(); ++i) {
@@ -225,7 +226,21 @@ QByteArray targetWithout(const QByteArray &path, const QByteArray &query, const 
         if (!pair.isEmpty() && QByteArray::fromPercentEncoding(eq < 0 ? pair : pair.left(eq)) != key)
             kept.append(pair);
     }
-    return kept.isEmpty() ? path : path + '?' + kept.join('&');
+    qsizetype slashes = 0;
+    while (slashes < path.size() && (path.at(slashes) == '/' || path.at(slashes) == '\\'))
+        ++slashes;
+    const QByteArray here = '/' + path.mid(slashes);
+    return kept.isEmpty() ? here : here + '?' + kept.join('&');
+}
+
+QByteArray bodyChunk(const QByteArray &bytes) {
+    if (bytes.isEmpty())
+        return QByteArray();
+    return QByteArray::number(bytes.size(), 16) + "\r\n" + bytes + "\r\n";
+}
+
+QByteArray lastBodyChunk() {
+    return "0\r\n\r\n";
 }
 
 QByteArray reasonPhrase(int status) {
@@ -268,6 +283,8 @@ QByteArray responseHead(int status, const QByteArray &contentType, qint64 conten
         out += "Content-Type: " + contentType + "\r\n";
     if (contentLength >= 0)
         out += "Content-Length: " + QByteArray::number(contentLength) + "\r\n";
+    else if (contentLength == kChunkedLength)
+        out += "Transfer-Encoding: chunked\r\n";
     else
         close = true;
     out += "Cache-Control: no-store\r\n"

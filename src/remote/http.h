@@ -23,6 +23,7 @@ struct Request {
     QByteArray authorization; // the Authorization header ("" when none)
     QByteArray host;          // the Host header ("" when none)
     bool keepAlive = true;    // the connection may carry another request after this one
+    bool http11 = false;      // HTTP/1.1: an answer's body may come in chunks
 };
 
 class RequestParser {
@@ -61,7 +62,9 @@ QByteArray cookieValue(const QByteArray &header, const QByteArray &name);
 QByteArray bearerToken(const QByteArray &header);
 
 // The target with the key's pairs left out of its query ("/a?x=1&token=t" without "token" is
-// "/a?x=1"; no '?' when nothing is left).
+// "/a?x=1"; no '?' when nothing is left). It is always a path on this site: slashes (and the
+// backslashes browsers take for them) at its start are one slash, as "//host/x" names another
+// site to a browser.
 QByteArray targetWithout(const QByteArray &path, const QByteArray &query, const QByteArray &key);
 
 // The reason phrase of the statuses the server gives.
@@ -69,10 +72,18 @@ QByteArray reasonPhrase(int status);
 
 using HeaderList = QList<QPair<QByteArray, QByteArray>>;
 
+// The length of a head whose body comes in chunks (Transfer-Encoding: chunked, HTTP/1.1 only),
+// so that the connection can go on after a body whose length is not known before.
+constexpr qint64 kChunkedLength = -2;
+// One chunk of such a body ("" for no bytes, as an empty chunk would end it), and its end.
+QByteArray bodyChunk(const QByteArray &bytes);
+QByteArray lastBodyChunk();
+
 // A complete response: status line, the headers every answer carries (length, no caching, no
 // sniffing, no referrer, a policy that lets the page load nothing from elsewhere), the given
-// ones, and the body unless it answers HEAD. close adds "Connection: close". A head with a
-// negative length has none: its body ends where the connection closes (and close is implied).
+// ones, and the body unless it answers HEAD. close adds "Connection: close". A head with the
+// length kChunkedLength sends its body in chunks; another negative length is none: its body ends
+// where the connection closes (and close is implied).
 QByteArray responseHead(int status, const QByteArray &contentType, qint64 contentLength,
                         const HeaderList &extra, bool close);
 QByteArray response(int status, const QByteArray &contentType, const QByteArray &body, bool head,

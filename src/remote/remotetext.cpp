@@ -34,10 +34,23 @@ QString failLine(const QString &stamp, const QString &where, const QString &why)
            QStringLiteral(")");
 }
 
-QString unauthorizedPage() {
+namespace {
+QString smallPage(const QString &text) {
     return QStringLiteral(
-        "<!doctype html><html lang=\"ko\"><head><meta charset=\"utf-8\"><title>Morvik</title>"
-        "</head><body><p>이 주소는 Morvik 창에 표시된 링크로 여세요</p></body></html>\n");
+               "<!doctype html><html lang=\"ko\"><head><meta charset=\"utf-8\"><title>Morvik</title>"
+               "</head><body><p>") +
+           text + QStringLiteral("</p></body></html>\n");
+}
+} // namespace
+
+QString unauthorizedPage() {
+    return smallPage(QStringLiteral("이 주소는 Morvik 창에 표시된 링크로 여세요"));
+}
+
+QString tooManyRequestsPage(qint64 seconds) {
+    return smallPage(
+        QStringLiteral("토큰 없는 요청이 너무 많습니다. %1초 뒤에 Morvik 창에 표시된 링크로 여세요")
+            .arg(seconds));
 }
 
 } // namespace remote

@@ -17,5 +17,8 @@ QString failLine(const QString &stamp, const QString &where, const QString &why)
 
 // The small page of an answer without a valid token (HTML, UTF-8).
 QString unauthorizedPage();
+// The small page of an address refused for asking too often without a valid token, with the
+// seconds it waits (HTML, UTF-8).
+QString tooManyRequestsPage(qint64 seconds);
 
 } // namespace remote

@@ -11,14 +11,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHostInfo>
 #include <QNetworkInterface>
 #include <QPointer>
 #include <QSslCertificate>
 #include <QSslKey>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 #if QT_CONFIG(ssl)
-#include <QSslServer>
+#include <QSslSocket>
 #endif
 
 #include <algorithm>
@@ -32,6 +34,41 @@ const QByteArray kJson = "application/json; charset=utf-8";
 const QByteArray kHtml = "text/html; charset=utf-8";
 // A report or record up to this size is read whole and sent from memory.
 constexpr qint64 kReadWholeLimit = 16 * 1024 * 1024;
+
+// A listener that hands every connection over as it comes, with no queue of its own: a queue of
+// waiting connections (QTcpServer's, or QSslServer's of unfinished handshakes) that is full
+// stops accepting, so that idle strangers would shut everyone else out.
+class Listener final : public QTcpServer {
+public:
+    explicit Listener(std::function<void(qintptr)> take) : m_take(std::move(take)) {}
+
+protected:
+    void incomingConnection(qintptr descriptor) override { m_take(descriptor); }
+
+private:
+    std::function<void(qintptr)> m_take;
+};
+
+#if QT_CONFIG(ssl)
+// Whether the key belongs to the certificate: a server-side TLS socket on a connection to itself
+// refuses to start with a key that does not.
+bool keyFitsCertificate(const QSslConfiguration &tls) {
+    qintptr descriptor = -1;
+    Listener self([&descriptor](qintptr d) { descriptor = d; });
+    if (!self.listen(QHostAddress::LocalHost, 0) && !self.listen(QHostAddress::LocalHostIPv6, 0))
+        return true; // no loopback to try it on: the first handshake will tell
+    QTcpSocket client;
+    client.connectToHost(self.serverAddress(), self.serverPort());
+    if (!self.waitForNewConnection(5000) || descriptor < 0)
+        return true;
+    QSslSocket server;
+    if (!server.setSocketDescriptor(descriptor))
+        return true;
+    server.setSslConfiguration(tls);
+    server.startServerEncryption();
+    return server.error() != QAbstractSocket::SslInternalError;
+}
+#endif
 } // namespace
 
 StatusServer::StatusServer(TFmMain &window, run::LiveRun &run, QObject *parent)
@@ -82,6 +119,11 @@ bool StatusServer::setTls(const QString &certificatePath, const QString &keyPath
     tls.setLocalCertificateChain(chain);
     tls.setPrivateKey(key);
     tls.setPeerVerifyMode(QSslSocket::VerifyNone);
+    if (!keyFitsCertificate(tls)) {
+        *error = QStringLiteral("the key in %1 does not belong to the certificate in %2")
+                     .arg(keyPath, certificatePath);
+        return false;
+    }
     m_tls = tls;
     return true;
 #else
@@ -94,25 +136,26 @@ bool StatusServer::setTls(const QString &certificatePath, const QString &keyPath
 
 bool StatusServer::start(const QHostAddress &address, quint16 port, QString *error) {
     stop();
-#if QT_CONFIG(ssl)
-    if (secure()) {
-        auto tls = std::make_unique<QSslServer>();
-        tls->setSslConfiguration(m_tls);
-        tls->setHandshakeTimeout(m_limits.idleMs);
-        // A connection is handed over once its handshake is done.
-        QObject::connect(tls.get(), &QTcpServer::pendingConnectionAvailable, this, [this] { accept(); });
-        m_tcp = std::move(tls);
-    }
-#endif
-    if (!m_tcp)
-        m_tcp = std::make_unique<QTcpServer>();
-    QObject::connect(m_tcp.get(), &QTcpServer::newConnection, this, [this] { accept(); });
+    m_tcp = std::make_unique<Listener>([this](qintptr descriptor) { incoming(descriptor); });
     if (!m_tcp->listen(address, port)) {
         *error = m_tcp->errorString();
         m_tcp.reset();
         return false;
     }
     m_token = m_keptToken.isEmpty() ? makeToken() : m_keptToken;
+    // The names a request may give for this bench.
+    const QHostAddress bound = m_tcp->serverAddress();
+    const bool all =
+        bound == QHostAddress::Any || bound == QHostAddress::AnyIPv4 || bound == QHostAddress::AnyIPv6;
+    QStringList addresses;
+    if (all) {
+        for (QHostAddress a : QNetworkInterface::allAddresses()) {
+            a.setScopeId(QString());
+            addresses << a.toString();
+        }
+    }
+    m_hostNames = benchHostNames(bound.toString(), all, bound.isLoopback(), QHostInfo::localHostName(),
+                                 QHostInfo::localDomainName(), addresses, m_givenHosts);
     emit listeningChanged(true);
     return true;
 }
@@ -121,6 +164,8 @@ void StatusServer::stop() {
     const bool was = listening();
     if (m_tcp)
         m_tcp->close();
+    while (!m_handshakes.empty())
+        dropHandshake(m_handshakes.back().socket);
     // Dropping a connection takes it out of the list.
     while (!m_connections.empty())
         m_connections.back()->drop();
@@ -154,32 +199,112 @@ QString StatusServer::link() const {
     return listening() ? url() + QStringLiteral("?token=") + QString::fromLatin1(m_token) : QString();
 }
 
+QString StatusServer::announcement(const QString &tokenFile) const {
+    const QString where =
+        tokenFile.isEmpty()
+            ? QStringLiteral("the link with its token is in the window")
+            : QStringLiteral("its token is in %1").arg(QFileInfo(tokenFile).absoluteFilePath());
+    return QStringLiteral("status page: %1 (%2)\n").arg(url(), where);
+}
+
 qint64 StatusServer::nowMs() const {
     return m_w.clock().counterMs();
 }
 
-void StatusServer::accept() {
-    while (QTcpSocket *s = m_tcp->nextPendingConnection()) {
-        if (int(m_connections.size()) >= m_limits.maxConnections) {
-            // Full: the connection that has waited longest without a whole request gives way, so
-            // that clients that open connections and say nothing cannot shut out a viewer. When
-            // every connection is being answered, the newcomer is refused.
-            Connection *oldest = nullptr;
-            for (Connection *c : m_connections)
-                if (c->waiting() && (!oldest || c->order() < oldest->order()))
-                    oldest = c;
-            if (!oldest) {
-                s->abort();
-                s->deleteLater();
-                continue;
-            }
-            oldest->drop();
-        }
-        m_connections.push_back(new Connection(
-            s, ++m_accepted, m_limits, [this](Connection &c) { answer(c); },
-            [this](Connection *c) { closed(c); }));
-        m_connections.back()->setParent(this);
+void StatusServer::incoming(qintptr descriptor) {
+#if QT_CONFIG(ssl)
+    if (secure()) {
+        handshake(descriptor);
+        return;
     }
+#endif
+    auto *s = new QTcpSocket(this);
+    if (!s->setSocketDescriptor(descriptor)) {
+        delete s;
+        return;
+    }
+    admit(s);
+}
+
+void StatusServer::handshake(qintptr descriptor) {
+#if QT_CONFIG(ssl)
+    auto *s = new QSslSocket(this);
+    if (!s->setSocketDescriptor(descriptor)) {
+        delete s;
+        return;
+    }
+    const QHostAddress peer = s->peerAddress();
+    const auto oldestFrom = [this, &peer] {
+        int n = 0;
+        QTcpSocket *oldest = nullptr;
+        for (const Handshake &h : m_handshakes) {
+            if (h.peer == peer) {
+                oldest = oldest ? oldest : h.socket;
+                ++n;
+            }
+        }
+        return n >= m_limits.handshakesPerAddress ? oldest : nullptr;
+    };
+    if (QTcpSocket *oldest = oldestFrom())
+        dropHandshake(oldest);
+    if (!m_handshakes.empty() && int(m_handshakes.size()) >= m_limits.maxHandshakes)
+        dropHandshake(m_handshakes.front().socket);
+    m_handshakes.push_back({s, peer});
+    s->setSslConfiguration(m_tls);
+    QObject::connect(s, &QSslSocket::encrypted, this, [this, s] {
+        if (!forgetHandshake(s))
+            return;
+        s->disconnect(this);
+        admit(s);
+    });
+    QObject::connect(s, &QAbstractSocket::disconnected, this, [this, s] { dropHandshake(s); });
+    QObject::connect(s, &QAbstractSocket::errorOccurred, this, [this, s] { dropHandshake(s); });
+    // Counted from the connection's start, so that a client that sends its hello a byte at a
+    // time gains nothing.
+    QTimer::singleShot(m_limits.handshakeMs, s, [this, s] { dropHandshake(s); });
+    s->startServerEncryption();
+#else
+    Q_UNUSED(descriptor);
+#endif
+}
+
+bool StatusServer::forgetHandshake(QTcpSocket *socket) {
+    const auto it = std::find_if(m_handshakes.begin(), m_handshakes.end(),
+                                 [socket](const Handshake &h) { return h.socket == socket; });
+    if (it == m_handshakes.end())
+        return false;
+    m_handshakes.erase(it);
+    return true;
+}
+
+void StatusServer::dropHandshake(QTcpSocket *socket) {
+    if (!forgetHandshake(socket))
+        return;
+    socket->disconnect(this);
+    socket->abort();
+    socket->deleteLater();
+}
+
+void StatusServer::admit(QTcpSocket *s) {
+    if (int(m_connections.size()) >= m_limits.maxConnections) {
+        // Full: the connection that has waited longest without a whole request gives way, so
+        // that clients that open connections and say nothing cannot shut out a viewer. When
+        // every connection is being answered, the newcomer is refused.
+        Connection *oldest = nullptr;
+        for (Connection *c : m_connections)
+            if (c->waiting() && (!oldest || c->order() < oldest->order()))
+                oldest = c;
+        if (!oldest) {
+            s->abort();
+            s->deleteLater();
+            return;
+        }
+        oldest->drop();
+    }
+    m_connections.push_back(new Connection(
+        s, ++m_accepted, m_limits, [this](Connection &c) { answer(c); },
+        [this](Connection *c) { closed(c); }));
+    m_connections.back()->setParent(this);
 }
 
 void StatusServer::closed(Connection *c) {
@@ -265,15 +390,17 @@ void StatusServer::answer(Connection &c) {
         c.send(response(status, type, body, head, extra, close), close);
     };
 
-    // Bound to this PC only, a request must name this PC: a page elsewhere that points its own
-    // name at 127.0.0.1 (DNS rebinding) gets nothing, not even the token's questions.
-    if (address().isLoopback() && !hostIsThisPc(r.host, address().toString(), port())) {
+    // A request must name this bench (its address, its host name, or a name given for it): a page
+    // elsewhere that points its own name at the bench (DNS rebinding) gets nothing, not even the
+    // token's questions.
+    if (!hostIsOneOf(r.host, m_hostNames, port())) {
         reply(421, QByteArray(), QByteArray(), {}, true);
         return;
     }
 
     // Every credential presented is tried; a valid one is served whatever else came with it, even
-    // from a blocked address. A guess is counted only when nothing presented is valid.
+    // from a blocked address. A request with no valid one is counted as a guess, whether it
+    // brought a wrong token or none, so that a flood without a token is refused like guessing.
     const QByteArray cookieName = tokenCookieName(port());
     const QByteArray fromQuery = queryValue(r.query, "token");
     const QByteArray presented[] = {fromQuery, bearerToken(r.authorization),
@@ -285,11 +412,12 @@ void StatusServer::answer(Connection &c) {
     }
     if (!valid) {
         qint64 blockedMs = m_blocklist.blockedForMs(peer, now);
-        if (blockedMs == 0 && any && m_blocklist.wrong(peer, now))
+        if (blockedMs == 0 && m_blocklist.wrong(peer, now))
             blockedMs = m_blocklist.blockedForMs(peer, now);
         if (blockedMs > 0) {
-            reply(429, QByteArray(), QByteArray(),
-                  {{"Retry-After", QByteArray::number((blockedMs + 999) / 1000)}}, true);
+            const qint64 seconds = (blockedMs + 999) / 1000;
+            reply(429, kHtml, tooManyRequestsPage(seconds).toUtf8(),
+                  {{"Retry-After", QByteArray::number(seconds)}}, true);
             return;
         }
         // A wrong token ends the connection, so that guesses cost a new connection each.
@@ -328,16 +456,19 @@ void StatusServer::answer(Connection &c) {
             qMakePair(QByteArray("Content-Disposition"),
                       "inline; filename=\"" + QFileInfo(path).fileName().toUtf8().replace('"', "") + '"'));
         const bool keepAlive = r.keepAlive;
+        // A decoded file's length is known only at its end: HTTP/1.1 takes it in chunks, so that
+        // requests behind it on the connection are answered; HTTP/1.0 takes it up to the close.
+        const qint64 decodedLength = r.http11 ? kChunkedLength : -1;
         const qint64 whole = hold == Hold::No && !head ? kReadWholeLimit : -1;
         c.defer();
         FileChunks::open(
-            *m_files, path, whole,
-            [conn = QPointer<Connection>(&c), h, extra, type, decoder, head, keepAlive,
-             hold](std::shared_ptr<FileChunks> f, const FileChunks::Opened &o) {
+            *m_files, path, QFileInfo(logPath()).absolutePath(), whole,
+            [conn = QPointer<Connection>(&c), h, extra, type, decoder, head, keepAlive, hold,
+             decodedLength](std::shared_ptr<FileChunks> f, const FileChunks::Opened &o) {
                 if (!conn)
                     return;
                 Connection &c = *conn;
-                const qint64 size = decoder ? -1 : o.size;
+                const qint64 size = decoder ? decodedLength : o.size;
                 if (!o.ok) {
                     c.send(response(404, QByteArray(), QByteArray(), head, extra, !keepAlive), !keepAlive);
                 } else if (o.haveWhole) {
@@ -347,13 +478,15 @@ void StatusServer::answer(Connection &c) {
                 } else {
                     const QByteArray headBytes = responseHead(200, type, size, h, !keepAlive);
                     if (head) {
-                        c.send(headBytes, size < 0);
+                        c.send(headBytes, size == -1);
                     } else if (decoder) {
                         // One decoder for the whole file, so that a character split between chunks
                         // is whole.
                         std::shared_ptr<QStringDecoder> d = decoder();
-                        c.stream(std::move(f), headBytes,
-                                 [d](const QByteArray &chunk) { return QString(d->decode(chunk)).toUtf8(); });
+                        c.stream(
+                            std::move(f), headBytes,
+                            [d](const QByteArray &chunk) { return QString(d->decode(chunk)).toUtf8(); },
+                            size == kChunkedLength);
                     } else {
                         c.stream(std::move(f), size, headBytes);
                     }

@@ -19,6 +19,7 @@
 #include <QPointer>
 #include <QSslConfiguration>
 #include <QStringDecoder>
+#include <QStringList>
 #include <QTcpServer>
 
 #include <functional>
@@ -40,6 +41,14 @@ class StatusServer final : public QObject {
 public:
     struct Limits : Connection::Limits {
         int maxConnections = 16;
+        // A TLS handshake not done this long after its connection opened: closed.
+        int handshakeMs = 3 * 1000;
+        // TLS handshakes under way at once from one address, and in all. Each starts as its
+        // connection comes, never queued behind others; past a bound, the oldest handshake (of
+        // that address, or of all) gives way to the newcomer, which a real client finishes in
+        // moments.
+        int handshakesPerAddress = 4;
+        int maxHandshakes = 64;
     };
     // Lines of each journal list kept for the page.
     static constexpr std::size_t kKeptLines = 1000;
@@ -57,6 +66,9 @@ public:
     bool setTls(const QString &certificatePath, const QString &keyPath, QString *error);
     bool secure() const { return !m_tls.isNull(); }
 
+    // Names the bench answers to besides its addresses and host name (--serve-host), from the
+    // next start: a request naming anything else in its Host header is refused (421).
+    void setHostNames(const QStringList &names) { m_givenHosts = names; }
     // Listens on address:port with its token; false with error set when it cannot.
     bool start(const QHostAddress &address, quint16 port, QString *error);
     void stop();
@@ -68,10 +80,15 @@ public:
     QString url() const;
     QString link() const;
     QByteArray token() const { return m_token; }
+    // What the terminal is told at start: the page's address and where its token is kept (the
+    // file of --serve-token-file, or else the window's link), never the token itself, which would
+    // land in every log that keeps the program's output.
+    QString announcement(const QString &tokenFile) const;
 
     void setLimits(const Limits &l) { m_limits = l; }
     const Limits &limits() const { return m_limits; }
     int connectionCount() const { return int(m_connections.size()); }
+    int handshakeCount() const { return int(m_handshakes.size()); }
     // The encoding the log file is written in, when it is not UTF-8 (Windows writes it in the ANSI
     // code page): the page gets it as UTF-8 all the same. Empty: served as it is.
     void setLogEncoding(std::function<std::unique_ptr<QStringDecoder>()> decoder) {
@@ -98,7 +115,13 @@ signals:
     void listeningChanged(bool listening);
 
 private:
-    void accept();
+    // A connection that came: over TLS its handshake starts, then it is admitted.
+    void incoming(qintptr descriptor);
+    void handshake(qintptr descriptor);
+    // Takes a socket out of the handshakes under way; false when it is not one of them.
+    bool forgetHandshake(QTcpSocket *socket);
+    void dropHandshake(QTcpSocket *socket);
+    void admit(QTcpSocket *socket);
     void closed(Connection *c);
     void journal(int list, const QString &line);
     PageFacts factsAfter(const RunSnapshot &s);
@@ -113,7 +136,15 @@ private:
     QByteArray m_token;
     QByteArray m_keptToken;
     Limits m_limits;
+    QStringList m_givenHosts;
+    QList<QByteArray> m_hostNames;
     Blocklist m_blocklist;
+    struct Handshake {
+        QTcpSocket *socket;
+        QHostAddress peer;
+    };
+    // Oldest first.
+    std::vector<Handshake> m_handshakes;
     std::vector<Connection *> m_connections;
     quint64 m_accepted = 0;
 

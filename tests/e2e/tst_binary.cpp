@@ -2,11 +2,13 @@
 // journals what the controller sends into the log file beside it, byte for byte.
 #include "sim/ptycontroller.h"
 #include "support/missingtool.h"
+#include "support/certificate.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -54,6 +56,8 @@ class TestBinary : public QObject {
 private Q_SLOTS:
     void programJournalsWhatTheControllerSends();
     void twoProgramsStartedTogetherKeepTwoLogFiles();
+    void theStatusPageIsAnnouncedWithoutItsToken();
+    void aKeyOfAnotherCertificateEndsTheStartInOneLine();
 };
 
 void TestBinary::programJournalsWhatTheControllerSends() {
@@ -151,6 +155,85 @@ void TestBinary::twoProgramsStartedTogetherKeepTwoLogFiles() {
         QCOMPARE(QString::fromUtf8(f.readAll()).count(QStringLiteral("통신포트 응답")), 1);
     }
     qInfo("two programs started together wrote %s and %s", qPrintable(files.at(0)), qPrintable(files.at(1)));
+}
+
+namespace {
+// A port of 127.0.0.1 that was free a moment ago.
+quint16 freePort() {
+    QTcpServer probe;
+    return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
+}
+} // namespace
+
+void TestBinary::theStatusPageIsAnnouncedWithoutItsToken() {
+    if (!QFile::exists(programPath()))
+        SKIP_WITHOUT_TOOL("morvik", "the program is not built");
+    sim::PtyController plate;
+    QString error;
+    if (!plate.start(&error))
+        QSKIP(qPrintable(QStringLiteral("no pseudo-terminals here: ") + error));
+    QTemporaryDir dir;
+    const QString program = copyProgram(dir);
+    QVERIFY(!program.isEmpty());
+    const quint16 port = freePort();
+    const QString tokenFile = dir.filePath(QStringLiteral("bench.token"));
+    QProcess morvik;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    morvik.setProcessEnvironment(env);
+    morvik.start(program,
+                 {QStringLiteral("--port"), plate.path(), QStringLiteral("--serve"),
+                  QStringLiteral("127.0.0.1:%1").arg(port), QStringLiteral("--serve-token-file"), tokenFile});
+    QVERIFY(morvik.waitForStarted());
+    QByteArray out;
+    QTRY_VERIFY_WITH_TIMEOUT((out += morvik.readAllStandardOutput()).endsWith('\n'), 10000);
+    morvik.terminate();
+    morvik.waitForFinished(5000);
+    // The address and where the token is kept, so that a service's log holds no token.
+    QCOMPARE(
+        QString::fromUtf8(out),
+        QStringLiteral("status page: http://127.0.0.1:%1/ (its token is in %2)\n").arg(port).arg(tokenFile));
+    QFile kept(tokenFile);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    const QByteArray token = kept.readAll().trimmed();
+    QCOMPARE(token.size(), 32);
+    QVERIFY(!out.contains(token));
+    QVERIFY(!morvik.readAllStandardError().contains(token));
+}
+
+void TestBinary::aKeyOfAnotherCertificateEndsTheStartInOneLine() {
+    if (!QFile::exists(programPath()))
+        SKIP_WITHOUT_TOOL("morvik", "the program is not built");
+    if (!haveOpenssl())
+        SKIP_WITHOUT_TOOL("openssl", "it is not installed: no certificate to serve with");
+    QTemporaryDir dir;
+    const auto [cert, key] = makeCertificate(dir, QStringLiteral("bench"));
+    const auto [otherCert, otherKey] = makeCertificate(dir, QStringLiteral("other"));
+    QVERIFY(!cert.isEmpty() && !otherCert.isEmpty());
+    const QString program = copyProgram(dir);
+    QVERIFY(!program.isEmpty());
+    QProcess morvik;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // So that Qt has no note of its own about a missing one for the one line to be read.
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path());
+    morvik.setProcessEnvironment(env);
+    // No port to search: it ends before any.
+    morvik.start(program, {QStringLiteral("--port"), QStringLiteral("/dev/null"), QStringLiteral("--serve"),
+                           QStringLiteral("127.0.0.1:%1").arg(freePort()), QStringLiteral("--serve-cert"),
+                           cert, QStringLiteral("--serve-key"), otherKey});
+    QVERIFY(morvik.waitForStarted());
+    if (!morvik.waitForFinished(20000)) {
+        morvik.kill();
+        morvik.waitForFinished(5000);
+        QFAIL("it went on with a key of another certificate");
+    }
+    QCOMPARE(morvik.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(morvik.exitCode(), 2);
+    const QString said = QString::fromUtf8(morvik.readAllStandardError());
+    QVERIFY2(QRegularExpression(QStringLiteral("^morvik: [^\n]*other\\.key[^\n]*\n$")).match(said).hasMatch(),
+             qPrintable(said));
+    QVERIFY(morvik.readAllStandardOutput().isEmpty());
 }
 
 QTEST_MAIN(TestBinary)

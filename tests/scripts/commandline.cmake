@@ -35,6 +35,8 @@ expect(2 "^$" "${one_line}" --port)
 # without brackets.
 expect(2 "^$" "^morvik: --serve: [^\n]*65536\n$" --serve 65536)
 expect(2 "^$" "^morvik: --serve: [^\n]*\\[ADDRESS\\]:PORT\n$" --serve ::1:8080)
+# A name for the page goes with the page.
+expect(2 "^$" "^morvik: [^\n]*--serve-host[^\n]*\n$" --serve-host bench-7.lab.example)
 # A planned time that is not a duration is refused before any window, in one line.
 expect(2 "^$" "^morvik: --duration: [^\n]*72x[^\n]*\n$" --duration 72x)
 expect(2 "^$" "^morvik: --duration: [^\n]*0h[^\n]*\n$" --duration 0h)

@@ -23,6 +23,27 @@ bool spinUntil(const std::function<bool()> &done, int timeoutMs) {
     return done();
 }
 
+bool httpDechunk(const QByteArray &raw, QByteArray *body, qsizetype *used) {
+    body->clear();
+    qsizetype at = 0;
+    while (true) {
+        const qsizetype eol = raw.indexOf("\r\n", at);
+        if (eol < 0)
+            return false;
+        bool ok = false;
+        const qsizetype size = raw.mid(at, eol - at).toLongLong(&ok, 16);
+        if (!ok || size < 0 || raw.size() < eol + 2 + size + 2 || raw.mid(eol + 2 + size, 2) != "\r\n")
+            return false;
+        body->append(raw.mid(eol + 2, size));
+        at = eol + 2 + size + 2;
+        if (size == 0) {
+            if (used)
+                *used = at;
+            return true;
+        }
+    }
+}
+
 QByteArray httpRequest(const QByteArray &method, const QByteArray &target, const QByteArray &headerLines) {
     return method + ' ' + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + headerLines + "\r\n";
 }
@@ -48,6 +69,9 @@ HttpReply httpExchange(quint16 port, const QByteArray &request, int timeoutMs, b
         const QByteArray length = reply.header("Content-Length");
         if (headOnly || (!length.isEmpty() && reply.body.size() >= length.toLongLong()))
             return true;
+        QByteArray dechunked;
+        if (reply.header("Transfer-Encoding") == "chunked" && httpDechunk(reply.body, &dechunked))
+            return true;
         return s.state() == QAbstractSocket::UnconnectedState;
     };
     spinUntil(whole, timeoutMs);
@@ -60,6 +84,10 @@ HttpReply httpExchange(quint16 port, const QByteArray &request, int timeoutMs, b
     if (end >= 0) {
         reply.head = raw.left(end);
         reply.body = raw.mid(end + 4);
+        QByteArray dechunked;
+        if (!headOnly && reply.header("Transfer-Encoding") == "chunked" &&
+            httpDechunk(reply.body, &dechunked))
+            reply.body = dechunked;
     }
     const QList<QByteArray> status = reply.head.split('\n').value(0).split(' ');
     if (status.size() >= 2 && status.at(0).startsWith("HTTP/1."))

@@ -53,6 +53,11 @@ private Q_SLOTS:
     void aTokenFileIsMadeOnceAndKeptByItsOwnerOnly();
     void hostNamesThisPcOrNot_data();
     void hostNamesThisPcOrNot();
+    void theBenchAnswersToItsOwnNamesOnly_data();
+    void theBenchAnswersToItsOwnNamesOnly();
+    void aRedirectStaysOnThisSite_data();
+    void aRedirectStaysOnThisSite();
+    void aBodyOfUnknownLengthGoesInChunks();
     void statusJsonHasTheAgreedFields();
 };
 
@@ -456,6 +461,91 @@ void TestRemoteHttp::hostNamesThisPcOrNot() {
     QFETCH(QString, bound);
     QFETCH(bool, ours);
     QCOMPARE(remote::hostIsThisPc(host, bound, 8080), ours);
+}
+
+void TestRemoteHttp::theBenchAnswersToItsOwnNamesOnly_data() {
+    QTest::addColumn<QString>("bound");
+    QTest::addColumn<QByteArray>("host");
+    QTest::addColumn<bool>("ours");
+    const QString all = QStringLiteral("0.0.0.0"), lan = QStringLiteral("192.0.2.7"),
+                  loop = QStringLiteral("127.0.0.1");
+    QTest::newRow("every address: the host name") << all << QByteArray("bench3:8080") << true;
+    QTest::newRow("every address: the host name in capitals") << all << QByteArray("BENCH3:8080") << true;
+    QTest::newRow("every address: the name with its domain")
+        << all << QByteArray("bench3.lab.example") << true;
+    QTest::newRow("every address: a given name") << all << QByteArray("plate-bench.lab.example:8080") << true;
+    QTest::newRow("every address: one of its addresses") << all << QByteArray("192.0.2.7:8080") << true;
+    QTest::newRow("every address: its IPv6 address") << all << QByteArray("[2001:db8::7]:8080") << true;
+    QTest::newRow("every address: loopback") << all << QByteArray("127.0.0.1:8080") << true;
+    QTest::newRow("every address: localhost") << all << QByteArray("localhost:8080") << true;
+    QTest::newRow("every address: another name") << all << QByteArray("evil.example:8080") << false;
+    QTest::newRow("every address: a name that starts like its own")
+        << all << QByteArray("bench3.evil.example:8080") << false;
+    QTest::newRow("every address: another port") << all << QByteArray("bench3:8081") << false;
+    QTest::newRow("every address: the bound address itself") << all << QByteArray("0.0.0.0:8080") << true;
+    QTest::newRow("one LAN address: itself") << lan << QByteArray("192.0.2.7:8080") << true;
+    QTest::newRow("one LAN address: the host name") << lan << QByteArray("bench3:8080") << true;
+    QTest::newRow("one LAN address: a given name") << lan << QByteArray("plate-bench.lab.example") << true;
+    QTest::newRow("one LAN address: another address of the PC")
+        << lan << QByteArray("127.0.0.1:8080") << false;
+    QTest::newRow("one LAN address: another name") << lan << QByteArray("evil.example:8080") << false;
+    QTest::newRow("loopback: itself") << loop << QByteArray("127.0.0.1:8080") << true;
+    QTest::newRow("loopback: localhost") << loop << QByteArray("localhost:8080") << true;
+    QTest::newRow("loopback: not the host name (rebinding)") << loop << QByteArray("bench3:8080") << false;
+}
+
+void TestRemoteHttp::theBenchAnswersToItsOwnNamesOnly() {
+    QFETCH(QString, bound);
+    QFETCH(QByteArray, host);
+    QFETCH(bool, ours);
+    const bool all = bound == QStringLiteral("0.0.0.0");
+    const QList<QByteArray> names = remote::benchHostNames(
+        bound, all, bound.startsWith(QStringLiteral("127.")), QStringLiteral("bench3"),
+        QStringLiteral("lab.example"),
+        {QStringLiteral("127.0.0.1"), QStringLiteral("192.0.2.7"), QStringLiteral("2001:db8::7")},
+        {QStringLiteral("plate-bench.lab.example")});
+    QCOMPARE(remote::hostIsOneOf(host, names, 8080), ours);
+}
+
+void TestRemoteHttp::aRedirectStaysOnThisSite_data() {
+    QTest::addColumn<QByteArray>("target");
+    QTest::addColumn<QByteArray>("location");
+    QTest::newRow("the page") << QByteArray("/?token=t") << QByteArray("/");
+    QTest::newRow("a route with other keys") << QByteArray("/api/journal?list=status&token=t&since=3")
+                                             << QByteArray("/api/journal?list=status&since=3");
+    QTest::newRow("another site, protocol-relative")
+        << QByteArray("//evil.example/x?token=t") << QByteArray("/evil.example/x");
+    QTest::newRow("another site with three slashes")
+        << QByteArray("///evil.example?token=t") << QByteArray("/evil.example");
+    QTest::newRow("another site through a backslash")
+        << QByteArray("/\\evil.example/x?token=t&a=1") << QByteArray("/evil.example/x?a=1");
+    QTest::newRow("backslashes only") << QByteArray("/\\\\?token=t") << QByteArray("/");
+}
+
+void TestRemoteHttp::aRedirectStaysOnThisSite() {
+    QFETCH(QByteArray, target);
+    QFETCH(QByteArray, location);
+    RequestParser p;
+    QCOMPARE(p.feed("GET " + target + " HTTP/1.1\r\n\r\n"), State::Complete);
+    QCOMPARE(remote::targetWithout(p.request().path, p.request().query, "token"), location);
+}
+
+void TestRemoteHttp::aBodyOfUnknownLengthGoesInChunks() {
+    const QByteArray head = remote::responseHead(200, "text/plain", remote::kChunkedLength, {}, false);
+    QVERIFY(head.contains("\r\nTransfer-Encoding: chunked\r\n"));
+    QVERIFY(!head.contains("Content-Length"));
+    QVERIFY(!head.contains("Connection: close"));
+    // No length and no chunks: the close ends it.
+    QVERIFY(remote::responseHead(200, "text/plain", -1, {}, false).contains("Connection: close\r\n"));
+    QCOMPARE(remote::bodyChunk(QByteArray(26, 'a')), "1a\r\n" + QByteArray(26, 'a') + "\r\n");
+    QCOMPARE(remote::bodyChunk(QByteArray()), QByteArray()); // an empty chunk would end the body
+    QCOMPARE(remote::lastBodyChunk(), QByteArray("0\r\n\r\n"));
+    RequestParser p;
+    QCOMPARE(p.feed("GET / HTTP/1.1\r\nConnection: close\r\n\r\n"), State::Complete);
+    QVERIFY(p.request().http11 && !p.request().keepAlive);
+    RequestParser old;
+    QCOMPARE(old.feed("GET / HTTP/1.0\r\nConnection: keep-alive\r\n\r\n"), State::Complete);
+    QVERIFY(!old.request().http11);
 }
 
 void TestRemoteHttp::statusJsonHasTheAgreedFields() {

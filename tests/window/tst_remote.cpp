@@ -5,10 +5,12 @@
 #include "plan/planner.h"
 #include "reconnect/reconnector.h"
 #include "remote/access.h"
+#include "remote/connection.h"
 #include "remote/remotetext.h"
 #include "run/criteria.h"
 #include "sim/fakeportcontroller.h"
 #include "stats/statswindow.h"
+#include "support/certificate.h"
 #include "support/httpclient.h"
 #include "support/missingtool.h"
 #include "support/windowfixture.h"
@@ -16,8 +18,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHostInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -33,6 +37,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -40,10 +46,10 @@ namespace {
 
 // A window with its page served on a free port of 127.0.0.1.
 struct Served {
-    Served() {
+    explicit Served(const QHostAddress &address = QHostAddress(QHostAddress::LocalHost)) {
         server().setLimits(limits);
         QString error;
-        started = server().start(QHostAddress::LocalHost, 0, &error);
+        started = server().start(address, 0, &error);
         if (!started)
             qWarning("cannot listen: %s", qPrintable(error));
     }
@@ -76,6 +82,30 @@ struct Served {
     bool started = false;
 };
 
+// A client of the page over TLS that trusts the certificate at cert.
+void connectEncrypted(QSslSocket &c, const QString &cert, quint16 port) {
+    QSslConfiguration config = c.sslConfiguration();
+    config.setCaCertificates(QSslCertificate::fromPath(cert));
+    c.setSslConfiguration(config);
+    c.setPeerVerifyName(QStringLiteral("localhost"));
+    c.connectToHostEncrypted(QStringLiteral("127.0.0.1"), port);
+}
+
+// Everything the server sends on c until it closes, or timeoutMs pass; each turn of the wait
+// also runs meanwhile.
+QByteArray readToClose(QTcpSocket &c, int timeoutMs, const std::function<void()> &meanwhile = {}) {
+    QByteArray got;
+    spinUntil(
+        [&] {
+            if (meanwhile)
+                meanwhile();
+            got += c.readAll();
+            return c.state() == QAbstractSocket::UnconnectedState;
+        },
+        timeoutMs);
+    return got + c.readAll();
+}
+
 } // namespace
 
 class TestRemote : public QObject {
@@ -103,6 +133,17 @@ private Q_SLOTS:
     void httpsServesThePageWithItsOwnCertificate();
     void aLogInAnotherEncodingIsServedAsUtf8();
     void aReportBeingDownloadedHoldsNoHandleOnIt();
+    void aFloodWithoutATokenIsRefusedWithItsWait();
+    void theTokenInTheLinkNeverSendsTheBrowserElsewhere_data();
+    void theTokenInTheLinkNeverSendsTheBrowserElsewhere();
+    void linksInTheLogFolderToOtherFilesAreNotFollowed();
+    void boundToEveryAddressTheBenchAnswersToItsOwnNames_data();
+    void boundToEveryAddressTheBenchAnswersToItsOwnNames();
+    void aDecodedLogLeavesTheConnectionToTheRequestsBehindIt();
+    void httpsAnswersTheTokenWhileStrangersHoldHandshakes();
+    void anIdleHandshakeIsDroppedSoonAndAnAddressHoldsFew();
+    void aKeyOfAnotherCertificateIsRefused();
+    void theTerminalIsToldTheAddressAndWhereTheTokenIsKeptNeverTheToken();
 };
 
 void TestRemote::routesAnswerOnlyWithTheToken_data() {
@@ -234,6 +275,7 @@ void TestRemote::fiveWrongTokensInAMinuteBlockTheAddressForAMinute() {
     QCOMPARE(s.get("/api/status", wrong).header("Retry-After"), QByteArray("1"));
     s.f.advance(1000);
     QCOMPARE(s.get("/api/status").status, 401);
+    s.f.advance(16 * 1000);
     // Five wrong tokens spread over more than a minute block nothing.
     for (int i = 0; i < 5; ++i) {
         QCOMPARE(s.get("/api/status", wrong).status, 401);
@@ -816,19 +858,12 @@ void TestRemote::thePhaseIsAWordAndAPlannedTestTellsItsTimeLeft() {
 void TestRemote::httpsServesThePageWithItsOwnCertificate() {
     if (!QSslSocket::supportsSsl())
         QSKIP("this Qt has no TLS backend");
-    const QString openssl = QStandardPaths::findExecutable(QStringLiteral("openssl"));
-    if (openssl.isEmpty())
+    if (!haveOpenssl())
         SKIP_WITHOUT_TOOL("openssl", "it is not installed: no certificate to serve with");
-    Served s;
     QTemporaryDir keys;
-    const QString cert = keys.filePath(QStringLiteral("cert.pem")),
-                  key = keys.filePath(QStringLiteral("key.pem"));
-    QProcess make;
-    make.start(openssl, {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
-                         QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-days"),
-                         QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=localhost"),
-                         QStringLiteral("-keyout"), key, QStringLiteral("-out"), cert});
-    QVERIFY(make.waitForFinished(60000) && make.exitCode() == 0);
+    const auto [cert, key] = makeCertificate(keys, QStringLiteral("cert"));
+    QVERIFY(!cert.isEmpty());
+    Served s;
     QString error;
     QVERIFY(!s.server().setTls(keys.filePath(QStringLiteral("none.pem")), key, &error));
     QVERIFY(error.contains(QStringLiteral("none.pem")));
@@ -838,21 +873,10 @@ void TestRemote::httpsServesThePageWithItsOwnCertificate() {
     QVERIFY(s.server().link().startsWith(QStringLiteral("https://127.0.0.1:")));
 
     QSslSocket c;
-    QSslConfiguration config = c.sslConfiguration();
-    config.setCaCertificates(QSslCertificate::fromPath(cert));
-    c.setSslConfiguration(config);
-    c.setPeerVerifyName(QStringLiteral("localhost"));
-    c.connectToHostEncrypted(QStringLiteral("127.0.0.1"), s.port());
+    connectEncrypted(c, cert, s.port());
     QVERIFY2(spinUntil([&] { return c.isEncrypted(); }, 20000), qPrintable(c.errorString()));
     c.write(httpRequest("GET", "/api/status", s.bearer() + "Connection: close\r\n"));
-    QByteArray got;
-    spinUntil(
-        [&] {
-            got += c.readAll();
-            return c.state() == QAbstractSocket::UnconnectedState;
-        },
-        20000);
-    got += c.readAll();
+    const QByteArray got = readToClose(c, 20000);
     QVERIFY2(got.startsWith("HTTP/1.1 200 OK\r\n"), got.constData());
     QVERIFY(got.contains("\"connected\":"));
     // Plain HTTP on the TLS port gets no page.
@@ -880,10 +904,10 @@ void TestRemote::aLogInAnotherEncodingIsServedAsUtf8() {
     const HttpReply r = s.get("/files/log.txt", s.bearer());
     QCOMPARE(r.status, 200);
     QCOMPARE(r.header("Content-Type"), QByteArray("text/plain; charset=utf-8"));
-    // Its length is known only at its end: the close ends it, and the answer says so.
+    // Its length is known only at its end: it comes in chunks, and the connection stays.
     QVERIFY(r.header("Content-Length").isEmpty());
-    QCOMPARE(r.header("Connection"), QByteArray("close"));
-    QVERIFY(r.closed);
+    QCOMPARE(r.header("Transfer-Encoding"), QByteArray("chunked"));
+    QVERIFY(!r.closed);
     QCOMPARE(r.body, expected);
     const HttpReply h = httpExchange(s.port(), httpRequest("HEAD", "/files/log.txt", s.bearer()), 5000, true);
     QCOMPARE(h.status, 200);
@@ -931,6 +955,301 @@ void TestRemote::aReportBeingDownloadedHoldsNoHandleOnIt() {
         },
         20000));
     QCOMPARE(s.get("/files/report.pdf", s.bearer()).body, QByteArray(8 * 1024 * 1024, 'b'));
+}
+
+void TestRemote::aFloodWithoutATokenIsRefusedWithItsWait() {
+    Served s;
+    QVERIFY(s.started);
+    // Asking without a token counts as a guess: four are refused for want of it, then the
+    // address waits, and is told so in a small page with the time to wait.
+    for (int i = 0; i < remote::Blocklist::kWrongLimit - 1; ++i)
+        QCOMPARE(s.get("/api/status").status, 401);
+    s.f.advance(1500);
+    for (int i = 0; i < 20; ++i) {
+        const HttpReply r = s.get("/api/status");
+        QCOMPARE(r.status, 429);
+        QCOMPARE(r.header("Retry-After"), QByteArray("60"));
+        QCOMPARE(r.header("Content-Type"), QByteArray("text/html; charset=utf-8"));
+        QVERIFY2(QString::fromUtf8(r.body).contains(QStringLiteral(
+                     "토큰 없는 요청이 너무 많습니다. 60초 뒤에 Morvik 창에 표시된 링크로 여세요")),
+                 r.body.constData());
+    }
+    s.f.advance(45 * 1000);
+    QVERIFY(QString::fromUtf8(s.get("/api/status").body).contains(QStringLiteral(" 15초 뒤에 ")));
+    // The right token is served all the while.
+    QCOMPARE(s.get("/api/status", s.bearer()).status, 200);
+}
+
+void TestRemote::theTokenInTheLinkNeverSendsTheBrowserElsewhere_data() {
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<QByteArray>("location");
+    QTest::newRow("another site, protocol-relative")
+        << QByteArray("//evil.example/x") << QByteArray("/evil.example/x");
+    QTest::newRow("another site through a backslash")
+        << QByteArray("/\\evil.example/x") << QByteArray("/evil.example/x");
+    QTest::newRow("the page") << QByteArray("/") << QByteArray("/");
+}
+
+void TestRemote::theTokenInTheLinkNeverSendsTheBrowserElsewhere() {
+    QFETCH(QByteArray, path);
+    QFETCH(QByteArray, location);
+    Served s;
+    QVERIFY(s.started);
+    const HttpReply r = s.get(path + "?token=" + s.server().token());
+    QCOMPARE(r.status, 303);
+    QCOMPARE(r.header("Location"), location);
+}
+
+void TestRemote::linksInTheLogFolderToOtherFilesAreNotFollowed() {
+    Served s;
+    QVERIFY(s.started);
+    s.f.w->addStatusLine(QStringLiteral("a line so that the log exists"));
+    QTemporaryDir elsewhere;
+    const QString secret = elsewhere.filePath(QStringLiteral("secret.txt"));
+    QFile f(secret);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("not the run's\n");
+    f.close();
+    // The move file a link to a file outside, the report a link to a folder, the record a link
+    // to the log beside it.
+    QVERIFY(QFile::link(secret, s.server().movesPath()));
+    QVERIFY(QFile::link(elsewhere.path(), s.server().reportPath()));
+    QVERIFY(QFile::link(s.server().logPath(), s.server().recordPath()));
+    QCOMPARE(s.get("/files/moves.csv", s.bearer()).status, 404);
+    QCOMPARE(s.get("/files/report.pdf", s.bearer()).status, 404);
+    const HttpReply inside = s.get("/files/report.json", s.bearer());
+    QCOMPARE(inside.status, 200);
+    QCOMPARE(inside.body, s.f.logBytes());
+    QCOMPARE(s.get("/files/log.txt", s.bearer()).body, s.f.logBytes());
+}
+
+void TestRemote::boundToEveryAddressTheBenchAnswersToItsOwnNames_data() {
+    QTest::addColumn<QByteArray>("host"); // %1 stands for the port, %h for the PC's host name
+    QTest::addColumn<int>("status");
+    QTest::newRow("loopback with the port") << QByteArray("127.0.0.1:%1") << 200;
+    QTest::newRow("localhost") << QByteArray("localhost:%1") << 200;
+    QTest::newRow("the host name") << QByteArray("%h:%1") << 200;
+    QTest::newRow("a name given for it") << QByteArray("Plate-Bench.lab.example:%1") << 200;
+    QTest::newRow("another name given for it") << QByteArray("bench7") << 200;
+    QTest::newRow("a name pointed at it") << QByteArray("rebind.example:%1") << 421;
+    QTest::newRow("a given name's longer cousin") << QByteArray("plate-bench.lab.example.evil:%1") << 421;
+    QTest::newRow("another port") << QByteArray("%h:1") << 421;
+}
+
+void TestRemote::boundToEveryAddressTheBenchAnswersToItsOwnNames() {
+    QFETCH(QByteArray, host);
+    QFETCH(int, status);
+    // Bound to every address, asked through 127.0.0.1 with each name.
+    WindowFixture f;
+    remote::StatusServer &server = f.remote->server();
+    server.setHostNames({QStringLiteral("plate-bench.lab.example"), QStringLiteral("bench7")});
+    QString error;
+    QVERIFY2(server.start(QHostAddress::AnyIPv4, 0, &error), qPrintable(error));
+    const QByteArray named = QByteArray(host)
+                                 .replace("%1", QByteArray::number(server.port()))
+                                 .replace("%h", QHostInfo::localHostName().toUtf8());
+    const QByteArray request = "GET /api/status HTTP/1.1\r\nHost: " + named + "\r\nAuthorization: Bearer " +
+                               server.token() + "\r\n\r\n";
+    const HttpReply r = httpExchange(server.port(), request);
+    QCOMPARE(r.status, status);
+    if (status == 421)
+        QVERIFY(r.body.isEmpty() && r.closed);
+}
+
+void TestRemote::aDecodedLogLeavesTheConnectionToTheRequestsBehindIt() {
+    QStringDecoder probe("CP949");
+    if (!probe.isValid())
+        QSKIP("this Qt has no CP949 decoder (built without ICU)");
+    Served s;
+    QVERIFY(s.started);
+    // As a Korean Windows writes the log, in its ANSI code page (CP949).
+    s.server().setLogEncoding([] { return std::make_unique<QStringDecoder>("CP949"); });
+    s.f.w->addStatusLine(QStringLiteral("x"));
+    QFile log(s.f.w->logFilePath());
+    const qint64 start = QFileInfo(log).size();
+    QVERIFY(log.open(QIODevice::Append));
+    // "정지" in CP949 is C1 A4 C1 F6; the file's first chunk ends after the first byte of one.
+    const QByteArray word("\xc1\xa4\xc1\xf6", 4);
+    constexpr qint64 kChunk = remote::Connection::kChunk;
+    QByteArray bytes = QByteArray(kChunk - 1 - start, 'a') + word + word + "\r\n";
+    QCOMPARE(start + bytes.indexOf(word), kChunk - 1);
+    log.write(bytes);
+    log.close();
+    QStringDecoder cp949("CP949");
+    const QByteArray expected = QString(cp949.decode(s.f.logBytes())).toUtf8();
+    QVERIFY(expected.contains(QStringLiteral("정지정지\r\n").toUtf8()));
+
+    // The log, then the status, on one connection.
+    QTcpSocket c;
+    c.connectToHost(QHostAddress::LocalHost, s.port());
+    QVERIFY(spinUntil([&] { return c.state() == QAbstractSocket::ConnectedState; }, 5000));
+    c.write(httpRequest("GET", "/files/log.txt", s.bearer()) + httpRequest("GET", "/api/status", s.bearer()));
+    QByteArray got, body;
+    qsizetype used = 0;
+    const auto both = [&] {
+        got += c.readAll();
+        const qsizetype headEnd = got.indexOf("\r\n\r\n");
+        if (headEnd < 0 || !httpDechunk(got.mid(headEnd + 4), &body, &used))
+            return false;
+        const QByteArray second = got.mid(headEnd + 4 + used);
+        const qsizetype secondEnd = second.indexOf("\r\n\r\n");
+        const qsizetype l = second.indexOf("Content-Length: ");
+        return secondEnd > l && l > 0 &&
+               second.size() - secondEnd - 4 >=
+                   second.mid(l + 16, second.indexOf('\r', l) - l - 16).toLongLong();
+    };
+    QVERIFY2(spinUntil(both, 10000), got.right(300).constData());
+    QCOMPARE(c.state(), QAbstractSocket::ConnectedState);
+    const QByteArray head = got.left(got.indexOf("\r\n\r\n"));
+    QVERIFY(head.startsWith("HTTP/1.1 200 OK\r\n"));
+    QVERIFY(head.contains("\r\nTransfer-Encoding: chunked"));
+    QVERIFY(!head.contains("Connection: close"));
+    // The log decoded whole, the character split between the file's chunks too.
+    QCOMPARE(body, expected);
+    const QByteArray second = got.mid(head.size() + 4 + used);
+    QVERIFY2(second.startsWith("HTTP/1.1 200 OK\r\n"), second.left(100).constData());
+    QVERIFY(second.contains("\"connected\":"));
+
+    // HTTP/1.0 has no chunks: the close ends the log.
+    const HttpReply old = httpExchange(s.port(), "GET /files/log.txt HTTP/1.0\r\n" + s.bearer() + "\r\n");
+    QCOMPARE(old.status, 200);
+    QVERIFY(old.closed);
+    QCOMPARE(old.body, expected);
+}
+
+void TestRemote::httpsAnswersTheTokenWhileStrangersHoldHandshakes() {
+    if (!QSslSocket::supportsSsl())
+        QSKIP("this Qt has no TLS backend");
+    if (!haveOpenssl())
+        SKIP_WITHOUT_TOOL("openssl", "it is not installed: no certificate to serve with");
+    QTemporaryDir keys;
+    const auto [cert, key] = makeCertificate(keys, QStringLiteral("bench"));
+    QVERIFY(!cert.isEmpty());
+    Served s;
+    QString error;
+    QVERIFY2(s.server().setTls(cert, key, &error), qPrintable(error));
+    QVERIFY(s.server().start(QHostAddress::LocalHost, 0, &error));
+
+    // 200 connections from 50 other addresses of this PC: half say nothing, half send the start
+    // of a TLS hello (one that announces 16 KiB) a byte at a time.
+    const QByteArray hello =
+        QByteArray::fromHex("1603014000") + QByteArray::fromHex("01003ffc0303") + QByteArray(200, 'r');
+    std::vector<std::unique_ptr<QTcpSocket>> strangers;
+    for (int i = 0; i < 200; ++i) {
+        strangers.push_back(std::make_unique<QTcpSocket>());
+        strangers.back()->bind(QHostAddress(QStringLiteral("127.0.0.%1").arg(2 + i % 50)));
+        strangers.back()->connectToHost(QHostAddress::LocalHost, s.port());
+    }
+    QElapsedTimer sinceDrip;
+    sinceDrip.start();
+    int dripped = 0;
+    const auto drip = [&] {
+        if (sinceDrip.elapsed() < 100)
+            return;
+        sinceDrip.restart();
+        for (std::size_t i = 1; i < strangers.size(); i += 2)
+            if (strangers[i]->state() == QAbstractSocket::ConnectedState)
+                strangers[i]->write(hello.mid(dripped % hello.size(), 1));
+        ++dripped;
+    };
+    spinUntil(
+        [&] {
+            drip();
+            return false;
+        },
+        500);
+
+    // The right token over HTTPS is answered while they hang on, well before any stranger's
+    // handshake runs out of time.
+    for (int round = 0; round < 3; ++round) {
+        QSslSocket c;
+        connectEncrypted(c, cert, s.port());
+        QVERIFY2(spinUntil(
+                     [&] {
+                         drip();
+                         return c.isEncrypted();
+                     },
+                     2500),
+                 qPrintable(c.errorString()));
+        c.write(httpRequest("GET", "/api/status", s.bearer() + "Connection: close\r\n"));
+        const QByteArray got = readToClose(c, 2500, drip);
+        QVERIFY2(got.startsWith("HTTP/1.1 200 OK\r\n"), got.left(200).constData());
+        // More strangers come in the place of those closed.
+        for (auto &t : strangers) {
+            if (t->state() == QAbstractSocket::UnconnectedState) {
+                t = std::make_unique<QTcpSocket>();
+                t->bind(QHostAddress(QStringLiteral("127.0.0.%1").arg(60 + round)));
+                t->connectToHost(QHostAddress::LocalHost, s.port());
+            }
+        }
+    }
+    QVERIFY(s.server().handshakeCount() <= s.limits.maxHandshakes);
+}
+
+void TestRemote::anIdleHandshakeIsDroppedSoonAndAnAddressHoldsFew() {
+    if (!QSslSocket::supportsSsl())
+        QSKIP("this Qt has no TLS backend");
+    if (!haveOpenssl())
+        SKIP_WITHOUT_TOOL("openssl", "it is not installed: no certificate to serve with");
+    QTemporaryDir keys;
+    const auto [cert, key] = makeCertificate(keys, QStringLiteral("bench"));
+    QVERIFY(!cert.isEmpty());
+    Served s;
+    QString error;
+    QVERIFY2(s.server().setTls(cert, key, &error), qPrintable(error));
+    s.limits.handshakeMs = 400;
+    s.server().setLimits(s.limits);
+    QVERIFY(s.server().start(QHostAddress::LocalHost, 0, &error));
+    // Twenty idle connections from one address: it holds a few handshakes, the older ones close.
+    std::vector<std::unique_ptr<QTcpSocket>> idle;
+    for (int i = 0; i < 20; ++i) {
+        idle.push_back(std::make_unique<QTcpSocket>());
+        idle.back()->bind(QHostAddress(QStringLiteral("127.0.0.9")));
+        idle.back()->connectToHost(QHostAddress::LocalHost, s.port());
+    }
+    const auto open = [&] {
+        return std::count_if(idle.begin(), idle.end(), [](const std::unique_ptr<QTcpSocket> &t) {
+            return t->state() != QAbstractSocket::UnconnectedState;
+        });
+    };
+    QVERIFY2(spinUntil([&] { return open() <= s.limits.handshakesPerAddress; }, 300),
+             qPrintable(QString::number(open())));
+    QVERIFY(s.server().handshakeCount() <= s.limits.handshakesPerAddress);
+    // Those left are closed once their time is up, long before the idle time of a connection.
+    QVERIFY(spinUntil([&] { return open() == 0; }, 5000));
+    QCOMPARE(s.server().handshakeCount(), 0);
+}
+
+void TestRemote::aKeyOfAnotherCertificateIsRefused() {
+    if (!QSslSocket::supportsSsl())
+        QSKIP("this Qt has no TLS backend");
+    if (!haveOpenssl())
+        SKIP_WITHOUT_TOOL("openssl", "it is not installed: no certificate to serve with");
+    QTemporaryDir keys;
+    const auto [cert, key] = makeCertificate(keys, QStringLiteral("bench"));
+    const auto [otherCert, otherKey] = makeCertificate(keys, QStringLiteral("other"));
+    QVERIFY(!cert.isEmpty() && !otherCert.isEmpty());
+    Served s;
+    QString error;
+    QVERIFY(!s.server().setTls(cert, otherKey, &error));
+    QVERIFY2(error.contains(cert) && error.contains(otherKey), qPrintable(error));
+    QVERIFY(!s.server().secure());
+    QVERIFY2(s.server().setTls(otherCert, otherKey, &error), qPrintable(error));
+}
+
+void TestRemote::theTerminalIsToldTheAddressAndWhereTheTokenIsKeptNeverTheToken() {
+    Served s;
+    QVERIFY(s.started);
+    const QString url = QStringLiteral("http://127.0.0.1:%1/").arg(s.port());
+    const QString told = s.server().announcement(QString());
+    QCOMPARE(told, QStringLiteral("status page: %1 (the link with its token is in the window)\n").arg(url));
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("bench.token"));
+    QCOMPARE(s.server().announcement(file),
+             QStringLiteral("status page: %1 (its token is in %2)\n").arg(url, file));
+    QVERIFY(!told.contains(QString::fromLatin1(s.server().token())));
+    // The window's link still carries it.
+    QVERIFY(s.server().link().endsWith(QString::fromLatin1(s.server().token())));
 }
 
 QTEST_MAIN(TestRemote)
