@@ -7,12 +7,13 @@
 # and dpkg-shlibdeps (dpkg-dev) for CPack's Debian package, desktop-file-validate for the package
 # test, xvfb-run (xvfb, xauth) for a window without a display, fc-list (fontconfig) for the
 # screenshots, free (procps) for the benchmarks, chromium for the status page's browser test,
-# prometheus (promtool too) for the lab's metrics, rules and scrape tests, openssl for the HTTPS test.
+# prometheus (promtool too) for the lab's metrics, rules and scrape tests, prometheus-alertmanager for
+# the lab's end-to-end alert test, openssl for the HTTPS test and the lab's certificates.
 set -eu
 PACKAGES="build-essential cmake ninja-build pkg-config ccache git ca-certificates file
  qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-svg-dev libqt6svg6 qt6-charts-dev libqt6opengl6-dev
  qt6-translations-l10n libgl-dev fonts-nanum fonts-noto-cjk fontconfig poppler-utils xvfb xauth libbenchmark-dev clang libclang-rt-dev dpkg-dev
- desktop-file-utils procps g++-mingw-w64-x86-64-posix wine64 chromium prometheus openssl"
+ desktop-file-utils procps g++-mingw-w64-x86-64-posix wine64 chromium prometheus prometheus-alertmanager openssl"
 
 missing=""
 for p in $PACKAGES; do

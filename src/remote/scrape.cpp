@@ -1,11 +1,13 @@
 #include "remote/scrape.h"
 
+#include "rundata/alarmline.h"
 #include "plan/planrules.h"
 #include "remote/metrics.h"
 #include "rundata/csvline.h"
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 namespace remote {
 
@@ -162,9 +164,14 @@ QByteArray scrapeBytes(const RunSnapshot &s, const PageFacts &f, const ScrapeInf
                 w.sample(rowLabels[std::size_t(i)], info.forecastCrossingSecs[std::size_t(i)]);
     }
 
+    // Every code of the alarm table from the start, at 0 until it is seen, so that its first
+    // alarm is an increase Prometheus sees; a code outside the table once it is seen.
     w.family("morvik_alarms_total", Type::Counter,
              QStringLiteral("Alarm lines in the journal by alarm code."));
-    for (const auto &[code, n] : f.alarmCodes)
+    std::map<qint32, quint64> alarms = f.alarmCodes;
+    for (const qint32 code : journal::alarmCodes())
+        alarms.emplace(code, 0);
+    for (const auto &[code, n] : alarms)
         w.sample(label("code", QString::number(code)), double(n));
     w.family("morvik_outages_total", Type::Counter, QStringLiteral("Times the controller's port went away."));
     w.sample({}, double(f.outageCount));

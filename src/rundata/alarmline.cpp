@@ -3,6 +3,8 @@
 
 #include "func/func.h"
 
+#include <algorithm>
+
 namespace rundata {
 namespace {
 
@@ -44,6 +46,18 @@ QString alarmText(qint32 code) {
             return DEF_Alarm_Motor[motors] + DEF_Alarm_Name[g.nameRow];
     }
     return kUndefined;
+}
+
+const std::vector<qint32> &alarmCodes() {
+    static const std::vector<qint32> codes = [] {
+        std::vector<qint32> out{3, 4, 5, 6, 7};
+        for (const MotorGroup &g : kMotorGroups)
+            for (qint32 motors = 1; motors <= 15; ++motors)
+                out.push_back(g.base + motors);
+        std::sort(out.begin(), out.end());
+        return out;
+    }();
+    return codes;
 }
 
 namespace {

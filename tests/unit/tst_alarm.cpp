@@ -11,6 +11,7 @@ class TestAlarm : public QObject {
 private Q_SLOTS:
     void alarmLineNamesTheCode_data();
     void alarmLineNamesTheCode();
+    void theTableNamesExactlyTheCodesWithAMeaning();
     void secondsHaveTwoIntegerDigitsAndTwoRoundedDecimals_data();
     void secondsHaveTwoIntegerDigitsAndTwoRoundedDecimals();
 };
@@ -62,6 +63,16 @@ void TestAlarm::alarmLineNamesTheCode() {
     QFETCH(int, code);
     QFETCH(QString, line);
     QCOMPARE(rundata::alarmLine(code), line);
+}
+
+void TestAlarm::theTableNamesExactlyTheCodesWithAMeaning() {
+    // Every code up to well past the last group (215), ascending and without a gap or an extra.
+    std::vector<qint32> meaningful;
+    for (qint32 code = -5; code <= 1000; ++code)
+        if (rundata::alarmText(code) != QStringLiteral("정의되지 않은 코드"))
+            meaningful.push_back(code);
+    QCOMPARE(journal::alarmCodes(), meaningful);
+    QCOMPARE(journal::alarmCodes().size(), std::size_t(5 + 10 * 15));
 }
 
 void TestAlarm::secondsHaveTwoIntegerDigitsAndTwoRoundedDecimals_data() {

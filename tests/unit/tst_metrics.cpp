@@ -38,6 +38,7 @@ private Q_SLOTS:
     void histogramBucketsAreCumulativeUpToInf();
     void travelCountsGrowWithNewMovesOnly();
     void movesAreCountedByRowAndOutcome();
+    void everyAlarmCodeIsCountedFromZero();
     void phaseWordFollowsTheTest_data();
     void phaseWordFollowsTheTest();
     void onlyRowsWithACrossingAheadHaveATimestamp();
@@ -160,6 +161,28 @@ void TestMetrics::movesAreCountedByRowAndOutcome() {
     QCOMPARE(sampleValue(s, "morvik_travel_seconds_count{row=\"1원점\"}"), 1.0);
     QCOMPARE(sampleValue(s, "morvik_verdict{verdict=\"none\"}"), 1.0);
     QCOMPARE(sampleValue(s, "morvik_test_phase{phase=\"none\"}"), 1.0);
+}
+
+void TestMetrics::everyAlarmCodeIsCountedFromZero() {
+    // Before any alarm every code of the table has its series at 0, so that the first alarm of a
+    // code is an increase; a seen code has its count, and one outside the table appears once seen.
+    rundata::MoveTable table;
+    remote::TravelCounts counts;
+    remote::PageFacts facts;
+    const QByteArray before =
+        remote::scrapeBytes(RunSnapshot(), facts, remote::ScrapeInfo(), table, counts, run::Criteria());
+    for (const qint32 code : {3, 7, 11, 25, 55, 215})
+        QCOMPARE(sampleValue(before, "morvik_alarms_total{code=\"" + QByteArray::number(code) + "\"}"), 0.0);
+    QCOMPARE(before.count("morvik_alarms_total{"), qsizetype(155));
+    QVERIFY(std::isnan(sampleValue(before, "morvik_alarms_total{code=\"999\"}")));
+    facts.alarmCodes[55] = 2;
+    facts.alarmCodes[999] = 1;
+    const QByteArray after =
+        remote::scrapeBytes(RunSnapshot(), facts, remote::ScrapeInfo(), table, counts, run::Criteria());
+    QCOMPARE(sampleValue(after, "morvik_alarms_total{code=\"55\"}"), 2.0);
+    QCOMPARE(sampleValue(after, "morvik_alarms_total{code=\"999\"}"), 1.0);
+    QCOMPARE(sampleValue(after, "morvik_alarms_total{code=\"3\"}"), 0.0);
+    QCOMPARE(after.count("morvik_alarms_total{"), qsizetype(156));
 }
 
 void TestMetrics::phaseWordFollowsTheTest_data() {
