@@ -1161,6 +1161,8 @@ void TestRemote::httpsAnswersTheTokenWhileStrangersHoldHandshakes() {
     // The right token over HTTPS is answered while they hang on, well before any stranger's
     // handshake runs out of time.
     for (int round = 0; round < 3; ++round) {
+        QElapsedTimer answered;
+        answered.start();
         QSslSocket c;
         connectEncrypted(c, cert, s.port());
         QVERIFY2(spinUntil(
@@ -1173,6 +1175,7 @@ void TestRemote::httpsAnswersTheTokenWhileStrangersHoldHandshakes() {
         c.write(httpRequest("GET", "/api/status", s.bearer() + "Connection: close\r\n"));
         const QByteArray got = readToClose(c, 2500, drip);
         QVERIFY2(got.startsWith("HTTP/1.1 200 OK\r\n"), got.left(200).constData());
+        qInfo("the token answered over HTTPS among strangers' handshakes in %lld ms", answered.elapsed());
         // More strangers come in the place of those closed.
         for (auto &t : strangers) {
             if (t->state() == QAbstractSocket::UnconnectedState) {
