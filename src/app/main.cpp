@@ -316,9 +316,9 @@ private:
     QCommandLineOption m_key;
     QCommandLineOption m_serveHost{
         QStringLiteral("serve-host"),
-        QStringLiteral("With --serve on an address other than this PC's own (0.0.0.0, a LAN address): "
-                       "a name the page is also asked for by (a DNS alias; repeatable). Requests for "
-                       "other names than the PC's host name and addresses are refused."),
+        QStringLiteral("With --serve: another name the page is asked for by, such as the lab's DNS alias "
+                       "of this PC (repeatable). A request that names anything but the PC's host name, "
+                       "its addresses or these is refused."),
         QStringLiteral("NAME")};
     QCommandLineOption m_selfTest;
     QCommandLineOption m_deviceId{

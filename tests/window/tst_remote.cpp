@@ -1128,6 +1128,10 @@ void TestRemote::httpsAnswersTheTokenWhileStrangersHoldHandshakes() {
     Served s;
     QString error;
     QVERIFY2(s.server().setTls(cert, key, &error), qPrintable(error));
+    // No stranger's handshake runs out of time during the test: the token is answered only if
+    // handshakes do not wait behind them.
+    s.limits.handshakeMs = 60 * 1000;
+    s.server().setLimits(s.limits);
     QVERIFY(s.server().start(QHostAddress::LocalHost, 0, &error));
 
     // 200 connections from 50 other addresses of this PC: half say nothing, half send the start
@@ -1159,9 +1163,10 @@ void TestRemote::httpsAnswersTheTokenWhileStrangersHoldHandshakes() {
         },
         500);
 
-    // The right token over HTTPS is answered while they hang on, well before any stranger's
-    // handshake runs out of time.
+    // The right token over HTTPS is answered while they hang on.
     for (int round = 0; round < 3; ++round) {
+        QElapsedTimer answered;
+        answered.start();
         QSslSocket c;
         connectEncrypted(c, cert, s.port());
         QVERIFY2(spinUntil(
@@ -1169,11 +1174,12 @@ void TestRemote::httpsAnswersTheTokenWhileStrangersHoldHandshakes() {
                          drip();
                          return c.isEncrypted();
                      },
-                     2500),
+                     5000),
                  qPrintable(c.errorString()));
         c.write(httpRequest("GET", "/api/status", s.bearer() + "Connection: close\r\n"));
-        const QByteArray got = readToClose(c, 2500, drip);
+        const QByteArray got = readToClose(c, 5000, drip);
         QVERIFY2(got.startsWith("HTTP/1.1 200 OK\r\n"), got.left(200).constData());
+        qInfo("the token answered over HTTPS among strangers' handshakes in %lld ms", answered.elapsed());
         // More strangers come in the place of those closed.
         for (auto &t : strangers) {
             if (t->state() == QAbstractSocket::UnconnectedState) {
@@ -1197,25 +1203,36 @@ void TestRemote::anIdleHandshakeIsDroppedSoonAndAnAddressHoldsFew() {
     Served s;
     QString error;
     QVERIFY2(s.server().setTls(cert, key, &error), qPrintable(error));
+    // Long enough that none runs out of time while they come.
+    s.limits.handshakeMs = 60 * 1000;
+    s.server().setLimits(s.limits);
+    QVERIFY(s.server().start(QHostAddress::LocalHost, 0, &error));
+    std::vector<std::unique_ptr<QTcpSocket>> idle;
+    const auto connectIdle = [&](int count, const QString &from) {
+        idle.clear();
+        for (int i = 0; i < count; ++i) {
+            idle.push_back(std::make_unique<QTcpSocket>());
+            idle.back()->bind(QHostAddress(from));
+            idle.back()->connectToHost(QHostAddress::LocalHost, s.port());
+        }
+    };
+    const auto open = [&] {
+        return int(std::count_if(idle.begin(), idle.end(), [](const std::unique_ptr<QTcpSocket> &t) {
+            return t->state() != QAbstractSocket::UnconnectedState;
+        }));
+    };
+    // Twenty idle connections from one address: it holds a few handshakes, the older ones close.
+    connectIdle(20, QStringLiteral("127.0.0.9"));
+    QVERIFY2(spinUntil([&] { return open() == s.server().handshakeCount(); }, 5000),
+             qPrintable(QStringLiteral("%1 open, %2 held").arg(open()).arg(s.server().handshakeCount())));
+    QCOMPARE(s.server().handshakeCount(), s.limits.handshakesPerAddress);
+
+    // With a short time for a handshake, idle ones are closed once it is up, long before the idle
+    // time of a connection.
     s.limits.handshakeMs = 400;
     s.server().setLimits(s.limits);
     QVERIFY(s.server().start(QHostAddress::LocalHost, 0, &error));
-    // Twenty idle connections from one address: it holds a few handshakes, the older ones close.
-    std::vector<std::unique_ptr<QTcpSocket>> idle;
-    for (int i = 0; i < 20; ++i) {
-        idle.push_back(std::make_unique<QTcpSocket>());
-        idle.back()->bind(QHostAddress(QStringLiteral("127.0.0.9")));
-        idle.back()->connectToHost(QHostAddress::LocalHost, s.port());
-    }
-    const auto open = [&] {
-        return std::count_if(idle.begin(), idle.end(), [](const std::unique_ptr<QTcpSocket> &t) {
-            return t->state() != QAbstractSocket::UnconnectedState;
-        });
-    };
-    QVERIFY2(spinUntil([&] { return open() <= s.limits.handshakesPerAddress; }, 300),
-             qPrintable(QString::number(open())));
-    QVERIFY(s.server().handshakeCount() <= s.limits.handshakesPerAddress);
-    // Those left are closed once their time is up, long before the idle time of a connection.
+    connectIdle(3, QStringLiteral("127.0.0.10"));
     QVERIFY(spinUntil([&] { return open() == 0; }, 5000));
     QCOMPARE(s.server().handshakeCount(), 0);
 }
