@@ -59,6 +59,7 @@ PageFacts pageFacts(const run::RunState &run, qint64 counterMs) {
     f.deviceId = run.facts().deviceId;
     f.operatorName = run.facts().operatorName;
     f.verdict = QString::fromLatin1(run::verdictWord(run.judged().verdict));
+    f.liveness = run.liveness();
     return f;
 }
 

@@ -32,6 +32,7 @@ struct PageFacts {
     QString operatorName;                 // who runs the test; empty while no part of the program knows
     double plannedSeconds = -1;           // the running test's planned length; -1 when none is planned
     QString verdict = QStringLiteral("none"); // "pass", "fail" or "none"
+    run::RunState::Liveness liveness;         // the controller's last reply, the last completed move
     bool haveMoves = false, haveLog = false, haveReport = false, haveReportJson = false; // which files exist
 };
 
