@@ -79,5 +79,7 @@ bool TFmMain::_DataAnalysis() {
     }
     if (d.stop == wire::StopMeasurement::AfterPost)
         stopTravelMeasurement();
+    if (d.recognised())
+        emit controllerReplied(m_rxStamped ? m_rxWallMs : platform::wallClockMs());
     return d.recognised();
 }

@@ -256,6 +256,12 @@ signals:
     // A self test or repeat test may have started, stopped or paused: snapshot() tells which.
     void testsChanged();
 
+    // The controller's liveness, for a lab that must tell a silent controller from an open port:
+    // a frame from the controller was decoded (wallMs: when its last byte arrived), and a move
+    // command was written to it (wallMs: when), each in ms since the epoch.
+    void controllerReplied(qint64 wallMs);
+    void moveSent(qint64 wallMs);
+
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;

@@ -29,6 +29,7 @@ bool TFmMain::sendMoveCommand(const MoveCommand &cmd, qint32 tag) {
         _Tick_Start = VaComm1->lastWriteCounter();
     beginMove(cmd, tag);
     if (written) {
+        emit moveSent(m_pendingMove->writtenMs);
         SetPanel(2, cmd.statusText);
         addTimeLine(journalLine);
     } else {

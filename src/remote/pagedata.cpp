@@ -61,6 +61,7 @@ PageFacts pageFacts(const run::RunState &run, qint64 counterMs) {
     f.verdict = QString::fromLatin1(run::verdictWord(run.judged().verdict));
     if (run.criteria().given)
         f.verdictText = run::verdictLine(run.criteria(), run.judged());
+    f.liveness = run.liveness();
     return f;
 }
 

@@ -114,6 +114,26 @@ QByteArray scrapeBytes(const RunSnapshot &s, const PageFacts &f, const ScrapeInf
         w.sample({}, f.plannedSeconds);
     }
 
+    // A silent controller leaves its port open: what tells it is the time of its last reply, and
+    // of the last move that completed. Wall-clock times in seconds since the epoch, 0 for never,
+    // so that a rule on their age also holds for a controller that never answered.
+    const auto secondsOf = [](qint64 ms) { return ms < 0 ? 0.0 : double(ms) / 1000.0; };
+    w.family("morvik_controller_last_reply_timestamp_seconds", Type::Gauge,
+             QStringLiteral("When the controller's last reply arrived (Unix time; 0 for never)."));
+    w.sample({}, secondsOf(f.liveness.lastReplyMs));
+    w.family("morvik_last_move_done_timestamp_seconds", Type::Gauge,
+             QStringLiteral("When the last move completed (Unix time; 0 for never)."));
+    w.sample({}, secondsOf(f.liveness.lastDoneMs));
+    const bool waiting = f.liveness.moveWaitingSinceMs >= 0;
+    w.family("morvik_moves_in_flight", Type::Gauge,
+             QStringLiteral("Moves written to the controller and waiting for their outcome."));
+    w.sample({}, waiting ? 1 : 0);
+    if (waiting) {
+        w.family("morvik_move_in_flight_since_timestamp_seconds", Type::Gauge,
+                 QStringLiteral("When the oldest move in flight was written (Unix time)."));
+        w.sample({}, secondsOf(f.liveness.moveWaitingSinceMs));
+    }
+
     // Each row's label written once, its name escaped once.
     std::vector<QByteArray> rowLabels;
     rowLabels.reserve(std::size_t(table.rowCount()));
@@ -173,6 +193,11 @@ QByteArray scrapeBytes(const RunSnapshot &s, const PageFacts &f, const ScrapeInf
         alarms.emplace(code, 0);
     for (const auto &[code, n] : alarms)
         w.sample(label("code", QString::number(code)), double(n));
+    if (f.liveness.lastAlarmMs >= 0) {
+        w.family("morvik_last_alarm_timestamp_seconds", Type::Gauge,
+                 QStringLiteral("When the last alarm line came (Unix time), labelled with its code."));
+        w.sample(label("code", QString::number(f.liveness.lastAlarmCode)), secondsOf(f.liveness.lastAlarmMs));
+    }
     w.family("morvik_outages_total", Type::Counter, QStringLiteral("Times the controller's port went away."));
     w.sample({}, double(f.outageCount));
     w.family("morvik_outage_seconds_total", Type::Counter,

@@ -16,6 +16,8 @@ LiveRun::LiveRun(TFmMain &window, std::function<qint64()> now)
     : QObject(&window), m_window(window), m_now(std::move(now)), m_state(m_now()) {
     setObjectName(QStringLiteral("LiveRun"));
     connect(&window, &TFmMain::moveFinished, this, &LiveRun::addMove);
+    connect(&window, &TFmMain::controllerReplied, this, [this](qint64 wallMs) { m_state.noteReply(wallMs); });
+    connect(&window, &TFmMain::moveSent, this, [this](qint64 wallMs) { m_state.noteMoveSent(wallMs); });
     connect(&window, &TFmMain::journalLine, this, [this](int list, const QString &line) {
         // Alarms and the reconnection's lines are status lines.
         if (list == 0 && m_state.takeStatusLine(line, m_now()))

@@ -2,6 +2,8 @@
 
 #include "rundata/alarmline.h"
 
+#include <cmath>
+
 namespace run {
 
 namespace {
@@ -24,14 +26,21 @@ void RunState::addMove(const MoveRecord &r) {
         m_originMs = double(r.writtenMs) - r.sinceStartSeconds * 1000.0;
     m_table.add(r);
     m_judgedStale = true;
+    // One move waits at a time: its outcome ends the wait.
+    m_liveness.moveWaitingSinceMs = -1;
+    if (r.outcome == MoveRecord::Outcome::Done)
+        m_liveness.lastDoneMs =
+            std::max(m_liveness.lastDoneMs, r.writtenMs + qint64(std::llround(r.travelSeconds * 1000.0)));
 }
 
 bool RunState::takeStatusLine(const QString &line, qint64 nowMs) {
     const JournalEvent e = readJournalLine(line);
     if (e.kind != JournalEvent::Kind::Other)
         noteJournalEvent(m_facts, e, line, m_lastStatusLine);
-    if (e.kind == JournalEvent::Kind::Alarm)
-        m_lastAlarmMs = nowMs;
+    if (e.kind == JournalEvent::Kind::Alarm) {
+        m_liveness.lastAlarmMs = nowMs;
+        m_liveness.lastAlarmCode = e.code;
+    }
     m_lastStatusLine = line;
     return e.kind != JournalEvent::Kind::Other;
 }
@@ -86,7 +95,8 @@ RunState::Look RunState::look(const RunSnapshot &s, qint64 nowMs, qint64 counter
             t.end = TestEnd::Closed;
         else if (!s.connected && !wasPaused)
             t.end = TestEnd::PortLost;
-        else if (m_lastAlarmMs >= 0 && nowMs - m_lastAlarmMs <= kAlarmStopMs && !t.settings.ignoreAlarm)
+        else if (m_liveness.lastAlarmMs >= 0 && nowMs - m_liveness.lastAlarmMs <= kAlarmStopMs &&
+                 !t.settings.ignoreAlarm)
             t.end = TestEnd::Alarm;
         else
             t.end = TestEnd::Stopped;

@@ -12,6 +12,7 @@
 #include "rundata/moverecord.h"
 #include "rundata/movestats.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -53,6 +54,19 @@ public:
     // A test ran and none runs now.
     bool testEnded() const { return m_test == RunSnapshot::Test::None && !m_facts.tests.empty(); }
 
+    // Whether the controller still answers and the moves still complete, as wall-clock times in
+    // ms since the epoch; -1 for never, or for no move waiting.
+    struct Liveness {
+        qint64 lastReplyMs = -1;        // the controller's last decoded frame
+        qint64 lastDoneMs = -1;         // the last move that completed (its write plus its travel time)
+        qint64 moveWaitingSinceMs = -1; // the move written and still waiting for its outcome
+        qint64 lastAlarmMs = -1;        // the last alarm line, and its code
+        qint32 lastAlarmCode = 0;
+    };
+    void noteReply(qint64 wallMs) { m_liveness.lastReplyMs = std::max(m_liveness.lastReplyMs, wallMs); }
+    void noteMoveSent(qint64 wallMs) { m_liveness.moveWaitingSinceMs = wallMs; }
+    const Liveness &liveness() const { return m_liveness; }
+
     const rundata::MoveTable &table() const { return m_table; }
     quint64 moves() const { return m_table.moves(); }
     const RunFacts &facts() const { return m_facts; }
@@ -85,13 +99,13 @@ private:
     mutable std::shared_ptr<const rundata::MoveTable> m_tableCopy;
     std::optional<double> m_originMs;
     QString m_lastStatusLine;
-    qint64 m_lastAlarmMs = -1;
     // The running test by the snapshot: its kind, its start and the time it has waited paused.
     RunSnapshot::Test m_test = RunSnapshot::Test::None;
     qint64 m_testSinceMs = 0;
     qint64 m_pausedMs = 0;
     qint64 m_pausedSinceMs = -1;
     std::optional<TestRun> m_nextEnd;
+    Liveness m_liveness;
 };
 
 } // namespace run

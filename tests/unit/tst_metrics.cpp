@@ -39,6 +39,7 @@ private Q_SLOTS:
     void travelCountsGrowWithNewMovesOnly();
     void movesAreCountedByRowAndOutcome();
     void everyAlarmCodeIsCountedFromZero();
+    void aSilentControllerIsToldByItsLastReplyAndLastCompletedMove();
     void phaseWordFollowsTheTest_data();
     void phaseWordFollowsTheTest();
     void onlyRowsWithACrossingAheadHaveATimestamp();
@@ -183,6 +184,34 @@ void TestMetrics::everyAlarmCodeIsCountedFromZero() {
     QCOMPARE(sampleValue(after, "morvik_alarms_total{code=\"999\"}"), 1.0);
     QCOMPARE(sampleValue(after, "morvik_alarms_total{code=\"3\"}"), 0.0);
     QCOMPARE(after.count("morvik_alarms_total{"), qsizetype(156));
+}
+
+void TestMetrics::aSilentControllerIsToldByItsLastReplyAndLastCompletedMove() {
+    rundata::MoveTable table;
+    remote::TravelCounts counts;
+    remote::PageFacts facts;
+    const auto scrape = [&] {
+        return remote::scrapeBytes(RunSnapshot(), facts, remote::ScrapeInfo(), table, counts,
+                                   run::Criteria());
+    };
+    // Never: 0, so that the age of a reply that never came is as large as can be.
+    const QByteArray never = scrape();
+    QCOMPARE(sampleValue(never, "morvik_controller_last_reply_timestamp_seconds"), 0.0);
+    QCOMPARE(sampleValue(never, "morvik_last_move_done_timestamp_seconds"), 0.0);
+    QCOMPARE(sampleValue(never, "morvik_moves_in_flight"), 0.0);
+    QVERIFY(!never.contains("morvik_move_in_flight_since_timestamp_seconds"));
+    facts.liveness.lastReplyMs = 1'800'000'012'345;
+    facts.liveness.lastDoneMs = 1'800'000'011'000;
+    facts.liveness.moveWaitingSinceMs = 1'800'000'013'500;
+    const QByteArray waiting = scrape();
+    QCOMPARE(sampleValue(waiting, "morvik_controller_last_reply_timestamp_seconds"), 1800000012.345);
+    QCOMPARE(sampleValue(waiting, "morvik_last_move_done_timestamp_seconds"), 1800000011.0);
+    QCOMPARE(sampleValue(waiting, "morvik_moves_in_flight"), 1.0);
+    QCOMPARE(sampleValue(waiting, "morvik_move_in_flight_since_timestamp_seconds"), 1800000013.5);
+    QVERIFY(!waiting.contains("morvik_last_alarm_timestamp_seconds"));
+    facts.liveness.lastAlarmMs = 1'800'000'020'000;
+    facts.liveness.lastAlarmCode = 55;
+    QCOMPARE(sampleValue(scrape(), "morvik_last_alarm_timestamp_seconds{code=\"55\"}"), 1800000020.0);
 }
 
 void TestMetrics::phaseWordFollowsTheTest_data() {

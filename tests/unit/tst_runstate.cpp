@@ -17,6 +17,7 @@ private Q_SLOTS:
     void activeTimeLeavesOutThePauses();
     void judgedRowsFollowTheMovesAndTheCriteria();
     void copyIsAValueThatLaterMovesLeaveAlone();
+    void livenessFollowsRepliesAndCompletedMovesOnly();
 };
 
 namespace {
@@ -192,6 +193,34 @@ void TestRunState::copyIsAValueThatLaterMovesLeaveAlone() {
     const run::RunCopy same = state.copy(QString(), kStart + 7000);
     QCOMPARE(again.table.get(), same.table.get());
     QCOMPARE(same.table->moves(), quint64(2));
+}
+
+void TestRunState::livenessFollowsRepliesAndCompletedMovesOnly() {
+    run::RunState run(kStart);
+    QCOMPARE(run.liveness().lastReplyMs, -1);
+    QCOMPARE(run.liveness().lastDoneMs, -1);
+    QCOMPARE(run.liveness().moveWaitingSinceMs, -1);
+    // A move written at 10 s that completes after 1.25 s.
+    run.noteMoveSent(kStart + 10'000);
+    QCOMPARE(run.liveness().moveWaitingSinceMs, kStart + 10'000);
+    run.noteReply(kStart + 11'250);
+    run.addMove(origin(MoveRecord::Outcome::Done, 1.25, 10));
+    QCOMPARE(run.liveness().lastDoneMs, kStart + 11'250);
+    QCOMPARE(run.liveness().moveWaitingSinceMs, -1);
+    // The next one times out: nothing completed, nothing answered, and nothing waits any more.
+    run.noteMoveSent(kStart + 12'000);
+    run.addMove(origin(MoveRecord::Outcome::Timeout, 0, 12));
+    QCOMPARE(run.liveness().lastDoneMs, kStart + 11'250);
+    QCOMPARE(run.liveness().lastReplyMs, kStart + 11'250);
+    QCOMPARE(run.liveness().moveWaitingSinceMs, -1);
+    // An alarm line: its time and code.
+    QCOMPARE(run.liveness().lastAlarmMs, -1);
+    run.takeStatusLine(rundata::alarmLine(55), kStart + 13'000);
+    QCOMPARE(run.liveness().lastAlarmMs, kStart + 13'000);
+    QCOMPARE(run.liveness().lastAlarmCode, 55);
+    // A reply stamped earlier than one already taken does not move the time back.
+    run.noteReply(kStart + 5'000);
+    QCOMPARE(run.liveness().lastReplyMs, kStart + 11'250);
 }
 
 QTEST_APPLESS_MAIN(TestRunState)

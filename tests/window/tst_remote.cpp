@@ -17,6 +17,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -129,6 +130,7 @@ private Q_SLOTS:
     void pipelinedRequestsAfterAFileAreAnsweredInOrder();
     void aSlowFileReaderIsClosed();
     void metricsFollowTheRunPassPromtoolAndNeverGoBack();
+    void aControllerFallingSilentLeavesItsLastReplyBehindWhileThePortStaysOpen();
     void thePhaseIsAWordAndAPlannedTestTellsItsTimeLeft();
     void httpsServesThePageWithItsOwnCertificate();
     void aLogInAnotherEncodingIsServedAsUtf8();
@@ -792,6 +794,64 @@ static QHash<QByteArray, double> scrapeSamples(const QByteArray &scrape) {
         if (!line.isEmpty() && !line.startsWith('#'))
             out.insert(line.left(line.lastIndexOf(' ')), line.mid(line.lastIndexOf(' ') + 1).toDouble());
     return out;
+}
+
+void TestRemote::aControllerFallingSilentLeavesItsLastReplyBehindWhileThePortStaysOpen() {
+    Served s;
+    QVERIFY(s.started);
+    sim::FakePortController device(*s.f.port, *s.f.clock, QStringLiteral("COM1"));
+    TFmMain *w = s.f.w.get();
+    w->Tmr_MRun->setEnabled(true);
+    w->AutoCommOpen();
+    s.f.advance(500);
+    w->Bt_SelfStr1Click(w->Bt_SelfStr1);
+    s.f.advance(30 * 1000);
+    // The times are the wall clock's, which runs on its own beside the test's virtual one.
+    const double startedS = double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
+    const QHash<QByteArray, double> answering = scrapeSamples(s.get("/metrics", s.bearer()).body);
+    QVERIFY(answering.value("morvik_controller_last_reply_timestamp_seconds") > startedS - 600);
+    QVERIFY(answering.value("morvik_last_move_done_timestamp_seconds") > startedS - 600);
+    QVERIFY(answering.value("morvik_last_move_done_timestamp_seconds") <= startedS + 1);
+
+    // The controller stops answering: the move just sent waits, then times out, and the test
+    // runs on with its port open and nothing completing.
+    device.device().setSilent(true);
+    // Replies on their way already arrive; then the next move waits for one that never comes.
+    s.f.advance(10 * 1000);
+    QHash<QByteArray, double> silent;
+    for (int second = 0; second < 30 && silent.value("morvik_moves_in_flight") != 1.0; ++second) {
+        s.f.advance(1000);
+        silent = scrapeSamples(s.get("/metrics", s.bearer()).body);
+    }
+    QCOMPARE(silent.value("morvik_moves_in_flight"), 1.0);
+    QVERIFY(silent.value("morvik_move_in_flight_since_timestamp_seconds") >=
+            silent.value("morvik_controller_last_reply_timestamp_seconds"));
+    s.f.advance(120 * 1000);
+    const QHash<QByteArray, double> later = scrapeSamples(s.get("/metrics", s.bearer()).body);
+    QCOMPARE(later.value("morvik_connected"), 1.0);
+    QCOMPARE(later.value("morvik_test_phase{phase=\"run\"}"), 1.0);
+    QCOMPARE(later.value("morvik_controller_last_reply_timestamp_seconds"),
+             silent.value("morvik_controller_last_reply_timestamp_seconds"));
+    QCOMPARE(later.value("morvik_last_move_done_timestamp_seconds"),
+             silent.value("morvik_last_move_done_timestamp_seconds"));
+    QCOMPARE(later.value("morvik_moves_in_flight"), 0.0);
+    QVERIFY(!later.contains("morvik_move_in_flight_since_timestamp_seconds"));
+    double timeouts = 0;
+    for (auto it = later.cbegin(); it != later.cend(); ++it)
+        if (it.key().startsWith("morvik_moves_total{") && it.key().endsWith("outcome=\"timeout\"}"))
+            timeouts += it.value();
+    QVERIFY(timeouts >= 1);
+
+    // It answers again: the next move completes and both times move on.
+    device.device().setSilent(false);
+    w->Bt_SelfStopClick(w->Bt_SelfStop);
+    w->Bt_SelfStr1Click(w->Bt_SelfStr1);
+    s.f.advance(10 * 1000);
+    const QHash<QByteArray, double> back = scrapeSamples(s.get("/metrics", s.bearer()).body);
+    QVERIFY(back.value("morvik_controller_last_reply_timestamp_seconds") >
+            later.value("morvik_controller_last_reply_timestamp_seconds"));
+    QVERIFY(back.value("morvik_last_move_done_timestamp_seconds") >
+            later.value("morvik_last_move_done_timestamp_seconds"));
 }
 
 void TestRemote::thePhaseIsAWordAndAPlannedTestTellsItsTimeLeft() {
