@@ -3,6 +3,7 @@
 #include "journal/alarmline.h"
 #include "plan/planrules.h"
 #include "reconnect/reconnecttext.h"
+#include "stats/csvline.h"
 #include "stats/plotaxis.h"
 
 #include <QBuffer>
@@ -93,6 +94,8 @@ const QString kOperator = QStringLiteral("작업자");
 const QString kSigners[] = {kOperator, QStringLiteral("검토"), QStringLiteral("승인")};
 const QString kVersion = QStringLiteral("Morvik 버전");
 const QString kFirstMove = QStringLiteral("첫 이동");
+const QString kTimeZone = QStringLiteral("시간대");
+const QString kReaderZone = QStringLiteral("파일에 시간대가 없어 이 컴퓨터의 시간대(%1)로 읽음");
 const QString kLastMove = QStringLiteral("마지막 이동");
 const QString kSources = QStringLiteral("이동 출처");
 const QString kSourceCount = QStringLiteral("%1 %2회");
@@ -562,6 +565,8 @@ void writeHeading(Pages &pages, const ReportInput &in) {
     pages.field(kFirmware, firmwareText(f));
     pages.field(f.movesOnly ? kFirstMove : kStarted, run::timeText(f, f.startedMs));
     pages.field(f.movesOnly ? kLastMove : kEnded, run::timeText(f, f.endedMs));
+    if (f.wallClock)
+        pages.field(kTimeZone, kReaderZone.arg(stats::zoneLabel(stats::clockTime(f.startedMs, {{}, true}))));
     pages.field(kRunTime, known(hms(f.totalRunSeconds)));
     pages.field(kCycles, known(QString::number(f.cycles)));
     if (!f.movesBySource.empty())
