@@ -5,6 +5,7 @@
 #include "report/pdfpages.h"
 #include "report/pdfplot.h"
 #include "rundata/alarmline.h"
+#include "rundata/csvline.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -67,6 +68,8 @@ const QString kMovesOnly =
 const QString kVersion = QStringLiteral("Morvik 버전");
 const QString kFirstMove = QStringLiteral("첫 이동");
 const QString kLastMove = QStringLiteral("마지막 이동");
+const QString kTimeZone = QStringLiteral("시간대");
+const QString kReaderZone = QStringLiteral("파일에 시간대가 없어 이 컴퓨터의 시간대(%1)로 읽음");
 const QString kSources = QStringLiteral("이동 출처");
 const QString kSourceCount = QStringLiteral("%1 %2회");
 const char *const kTableHeads[] = {"명령", "횟수",     "최소",     "중앙값", "p99",      "최대",
@@ -181,6 +184,8 @@ void writeHeading(Pages &pages, const ReportInput &in) {
     pages.field(kFirmware, firmwareText(f));
     pages.field(f.movesOnly ? kFirstMove : kStarted, run::timeText(f, f.startedMs));
     pages.field(f.movesOnly ? kLastMove : kEnded, run::timeText(f, f.endedMs));
+    if (f.wallClock)
+        pages.field(kTimeZone, kReaderZone.arg(rundata::zoneLabel(rundata::clockTime(f.startedMs, {{}, true}))));
     pages.field(kRunTime, known(hms(f.totalRunSeconds)));
     pages.field(kCycles, known(QString::number(f.cycles)));
     if (!f.movesBySource.empty())

@@ -77,7 +77,7 @@ void judgeTable(const rundata::MoveTable &table, const Criteria &criteria, Judge
         const Limits limits = criteria.limitsFor(row.name);
         judged.rows[std::size_t(i)].forecast = forecast::forecastRow(
             row.at.data(), row.travel.data(), row.travel.size(),
-            forecast::TravelLimits{limits.medianMaxS, limits.p99MaxS}, table.originMs(), ws);
+            forecast::TravelLimits{limits.medianMaxS, limits.p99MaxS}, table.originMs(), ws, table.zone());
     }
 }
 

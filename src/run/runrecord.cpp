@@ -23,25 +23,17 @@ QJsonValue secondsValue(double s) {
     return jsonNumber(s, 3);
 }
 
-// A time of the run as the facts say to read it.
+// A time of the run as the facts say to read it, fixed at the offset it is read in.
 QDateTime runTime(const RunFacts &f, qint64 ms) {
-    if (f.wallClock)
-        return QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::utc());
-    if (f.utcOffsetSeconds)
-        return QDateTime::fromMSecsSinceEpoch(ms, QTimeZone(*f.utcOffsetSeconds));
-    return QDateTime::fromMSecsSinceEpoch(ms);
+    return stats::clockTime(ms, stats::ClockZone{f.utcOffsetSeconds, f.wallClock});
 }
 
 // ISO 8601 with the offset, so that a machine reading the record knows the instant; a wall-clock
-// time of an older move file without one, as it was written.
+// time of an older move file without one is read in this machine's zone.
 QJsonValue timeValue(const RunFacts &f, qint64 ms) {
     if (ms == 0)
         return QJsonValue::Null;
-    QDateTime t = runTime(f, ms);
-    if (f.wallClock)
-        return t.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
-    t.setOffsetFromUtc(t.offsetFromUtc());
-    return t.toString(Qt::ISODateWithMs);
+    return runTime(f, ms).toString(Qt::ISODateWithMs);
 }
 
 qint64 timeMs(const QJsonValue &v) {
@@ -161,7 +153,8 @@ QByteArray runRecordJson(const RunFacts &facts, const Judged &judged, const Crit
         sources.insert(kSourceWords[i], double(it == facts.movesBySource.end() ? 0 : it->second));
     }
     o.insert(QStringLiteral("moves_by_source"), sources);
-    // The offset the times were written in; null for wall-clock times of an unknown zone.
+    // The offset the times were written in; null for wall-clock times of an unknown zone (read,
+    // and written below with its offset, in this machine's zone).
     o.insert(QStringLiteral("utc_offset"),
              facts.wallClock ? QJsonValue(QJsonValue::Null)
                              : QJsonValue(QString::fromLatin1(rundata::utcOffsetText(
@@ -381,7 +374,8 @@ QString variantText(const RunFacts &f) {
 QString timeText(const RunFacts &f, qint64 ms) {
     if (ms == 0)
         return QString();
-    return runTime(f, ms).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const QDateTime t = runTime(f, ms);
+    return t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss ")) + stats::zoneLabel(t);
 }
 
 } // namespace run

@@ -68,8 +68,9 @@ ReportPaths reportPathsForPastRun(const QString &moveFile);
 // or a bare name like the one given; empty for any other name.
 QString ownRecordOfPastRunRecord(const QString &recordPath);
 
-// "2026-12-16 07:09:07" for a time of the run in ms since the epoch, read as the run's times
-// read (its offset, its wall clock, or this machine's zone); empty for 0.
+// "2026-12-16 07:09:07 UTC+09:00" for a time of the run in ms since the epoch, in the zone the
+// run's times read in (its offset; an older file's wall clock in this machine's zone; or this
+// machine's zone), with that zone; empty for 0.
 QString timeText(const RunFacts &f, qint64 ms);
 
 // The variant as the report names it: the variant the tests ran in (the last one seen when no

@@ -3,6 +3,7 @@
 #include "rundata/movestats.h"
 
 #include <QDateTime>
+#include <QTimeZone>
 
 #include <algorithm>
 
@@ -109,6 +110,21 @@ QByteArray utcOffsetText(qint32 seconds) {
                    char('0' + minutes % 10),
                    0};
     return QByteArray(buf);
+}
+
+QDateTime clockTime(qint64 ms, const ClockZone &zone) {
+    if (zone.utcOffsetSeconds)
+        return QDateTime::fromMSecsSinceEpoch(ms, QTimeZone(*zone.utcOffsetSeconds));
+    QDateTime local = QDateTime::fromMSecsSinceEpoch(ms);
+    if (zone.wallClock) {
+        const QDateTime wall = QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::utc());
+        local = QDateTime(wall.date(), wall.time());
+    }
+    return QDateTime::fromMSecsSinceEpoch(local.toMSecsSinceEpoch(), QTimeZone(local.offsetFromUtc()));
+}
+
+QString zoneLabel(const QDateTime &t) {
+    return QStringLiteral("UTC") + QString::fromLatin1(utcOffsetText(t.offsetFromUtc()));
 }
 
 QByteArray csvTable(const QStringList &header, const QList<QStringList> &rows) {

@@ -5,9 +5,12 @@
 #include "rundata/moverecord.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 namespace rundata {
 
@@ -20,6 +23,19 @@ inline constexpr char kCsvHeader[] =
 
 // "+09:00", "-03:30", "+00:00": an offset from UTC in seconds as the move file writes it.
 QByteArray utcOffsetText(qint32 seconds);
+
+// The zone a run's clock times are read in: a move file's own offset; for an older file without
+// one (its times wall-clock times, kept as if UTC), this machine's zone at that wall-clock time;
+// for a live run, this machine's zone.
+struct ClockZone {
+    std::optional<qint32> utcOffsetSeconds;
+    bool wallClock = false;
+};
+// A time of the run (ms since the epoch, as the run's table counts it) as a date-time fixed at
+// the offset it is printed in.
+QDateTime clockTime(qint64 ms, const ClockZone &zone);
+// "UTC+09:00": the zone every printed clock time carries.
+QString zoneLabel(const QDateTime &t);
 
 // The move file that goes with a log file: the same folder and base name, extension ".csv".
 QString csvPathForLog(const QString &logPath);

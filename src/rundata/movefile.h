@@ -10,6 +10,7 @@
 #pragma once
 
 #include "rundata/moverecord.h"
+#include "rundata/csvline.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -33,6 +34,12 @@ struct MoveFileSummary {
     std::optional<qint32> utcOffsetSeconds;
     bool wallClock = false;
 };
+
+// How the file's times read: in its own offset, or, where a line had none (an older file), as
+// wall-clock times in this machine's zone.
+inline ClockZone zoneOf(const MoveFileSummary &s) {
+    return ClockZone{s.utcOffsetSeconds, s.wallClock && !s.utcOffsetSeconds};
+}
 
 class MoveFileReader {
 public:

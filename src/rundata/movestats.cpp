@@ -257,6 +257,7 @@ void MoveTable::clear() {
     m_index.clear();
     m_moves = 0;
     m_originMs = 0;
+    m_zone = ClockZone();
 }
 
 std::size_t MoveTable::bytesHeld() const {

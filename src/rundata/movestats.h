@@ -5,6 +5,7 @@
 #pragma once
 
 #include "rundata/moverecord.h"
+#include "rundata/csvline.h"
 
 #include <QHash>
 #include <QString>
@@ -99,6 +100,10 @@ public:
     // The wall clock (ms since the epoch) at run time 0, from the first move added: what a
     // move's time in the run is counted from.
     qint64 originMs() const { return m_originMs; }
+    // How the table's clock times read: a move file's own offset, an older file's wall clock
+    // (read in this machine's zone), or, as a live run's, this machine's zone.
+    const ClockZone &zone() const { return m_zone; }
+    void setZone(const ClockZone &zone) { m_zone = zone; }
     // Bytes held for the travel times (the arrays' capacity), for the memory figures.
     std::size_t bytesHeld() const;
 
@@ -117,6 +122,7 @@ private:
     mutable std::vector<float> m_scratch;
     quint64 m_moves = 0;
     qint64 m_originMs = 0;
+    ClockZone m_zone;
 };
 
 // One pixel column of a plot: the lowest and highest travel time of the points that fall in it.

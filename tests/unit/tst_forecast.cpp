@@ -1,16 +1,27 @@
 // The forecast of wear: the Theil–Sen line and its intervals on known points, the states and
-// texts of a row, its record fields, and whether it is right on synthetic runs of known linear
-// drift with noise and outliers, over a fixed table of seeds: the 90 % interval must hold the
-// true crossing in at least 85 of 100 runs, the point estimate lie within 15 % of it in at least
-// 90, and a run with no drift must not be given a crossing near the data in more than 10.
+// texts of a row, its record fields, and whether it is right on synthetic runs of known drift with
+// noise and outliers, over fixed tables of seeds: with independent noise the 90 % interval must
+// hold the true crossing (in moves) in at least 85 % of 400 runs and the point estimate lie within
+// 15 % of it in 90 %; a run with no drift must not be given a crossing near the data in more than
+// 10 of 100. Under a slow wander (a bench's temperature, correlated over 30 minutes or 2 hours) at
+// least 80 % of the crossings given hold the truth and no drift gives a crossing in at most 10 of
+// 100; a pause between runs stretches nothing; accelerating wear, a step and a daily cycle give no
+// confident wrong crossing.
 #include "forecast/forecast.h"
+#include "run/judged.h"
+#include "run/runfile.h"
 #include "rundata/movestats.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QJsonObject>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimeZone>
 
 #include <cmath>
+#include <ctime>
+#include <limits>
 #include <random>
 
 using forecast::Forecast;
@@ -18,18 +29,30 @@ using forecast::State;
 
 namespace {
 
-// A synthetic row: a move every `every` seconds for `hours`, travel time base (1 + drift t) with
-// multiplicative Gaussian noise of `noise`, a share `outliers` of moves three times as slow (an
-// alarm's or an odd move's), and optionally a rest of `restMin` minutes after every `runMin`
-// minutes of running, as the self test does. Times are kept to the millisecond, like the table's.
+constexpr double kPi = 3.14159265358979323846;
+
+// A synthetic row: a move every `every` seconds for `hours` of running, travel time base (1 +
+// drift t + accel t²) with multiplicative Gaussian noise of `noise`, a share `outliers` of moves
+// three times as slow (an alarm's or an odd move's), and optionally a rest of `restMin` minutes
+// after every `runMin` minutes of running, as the self test does. Wear grows with the moves (t is
+// running time). On top, as a bench's temperature moves travel times: a slow wander of `wander`
+// (its standard deviation, as a share) correlated over `wanderMin` minutes (an AR(1) series over
+// the clock), a daily cycle of `cycle` (its amplitude) and a step of `stepPct` percent after
+// `stepH` hours. A pause of `pauseH` hours after `pauseAfterH` hours of running moves the clock
+// on without moves. Times are kept to the millisecond, like the table's.
 struct Synthetic {
     double base = 1.0;
     double driftPctPerH = 1.0;
+    double accelPctPerH2 = 0.0;
     double hours = 12.0;
     double every = 5.0;
     double noise = 0.03;
     double outliers = 0.02;
     double runMin = 0.0, restMin = 0.0;
+    double wander = 0.0, wanderMin = 30.0;
+    double cycle = 0.0;
+    double stepH = 0.0, stepPct = 0.0;
+    double pauseAfterH = 0.0, pauseH = 0.0;
     // Run time at which the row starts, seconds: a row need not start with the program.
     double offsetS = 600.0;
 
@@ -39,19 +62,43 @@ struct Synthetic {
         std::uniform_real_distribution<double> unit(0.0, 1.0);
         at.clear();
         travel.clear();
+        // The wander draws from a generator of its own, so that the moves' noise of a seed is the
+        // same with and without it.
+        std::mt19937_64 wanderRng(seed + 1000003);
+        std::normal_distribution<double> wanderGauss(0.0, 1.0);
+        const double phi = wander > 0.0 ? std::exp(-every / (wanderMin * 60.0)) : 0.0;
+        double w = wander * wanderGauss(wanderRng);
         for (double t = 0.0; t <= hours * 3600.0; t += every) {
+            w = phi * w + wander * std::sqrt(1.0 - phi * phi) * wanderGauss(wanderRng);
             if (runMin > 0.0 && std::fmod(t, (runMin + restMin) * 60.0) >= runMin * 60.0)
                 continue;
-            double v = level(t) * (1.0 + noise * gauss(rng));
+            const double clock = t + (pauseH > 0.0 && t > pauseAfterH * 3600.0 ? pauseH * 3600.0 : 0.0);
+            double v = level(running(t)) * (1.0 + w + cycle * std::sin(2.0 * kPi * clock / 86400.0)) *
+                       (1.0 + noise * gauss(rng));
+            if (stepPct != 0.0 && t >= stepH * 3600.0)
+                v *= 1.0 + stepPct / 100.0;
             if (unit(rng) < outliers)
                 v *= 3.0;
-            at.push_back(rundata::fromMilliseconds(rundata::toMilliseconds(offsetS + t)));
+            at.push_back(rundata::fromMilliseconds(rundata::toMilliseconds(offsetS + clock)));
             travel.push_back(rundata::fromMilliseconds(rundata::toMilliseconds(v)));
         }
     }
 
-    // The trend without noise, t seconds after the row's start.
-    double level(double t) const { return base * (1.0 + driftPctPerH / 100.0 * t / 3600.0); }
+    // The seconds of running in the first t seconds of the test, rests left out.
+    double running(double t) const {
+        if (runMin <= 0.0)
+            return t;
+        const double period = (runMin + restMin) * 60.0;
+        return std::floor(t / period) * runMin * 60.0 + std::min(std::fmod(t, period), runMin * 60.0);
+    }
+    // The share of the test's time that runs.
+    double duty() const { return runMin > 0.0 ? runMin / (runMin + restMin) : 1.0; }
+
+    // The trend without noise, t seconds of running after the row's start.
+    double level(double t) const {
+        const double h = t / 3600.0;
+        return base * (1.0 + driftPctPerH / 100.0 * h + accelPctPerH2 / 100.0 * h * h);
+    }
 
     // The true median at t: the outliers lift it to the noise's quantile 0.5 / (1 - outliers).
     double trueMedian(double t) const {
@@ -59,8 +106,11 @@ struct Synthetic {
         return level(t) * (1.0 + noise * q);
     }
 
-    // The limit whose true crossing lies `ahead` hours after the last move.
-    double limitAhead(double ahead) const { return trueMedian((hours + ahead) * 3600.0); }
+    // The limit whose true crossing lies `ahead` hours after the test's end, the test going on
+    // as it ran.
+    double limitAhead(double ahead) const {
+        return trueMedian(running(hours * 3600.0) + ahead * 3600.0 * duty());
+    }
 
     static double inverseNormal(double p) {
         double lo = -10.0, hi = 10.0;
@@ -99,12 +149,24 @@ private Q_SLOTS:
     void aRowAlreadyOverItsLimitIsExceeded();
     void theP99LimitDecidesWhenItIsReachedFirst();
     void aP99LimitAloneNeedsSlicesOfFiftyMoves();
+    void theCrossingTextNamesHoursIntervalAndClockTime_data();
     void theCrossingTextNamesHoursIntervalAndClockTime();
+    void theSlopeTextGivesItsIntervalOrItsOpenSide();
+    void theClockTimeIsInTheRunsZoneWithItsOffset_data();
+    void theClockTimeIsInTheRunsZoneWithItsOffset();
+    void anOlderFileReadInSeoulGivesTheCrossingOnItsOwnClock();
     void theRecordHoldsTheForecastOrItsReason();
     void theIntervalHoldsTheTrueCrossingAtItsLevel_data();
     void theIntervalHoldsTheTrueCrossingAtItsLevel();
     void noDriftGivesNoCrossingNearTheData_data();
     void noDriftGivesNoCrossingNearTheData();
+    void theIntervalHoldsUnderASlowWander_data();
+    void theIntervalHoldsUnderASlowWander();
+    void aWanderWithoutDriftRarelyGivesACrossing_data();
+    void aWanderWithoutDriftRarelyGivesACrossing();
+    void aPauseBetweenRunsDoesNotStretchTheCrossing();
+    void dataThatAreNotAStraightLineGiveNoConfidentWrongCrossing_data();
+    void dataThatAreNotAStraightLineGiveNoConfidentWrongCrossing();
 };
 
 void TestForecast::theilSenFindsAnExactLineWithAClosedInterval() {
@@ -158,6 +220,9 @@ void TestForecast::aRowIsForecastOnlyWithEnoughData_data() {
     QTest::newRow("no travel-time limit") << 12.0 << 5.0 << false << State::NoLimit << QString();
     QTest::newRow("1.2 hours of running")
         << 1.2 << 5.0 << true << State::TooLittle << QStringLiteral("데이터 부족 (1.2시간, 2시간 필요)");
+    // Just short of the need never reads as it.
+    QTest::newRow("1.98 hours of running")
+        << 1.98 << 5.0 << true << State::TooLittle << QStringLiteral("데이터 부족 (1.9시간, 2시간 필요)");
     QTest::newRow("a move every two minutes for three hours: 91 moves")
         << 3.0 << 120.0 << true << State::TooLittle << QStringLiteral("데이터 부족 (91회, 100회 필요)");
     QTest::newRow("exactly enough: 2 hours, 101 moves")
@@ -232,32 +297,152 @@ void TestForecast::aP99LimitAloneNeedsSlicesOfFiftyMoves() {
     QCOMPARE(forecast::forecastText(f), QStringLiteral("데이터 부족 (구간 0개, 6개 필요)"));
 }
 
+void TestForecast::theCrossingTextNamesHoursIntervalAndClockTime_data() {
+    QTest::addColumn<int>("fit");
+    QTest::addColumn<double>("moves");
+    QTest::addColumn<double>("low");
+    QTest::addColumn<double>("high");
+    QTest::addColumn<double>("hours");
+    QTest::addColumn<double>("lowHours");
+    QTest::addColumn<double>("highHours");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("a straight line")
+        << int(forecast::Fit::Whole) << 12345.0 << 8420.0 << 19870.0 << 37.2 << 25.4 << 59.6
+        << QStringLiteral(
+               "한계 도달 예상: 약 12,000회 후 (8,400–20,000회), 지금 속도로 약 37시간 (25–60시간), "
+               "2026-12-19 14시경 UTC+09:00");
+    QTest::newRow("accelerating, near")
+        << int(forecast::Fit::Accelerating) << 3212.0 << 0.0 << 7170.0 << 4.46 << 0.0 << 9.96
+        << QStringLiteral(
+               "한계 도달 예상 (가속 중): 약 3,200회 후 (0–7,200회), 지금 속도로 약 4.5시간 (0.0–10시간), "
+               "2026-12-19 14시경 UTC+09:00");
+    // A narrow interval far ahead keeps its tenths rather than reading "24–24시간".
+    QTest::newRow("after a step, narrow")
+        << int(forecast::Fit::AfterStep) << 95.0 << 94.0 << 1234567.0 << 24.02 << 23.71 << 24.36
+        << QStringLiteral(
+               "한계 도달 예상 (단계 변화 뒤부터): 약 95회 후 (94–1,200,000회), 지금 속도로 약 24.0시간 "
+               "(23.7–24.4시간), 2026-12-19 14시경 UTC+09:00");
+}
+
 void TestForecast::theCrossingTextNamesHoursIntervalAndClockTime() {
+    QFETCH(int, fit);
+    QFETCH(double, moves);
+    QFETCH(double, low);
+    QFETCH(double, high);
+    QFETCH(double, hours);
+    QFETCH(double, lowHours);
+    QFETCH(double, highHours);
+    QFETCH(QString, text);
     Forecast f;
     f.state = State::Crossing;
-    f.crossingS = 37.2 * 3600;
-    f.lowS = 25.4 * 3600;
-    f.highS = 59.6 * 3600;
-    f.atMs = QDateTime(QDate(2026, 12, 19), QTime(13, 40)).toMSecsSinceEpoch();
-    QCOMPARE(forecast::forecastText(f),
-             QStringLiteral("한계 도달 예상: 약 37시간 후 (25–60시간, 2026-12-19 14시경)"));
-    f.crossingS = 4.46 * 3600;
-    f.lowS = 0.0;
-    f.highS = 9.96 * 3600;
-    f.atMs = QDateTime(QDate(2026, 12, 19), QTime(13, 20)).toMSecsSinceEpoch();
-    QCOMPARE(forecast::forecastText(f),
-             QStringLiteral("한계 도달 예상: 약 4.5시간 후 (0.0–10시간, 2026-12-19 13시경)"));
-    // A narrow interval far ahead keeps its tenths rather than reading "24–24시간".
-    f.crossingS = 24.02 * 3600;
-    f.lowS = 23.71 * 3600;
-    f.highS = 24.36 * 3600;
-    QCOMPARE(forecast::forecastText(f),
-             QStringLiteral("한계 도달 예상: 약 24.0시간 후 (23.7–24.4시간, 2026-12-19 13시경)"));
+    f.fit = forecast::Fit(fit);
+    f.crossingMoves = moves;
+    f.lowMoves = low;
+    f.highMoves = high;
+    f.crossingS = hours * 3600;
+    f.lowS = lowHours * 3600;
+    f.highS = highHours * 3600;
+    // 13:40 in Seoul, whatever zone the test runs in: the file's own offset.
+    f.zone.utcOffsetSeconds = 9 * 3600;
+    f.atMs = QDateTime(QDate(2026, 12, 19), QTime(4, 40), QTimeZone::utc()).toMSecsSinceEpoch();
+    QCOMPARE(forecast::forecastText(f), text);
+}
+
+void TestForecast::theSlopeTextGivesItsIntervalOrItsOpenSide() {
+    Forecast f;
+    f.state = State::NoTrend;
     f.key = forecast::Key::Median;
     f.slopePctPerH = 1.234;
     f.slopeLowPctPerH = 0.951;
     f.slopeHighPctPerH = 1.449;
     QCOMPARE(forecast::slopeText(f), QStringLiteral("중앙값 추세 +1.23 %/시간 (0.95–1.45, 90 % 구간)"));
+    f.slopeLowPctPerH = -std::numeric_limits<double>::infinity();
+    QCOMPARE(forecast::slopeText(f), QStringLiteral("중앙값 추세 +1.23 %/시간 (-∞–1.45, 90 % 구간)"));
+}
+
+void TestForecast::theClockTimeIsInTheRunsZoneWithItsOffset_data() {
+    QTest::addColumn<QByteArray>("readerZone");
+    QTest::addColumn<bool>("fileOffset");
+    QTest::addColumn<QString>("clock");
+    // The crossing falls at 05:00 UTC, 14:00 in Seoul.
+    QTest::newRow("a file with +09:00 read in Berlin")
+        << QByteArray("CET-1CEST,M3.5.0,M10.5.0/3") << true << QStringLiteral("2026-12-19 14시경 UTC+09:00");
+    QTest::newRow("a file with +09:00 read in Seoul")
+        << QByteArray("KST-9") << true << QStringLiteral("2026-12-19 14시경 UTC+09:00");
+    QTest::newRow("a live run in Berlin")
+        << QByteArray("CET-1CEST,M3.5.0,M10.5.0/3") << false << QStringLiteral("2026-12-19 06시경 UTC+01:00");
+}
+
+void TestForecast::theClockTimeIsInTheRunsZoneWithItsOffset() {
+    QFETCH(QByteArray, readerZone);
+    QFETCH(bool, fileOffset);
+    QFETCH(QString, clock);
+    const QByteArray was = qgetenv("TZ");
+    qputenv("TZ", readerZone);
+    tzset();
+    Forecast f;
+    f.state = State::Crossing;
+    f.crossingMoves = f.lowMoves = f.highMoves = 1000.0;
+    f.crossingS = f.lowS = f.highS = 3600.0;
+    if (fileOffset)
+        f.zone.utcOffsetSeconds = 9 * 3600;
+    f.atMs = QDateTime(QDate(2026, 12, 19), QTime(5, 0), QTimeZone::utc()).toMSecsSinceEpoch();
+    const QString text = forecast::forecastText(f);
+    QJsonObject row;
+    forecast::insertForecastFields(row, f);
+    qputenv("TZ", was);
+    tzset();
+    QVERIFY2(text.endsWith(clock), qPrintable(text));
+    const QString at =
+        row.value(QStringLiteral("forecast")).toObject().value(QStringLiteral("at")).toString();
+    QCOMPARE(QDateTime::fromString(at, Qt::ISODate).toMSecsSinceEpoch(), f.atMs);
+    QVERIFY2(at.endsWith(clock.right(6)), qPrintable(at));
+}
+
+void TestForecast::anOlderFileReadInSeoulGivesTheCrossingOnItsOwnClock() {
+    // A move file from before the utc_offset column: 12 hours of a move every 30 s from midnight,
+    // travel times drifting by 5 %/h. Read on a machine in Seoul, its times are Seoul's, and the
+    // crossing is told on the same clock as the file's lines.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("M261216_000000.csv"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("time,elapsed_s,source,command,po1,po2,po3,side,flag,travel_s,outcome,alarm,motion,step\r\n");
+    const QDateTime start(QDate(2026, 12, 16), QTime(0, 0), QTimeZone::utc());
+    for (int i = 0; i <= 12 * 120; ++i) {
+        const double t = i * 30.0;
+        const double travel = (1.0 + 0.05 * t / 3600.0) * (1.0 + 0.002 * ((i * 7) % 5 - 2));
+        file.write(start.addSecs(qint64(t)).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toLatin1() +
+                   ',' + QByteArray::number(t, 'f', 3) + ",self,origin1,1,1,7,R,0," +
+                   QByteArray::number(travel, 'f', 3) + ",done,,,\r\n");
+    }
+    file.close();
+
+    const QByteArray was = qgetenv("TZ");
+    qputenv("TZ", "KST-9");
+    tzset();
+    QString error;
+    const std::unique_ptr<run::RunFile> run = run::readRunFile(path, &error);
+    QVERIFY2(run, qPrintable(error));
+    run::Criteria criteria;
+    criteria.given = true;
+    criteria.moves[run->table.row(0).name].medianMaxS = 1.0 * (1.0 + 0.05 * 20.0);
+    const run::Judged judged = run::judgeTable(run->table, criteria);
+    const Forecast &f = judged.rows.at(0).forecast;
+    const QString text = forecast::forecastText(f);
+    const QJsonObject row = run::rowJson(judged.rows.at(0));
+    qputenv("TZ", was);
+    tzset();
+    QCOMPARE(f.state, State::Crossing);
+    // The crossing near 20:00 on the file's own clock, 8 hours after its last line.
+    const QDateTime crossing = start.addSecs(12 * 3600 + std::llround(f.crossingS));
+    QVERIFY2(std::abs(f.crossingS - 8 * 3600.0) < 1800.0, qPrintable(text));
+    const QDateTime hour = crossing.addSecs(1800);
+    QVERIFY2(text.endsWith(hour.toString(QStringLiteral("yyyy-MM-dd HH")) + QStringLiteral("시경 UTC+09:00")),
+             qPrintable(text));
+    QCOMPARE(row.value(QStringLiteral("forecast")).toObject().value(QStringLiteral("at")).toString(),
+             crossing.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + QStringLiteral("+09:00"));
 }
 
 void TestForecast::theRecordHoldsTheForecastOrItsReason() {
@@ -341,24 +526,31 @@ void TestForecast::theIntervalHoldsTheTrueCrossingAtItsLevel() {
     s.runMin = runMin;
     s.restMin = restMin;
     std::vector<float> at, travel;
+    // Enough runs that a level near 90 % is told from 85 % by more than chance.
+    constexpr unsigned kSeeds = 400;
     int held = 0, close = 0;
-    for (unsigned seed = 1; seed <= 100; ++seed) {
+    for (unsigned seed = 1; seed <= kSeeds; ++seed) {
         s.make(seed, at, travel);
-        // The true crossing, from the row's last move (which a rest may leave before the end).
+        // The true crossing in moves from the row's last move (which a rest may leave before the
+        // end): wear comes with running.
         const double lastT = double(at.back()) - s.offsetS;
-        const double truth = (hours + ahead) * 3600.0 - lastT;
+        const double truth =
+            (s.running(hours * 3600.0) + ahead * 3600.0 * s.duty() - s.running(lastT)) / every;
         const Forecast f = forecastOf(at, travel, medianLimit(s.limitAhead(ahead)));
+        if (!precise && f.state == State::NoTrend)
+            continue; // counted as a miss
         QCOMPARE(f.state, State::Crossing);
+        QVERIFY(f.lowMoves <= f.crossingMoves && f.crossingMoves <= f.highMoves);
         QVERIFY(f.lowS <= f.crossingS && f.crossingS <= f.highS);
-        if (f.lowS <= truth && truth <= f.highS)
+        if (f.lowMoves <= truth && truth <= f.highMoves)
             ++held;
-        if (std::abs(f.crossingS - truth) <= 0.15 * truth)
+        if (std::abs(f.crossingMoves - truth) <= 0.15 * truth)
             ++close;
     }
-    qInfo("interval held the truth in %d of 100, estimate within 15 %% in %d", held, close);
-    QVERIFY2(held >= 85, qPrintable(QString::number(held)));
+    qInfo("interval held the truth in %d of %u, estimate within 15 %% in %d", held, kSeeds, close);
+    QVERIFY2(held >= 0.85 * kSeeds, qPrintable(QString::number(held)));
     if (precise)
-        QVERIFY2(close >= 90, qPrintable(QString::number(close)));
+        QVERIFY2(close >= 0.9 * kSeeds, qPrintable(QString::number(close)));
 }
 
 void TestForecast::noDriftGivesNoCrossingNearTheData_data() {
@@ -387,6 +579,164 @@ void TestForecast::noDriftGivesNoCrossingNearTheData() {
     }
     qInfo("no trend or a crossing far past the data in %d of 100", quiet);
     QVERIFY2(quiet >= 90, qPrintable(QString::number(quiet)));
+}
+
+void TestForecast::theIntervalHoldsUnderASlowWander_data() {
+    QTest::addColumn<double>("hours");
+    QTest::addColumn<double>("wanderMin");
+    QTest::addColumn<double>("drift");
+    QTest::addColumn<double>("ahead");
+    QTest::newRow("12 h, 2 %/h, wander over 30 min, crossing 12 h ahead") << 12.0 << 30.0 << 2.0 << 12.0;
+    QTest::newRow("12 h, 2 %/h, wander over 2 h, crossing 12 h ahead") << 12.0 << 120.0 << 2.0 << 12.0;
+    QTest::newRow("24 h, 1 %/h, wander over 2 h, crossing 24 h ahead") << 24.0 << 120.0 << 1.0 << 24.0;
+    QTest::newRow("6 h, 5 %/h, wander over 30 min, crossing 6 h ahead") << 6.0 << 30.0 << 5.0 << 6.0;
+}
+
+void TestForecast::theIntervalHoldsUnderASlowWander() {
+    // A bench's temperature moves travel times by about 2 % over hours: neighbouring slices are
+    // alike, and an interval that took them as independent would be far too narrow. Of the
+    // crossings given, at least 80 % must hold the truth, and at least 80 runs of 100 give one.
+    QFETCH(double, hours);
+    QFETCH(double, wanderMin);
+    QFETCH(double, drift);
+    QFETCH(double, ahead);
+    Synthetic s;
+    s.driftPctPerH = drift;
+    s.hours = hours;
+    s.wander = 0.02;
+    s.wanderMin = wanderMin;
+    std::vector<float> at, travel;
+    int held = 0, crossings = 0;
+    for (unsigned seed = 301; seed <= 400; ++seed) {
+        s.make(seed, at, travel);
+        const double lastT = double(at.back()) - s.offsetS;
+        const double truth = (hours + ahead) * 3600.0 - lastT;
+        const Forecast f = forecastOf(at, travel, medianLimit(s.limitAhead(ahead)));
+        if (f.state != State::Crossing)
+            continue;
+        ++crossings;
+        QVERIFY(f.lowS <= f.crossingS && f.crossingS <= f.highS);
+        if (f.lowS <= truth && truth <= f.highS)
+            ++held;
+    }
+    qInfo("a crossing in %d of 100, its interval held the truth in %d", crossings, held);
+    QVERIFY2(crossings >= 80, qPrintable(QString::number(crossings)));
+    QVERIFY2(held >= 0.8 * crossings, qPrintable(QString::number(held)));
+}
+
+void TestForecast::aWanderWithoutDriftRarelyGivesACrossing_data() {
+    QTest::addColumn<double>("hours");
+    QTest::addColumn<double>("wanderMin");
+    QTest::newRow("12 h, wander over 30 min") << 12.0 << 30.0;
+    QTest::newRow("12 h, wander over 2 h") << 12.0 << 120.0;
+    QTest::newRow("4 h, wander over 2 h") << 4.0 << 120.0;
+}
+
+void TestForecast::aWanderWithoutDriftRarelyGivesACrossing() {
+    QFETCH(double, hours);
+    QFETCH(double, wanderMin);
+    Synthetic s;
+    s.driftPctPerH = 0.0;
+    s.hours = hours;
+    s.wander = 0.02;
+    s.wanderMin = wanderMin;
+    std::vector<float> at, travel;
+    int crossings = 0;
+    for (unsigned seed = 401; seed <= 500; ++seed) {
+        s.make(seed, at, travel);
+        if (forecastOf(at, travel, medianLimit(1.2)).state == State::Crossing)
+            ++crossings;
+    }
+    qInfo("a crossing in %d of 100", crossings);
+    QVERIFY2(crossings <= 10, qPrintable(QString::number(crossings)));
+}
+
+void TestForecast::aPauseBetweenRunsDoesNotStretchTheCrossing() {
+    // 3 hours of running, 12 hours of pause, 3 hours more: wear came with the 6 hours of moves, so
+    // the crossing is as far ahead as after 6 hours without the pause, in moves and at the pace
+    // of the last run.
+    Synthetic s;
+    s.driftPctPerH = 2.0;
+    s.hours = 6.0;
+    s.pauseAfterH = 3.0;
+    s.pauseH = 12.0;
+    const double ahead = 10.0;
+    std::vector<float> at, travel;
+    int held = 0;
+    for (unsigned seed = 501; seed <= 520; ++seed) {
+        s.make(seed, at, travel);
+        const Forecast f = forecastOf(at, travel, medianLimit(s.limitAhead(ahead)));
+        QCOMPARE(f.state, State::Crossing);
+        const double truthMoves = ahead * 3600.0 / s.every;
+        QVERIFY2(std::abs(f.crossingMoves - truthMoves) <= 0.2 * truthMoves,
+                 qPrintable(forecast::forecastText(f)));
+        QVERIFY2(std::abs(f.movesPerH - 3600.0 / s.every) < 1.0, qPrintable(QString::number(f.movesPerH)));
+        QVERIFY2(std::abs(f.crossingS - ahead * 3600.0) <= 0.2 * ahead * 3600.0,
+                 qPrintable(forecast::forecastText(f)));
+        if (f.lowS <= ahead * 3600.0 && ahead * 3600.0 <= f.highS)
+            ++held;
+    }
+    QVERIFY2(held >= 16, qPrintable(QString::number(held)));
+}
+
+void TestForecast::dataThatAreNotAStraightLineGiveNoConfidentWrongCrossing_data() {
+    QTest::addColumn<QString>("shape");
+    QTest::newRow("wear accelerating, truth 3.8 h ahead") << QStringLiteral("accelerating");
+    QTest::newRow("a single step with no wear after it") << QStringLiteral("step");
+    QTest::newRow("a step late in the run") << QStringLiteral("late step");
+    QTest::newRow("a daily temperature cycle, no wear") << QStringLiteral("cycle");
+}
+
+void TestForecast::dataThatAreNotAStraightLineGiveNoConfidentWrongCrossing() {
+    QFETCH(QString, shape);
+    Synthetic s;
+    s.hours = 12.0;
+    s.driftPctPerH = 0.0;
+    double limit = 1.2;
+    // The true crossing in hours after the last move; infinite where there is none.
+    double truth = std::numeric_limits<double>::infinity();
+    if (shape == QLatin1String("accelerating")) {
+        s.driftPctPerH = 0.2;
+        s.accelPctPerH2 = 0.1;
+        truth = 3.8;
+        limit = s.limitAhead(truth);
+    } else if (shape == QLatin1String("step")) {
+        s.stepH = 5.0;
+        s.stepPct = 8.0;
+    } else if (shape == QLatin1String("late step")) {
+        s.stepH = 11.0;
+        s.stepPct = 8.0;
+    } else {
+        s.hours = 30.0;
+        s.cycle = 0.04;
+        s.every = 10.0;
+    }
+    std::vector<float> at, travel;
+    int wrong = 0, held = 0, accelerating = 0;
+    QString seen;
+    for (unsigned seed = 601; seed <= 650; ++seed) {
+        s.make(seed, at, travel);
+        const Forecast f = forecastOf(at, travel, medianLimit(limit));
+        const QString text = forecast::forecastText(f);
+        if (seen.isEmpty())
+            seen = text;
+        if (f.state != State::Crossing)
+            continue;
+        if (f.lowS <= truth * 3600.0 && truth * 3600.0 <= f.highS) {
+            ++held;
+        } else {
+            ++wrong;
+        }
+        if (f.fit == forecast::Fit::Accelerating) {
+            ++accelerating;
+            QVERIFY2(text.startsWith(QStringLiteral("한계 도달 예상 (가속 중): ")), qPrintable(text));
+        }
+    }
+    qInfo("%s: %d crossings held the truth, %d did not, %d accelerating; e.g. %s", qPrintable(shape), held,
+          wrong, accelerating, qPrintable(seen));
+    QVERIFY2(wrong <= 5, qPrintable(QString::number(wrong)));
+    if (shape == QLatin1String("accelerating"))
+        QVERIFY2(held >= 40, qPrintable(QString::number(held)));
 }
 
 QTEST_APPLESS_MAIN(TestForecast)

@@ -11,6 +11,8 @@
 #include <QTest>
 #include <QTimeZone>
 
+#include <ctime>
+
 using namespace run;
 
 Q_DECLARE_METATYPE(run::TestEnd)
@@ -343,17 +345,21 @@ void TestRunRecord::theVariantIsTheTestsWithChangesMadeWhileTheyRan_data() {
     const qint64 after = ms(QStringLiteral("2026-12-16 08:15:00 "));
     QTest::newRow("changed after the test: not told") << "한손형" << before << "양손형";
     QTest::newRow("changed during it, to a word with a final consonant: 으로")
-        << "한손형" << after << "양손형 (2026-12-16 08:00:00에 양손형에서 한손형으로 바뀜)";
+        << "한손형" << after << "양손형 (2026-12-16 08:00:00 UTC+00:00에 양손형에서 한손형으로 바뀜)";
     QTest::newRow("to a word without one: 로")
-        << "모드" << after << "양손형 (2026-12-16 08:00:00에 양손형에서 모드로 바뀜)";
+        << "모드" << after << "양손형 (2026-12-16 08:00:00 UTC+00:00에 양손형에서 모드로 바뀜)";
     QTest::newRow("to a word ending in ㄹ: 로")
-        << "레일" << after << "양손형 (2026-12-16 08:00:00에 양손형에서 레일로 바뀜)";
+        << "레일" << after << "양손형 (2026-12-16 08:00:00 UTC+00:00에 양손형에서 레일로 바뀜)";
 }
 
 void TestRunRecord::theVariantIsTheTestsWithChangesMadeWhileTheyRan() {
     QFETCH(QString, to);
     QFETCH(qint64, testEnd);
     QFETCH(QString, text);
+    // The change's time with its zone: UTC here, wherever the test runs.
+    const QByteArray zone = qgetenv("TZ");
+    qputenv("TZ", "UTC");
+    tzset();
     RunFacts f;
     f.variant = to; // as it stood last
     TestRun t;
@@ -362,7 +368,10 @@ void TestRunRecord::theVariantIsTheTestsWithChangesMadeWhileTheyRan() {
     t.endMs = testEnd;
     f.tests.push_back(t);
     f.variantChanges.push_back(VariantChange{ms(QStringLiteral("2026-12-16 08:00:00 ")), to, t.variant});
-    QCOMPARE(variantText(f), text);
+    const QString shown = variantText(f);
+    qputenv("TZ", zone);
+    tzset();
+    QCOMPARE(shown, text);
 }
 
 void TestRunRecord::aMoveFileAloneLeavesWhatItCannotKnowNull() {
@@ -379,13 +388,21 @@ void TestRunRecord::aMoveFileAloneLeavesWhatItCannotKnowNull() {
     QCOMPARE(r.value(QStringLiteral("moves_by_source"))[QStringLiteral("self")].toInt(), 143);
     QCOMPARE(r.value(QStringLiteral("moves_by_source"))[QStringLiteral("manual")].toInt(), 0);
 
-    // An older file's wall-clock times: no offset, written as they were.
+    // An older file's wall-clock times: no offset in the file, read in this machine's zone (here
+    // Seoul's) and written with it.
+    const QByteArray zone = qgetenv("TZ");
+    qputenv("TZ", "KST-9");
+    tzset();
     f.wallClock = true;
     f.startedMs = QDateTime(QDate(2026, 3, 29), QTime(2, 30), QTimeZone::utc()).toMSecsSinceEpoch();
     const QJsonObject older = recordOf(f, t, Criteria());
+    const QString olderText = timeText(f, f.startedMs);
+    qputenv("TZ", zone);
+    tzset();
     QVERIFY(older.value(QStringLiteral("utc_offset")).isNull());
-    QCOMPARE(older.value(QStringLiteral("started")).toString(), QStringLiteral("2026-03-29T02:30:00.000"));
-    QCOMPARE(timeText(f, f.startedMs), QStringLiteral("2026-03-29 02:30:00"));
+    QCOMPARE(older.value(QStringLiteral("started")).toString(),
+             QStringLiteral("2026-03-29T02:30:00.000+09:00"));
+    QCOMPARE(olderText, QStringLiteral("2026-03-29 02:30:00 UTC+09:00"));
     // A file that gives its offset: the times in it.
     f.wallClock = false;
     f.utcOffsetSeconds = 9 * 3600;
@@ -393,7 +410,7 @@ void TestRunRecord::aMoveFileAloneLeavesWhatItCannotKnowNull() {
     QCOMPARE(newer.value(QStringLiteral("utc_offset")).toString(), QStringLiteral("+09:00"));
     QCOMPARE(newer.value(QStringLiteral("started")).toString(),
              QStringLiteral("2026-03-29T11:30:00.000+09:00"));
-    QCOMPARE(timeText(f, f.startedMs), QStringLiteral("2026-03-29 11:30:00"));
+    QCOMPARE(timeText(f, f.startedMs), QStringLiteral("2026-03-29 11:30:00 UTC+09:00"));
 }
 
 QTEST_GUILESS_MAIN(TestRunRecord)
