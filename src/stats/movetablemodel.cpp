@@ -17,9 +17,9 @@ const char *const kHeaders[ColumnCount] = {
 const QString kDriftHint = QStringLiteral("마지막 10 % 이동의 중앙값이 처음 10 % 이동의 중앙값보다 몇 % "
                                           "느린가 (완료 %1회 이상인 행만)");
 const QString kDriftMissing = QStringLiteral("완료된 이동이 %1회뿐: 변화는 %2회부터 셉니다");
-const QString kForecastHint = QStringLiteral("기준의 중앙값·p99 한계에 도달할 때까지의 예상 시간: 일정 시간 "
-                                             "구간별 중앙값(p99)의 Theil–Sen 추세와 %1 % 구간 (2시간, 완료 "
-                                             "%2회 이상인 행만)");
+const QString kForecastHint = QStringLiteral("기준의 중앙값·p99 한계에 도달할 때까지의 예상 이동 횟수와 지금 "
+                                             "속도로의 시간: 같은 횟수씩 나눈 구간별 중앙값(p99)의 Theil–Sen "
+                                             "추세와 %1 % 구간 (2시간, 완료 %2회 이상인 행만)");
 // A failed row's verdict stands out in the colour of a warning.
 const QColor kFailColour(0xc0, 0x10, 0x10);
 
