@@ -441,4 +441,8 @@ QString verdictLine(const Criteria &c, Verdict v) {
     return kNoVerdict.arg(c.given ? kNothingJudged : kNoCriteria);
 }
 
+bool isCountReason(const Reason &r) {
+    return r.key == kTimeoutsMax || r.key == kAlarmsMax;
+}
+
 } // namespace run

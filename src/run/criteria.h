@@ -113,4 +113,8 @@ Verdict runVerdict(const Criteria &c, const std::vector<RowJudgement> &rows);
 // (no criteria, or no row they judge: "판정 없음 (판정할 이동이 없습니다)").
 QString verdictLine(const Criteria &c, Verdict v);
 
+// A reason about moves counted one by one (time-outs, alarms): exact from the first move, where a
+// travel-time figure needs many moves before it means anything.
+bool isCountReason(const Reason &r);
+
 } // namespace run

@@ -47,13 +47,12 @@ run::Criteria criteria(const QByteArray &json) {
 
 void TestPageData::factsComeFromTheRun() {
     run::RunState state(kStart);
-    RunSnapshot s;
+    TestStart s;
     s.test = RunSnapshot::Test::Self;
-    state.look(s, kStart, 1000, false);
-    state.takeStatusLine(QStringLiteral("2026-12-16 10:00:00 SP State: 알람"), kStart);
-    state.takeStatusLine(journal::alarmLine(55), kStart);
-    state.takeStatusLine(reconnect::lostLine(QStringLiteral("2026-12-16 10:01:00 "), QStringLiteral("COM1")),
-                         kStart);
+    state.startTest(s, kStart, 1000);
+    state.noteAlarm(55, QStringLiteral("2026-12-16 10:00:00 SP State: 알람"), journal::alarmLine(55));
+    state.notePortAway(QStringLiteral("COM1"), kStart,
+                       reconnect::lostLine(QStringLiteral("2026-12-16 10:01:00 "), QStringLiteral("COM1")));
     state.addMove(motion(3, MoveRecord::Outcome::Timeout, 0, 1));
     state.setCriteria(criteria(R"({"default": {"timeouts_max": 0}})"));
     const remote::PageFacts f = remote::pageFacts(state, 62500);
@@ -65,8 +64,9 @@ void TestPageData::factsComeFromTheRun() {
     QCOMPARE(f.outages.size(), 1);
     QCOMPARE(f.verdict, QStringLiteral("fail"));
     // No test running: no elapsed time.
-    s.test = RunSnapshot::Test::None;
-    state.look(s, kStart, 70000, false);
+    TestStop stop;
+    stop.test = s.test;
+    state.endTest(stop, kStart, 70000);
     QCOMPARE(remote::pageFacts(state, 71000).elapsedSeconds, qint64(-1));
 }
 
