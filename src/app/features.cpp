@@ -36,6 +36,8 @@ Features attachFeatures(TFmMain &window, const FeatureOptions &options) {
     f.run = new run::LiveRun(window, options.now ? options.now : platform::wallClockMs);
     if (options.criteria.given)
         f.run->setCriteria(options.criteria);
+    QObject::connect(f.reconnector, &reconnect::Reconnector::portAway, f.run, &run::LiveRun::notePortAway);
+    QObject::connect(f.reconnector, &reconnect::Reconnector::portBack, f.run, &run::LiveRun::notePortBack);
 
     f.stats = new stats::StatsWindow(*f.run, &window);
     QObject::connect(window.Bt_Stats, &QPushButton::clicked, f.stats, [stats = f.stats] {

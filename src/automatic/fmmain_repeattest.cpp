@@ -45,6 +45,7 @@ void TFmMain::Bt_OLoopClick(QObject *Sender) {
     _Sec_cnt = 0;
     ButtonActive(kButtonsLoopTest, false);
     Tmr_Loop->setEnabled(true);
+    tellTestStarted();
 }
 
 void TFmMain::Bt_LStopClick(QObject *) {
@@ -58,6 +59,7 @@ void TFmMain::Bt_LStopClick(QObject *) {
     Tmr_Loop->setEnabled(false);
     ButtonActive(kButtonsLoopTest, true);
     SetPanel(1, QString());
+    tellTestEnded(m_stopCause.cause);
 }
 
 void TFmMain::Tmr_LoopTimer(QObject *) {
@@ -65,6 +67,7 @@ void TFmMain::Tmr_LoopTimer(QObject *) {
         Tmr_Loop->setEnabled(false);
         ButtonActive(kButtonsLoopTest, true);
         SetPanel(1, QString());
+        tellTestEnded(TestEnd::PortLost);
         return;
     }
     ++_Sec_cnt;

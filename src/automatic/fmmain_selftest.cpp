@@ -90,6 +90,7 @@ void TFmMain::Bt_SelfStr1Click(QObject *Sender) {
     resetPhaseLabels(*this);
     ButtonActive(kButtonsSelfTest, false);
     Tmr_Self->setEnabled(true);
+    tellTestStarted();
 }
 
 void TFmMain::Bt_SelfStopClick(QObject *) {
@@ -104,12 +105,14 @@ void TFmMain::Bt_SelfStopClick(QObject *) {
         noteTestsChanged();
     m_selfPaused = false;
     endSelfTest(*this);
+    tellTestEnded(m_stopCause.cause);
 }
 
 void TFmMain::Tmr_SelfTimer(QObject *) {
     if (!requirePortOpen()) {
         // The sequence position and the wait are kept; the next start resets them.
         endSelfTest(*this);
+        tellTestEnded(TestEnd::PortLost);
         return;
     }
     ++_Sec_cnt;

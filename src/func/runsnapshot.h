@@ -4,12 +4,24 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 // The test settings as the operator chose them (the lists' texts, the boxes' ticks).
 struct TestSettings {
     QString timeOut, runPeriod, restPeriod;
     bool random = false, skipOrigin1 = false, ignoreAlarm = false, reconnect = false;
+};
+
+// Why a test ended, as the handler that ended it knows it.
+enum class TestEnd : quint8 {
+    Running,  // it had not ended when the facts were taken
+    Stopped,  // the operator's stop button
+    Alarm,    // an alarm state stopped it ("알람 무시" unticked)
+    PortLost, // its port closed (lost with no reconnection, or closed by hand)
+    Closed,   // the program closed while it ran
+    Duration, // its planned time was reached
+    Criteria, // a row failed its criteria with "기준 초과 시 정지" ticked
 };
 
 struct RunSnapshot {
@@ -42,4 +54,25 @@ struct RunSnapshot {
     // The run's log file (full path) and its base name.
     QString logPath;
     QString logName;
+};
+
+// A self test or repeat test that has just started: which, its panel's text, the settings it
+// runs with and the reply time-out its moves are sent with, the port and the variant.
+struct TestStart {
+    RunSnapshot::Test test = RunSnapshot::Test::None;
+    QString label;
+    TestSettings settings;
+    qint32 timeOutMs = 0;
+    QString port;
+    QString variant;
+};
+
+// A test that has just ended, and why: for an alarm its code; for a stop by the criteria the
+// failing row and why it failed.
+struct TestStop {
+    RunSnapshot::Test test = RunSnapshot::Test::None;
+    TestEnd cause = TestEnd::Stopped;
+    qint32 alarmCode = 0;
+    QString failingRow;
+    QStringList failingReasons;
 };

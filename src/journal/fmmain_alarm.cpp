@@ -1,7 +1,13 @@
-// Alarm codes of a state reply go to the status list as explanatory lines.
-#include "main/fmmain.h"
+// Alarm codes of a state reply go to the status list as explanatory lines, and are told by their
+// code.
 #include "rundata/alarmline.h"
+#include "main/fmmain.h"
 
 void TFmMain::_Alarm_Disp(qint32 _code) {
-    addStatusLine(rundata::alarmLine(_code));
+    // The state line that brought the alarm is the status list's last line.
+    const qsizetype lines = Memo_Status->lineCount();
+    const QString stateLine = lines > 0 ? Memo_Status->line(lines - 1) : QString();
+    const QString line = rundata::alarmLine(_code);
+    addStatusLine(line);
+    emit alarmRaised(_code, stateLine, line);
 }

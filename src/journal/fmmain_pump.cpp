@@ -18,6 +18,10 @@ void TFmMain::startTravelMeasurement() {
     _Tick_Freq = clock().frequency();
 }
 
+double TFmMain::measuredTravelSeconds() const {
+    return static_cast<double>(_Tick_Stop - _Tick_Start) / static_cast<double>(_Tick_Freq);
+}
+
 void TFmMain::stopTravelMeasurement() {
     if (_Tick_Motion == 1) {
         _Tick_Stop = m_rxStamped ? m_rxCounter : clock().counter();
@@ -54,10 +58,14 @@ void TFmMain::Tmr_MRunTimer(QObject *) {
                 } else {
                     if (pendingMoveIsAutomatic() && (_Loop_gInx != 0 || _SelfTest_Mode != 0))
                         finishMove(MoveRecord::Outcome::Alarm);
+                    // The test these stop ends by this alarm.
+                    m_stopCause.cause = TestEnd::Alarm;
+                    m_stopCause.alarmCode = msg.code;
                     if (_Loop_gInx != 0)
                         Bt_LStopClick(this);
                     if (_SelfTest_Mode != 0)
                         Bt_SelfStopClick(this);
+                    m_stopCause = TestStop();
                 }
             }
             break;
@@ -65,7 +73,7 @@ void TFmMain::Tmr_MRunTimer(QObject *) {
             // The span as the fields stand now: a measurement started again since the reply
             // leaves the line without a time.
             if (_Tick_Motion == 2) {
-                _Tick_Time = static_cast<double>(_Tick_Stop - _Tick_Start) / static_cast<double>(_Tick_Freq);
+                _Tick_Time = measuredTravelSeconds();
                 msg.text += QStringLiteral("(") + journal::secondsText(_Tick_Time) + QStringLiteral(" sec)");
             }
             addTimeLine(msg.text);
@@ -100,8 +108,10 @@ void TFmMain::Tmr_MRunTimer(QObject *) {
     }
     if (take(_Comm_F_Flag))
         SetPanel(2, kOverloadReleased);
-    if (take(_Comm_V_Flag))
+    if (take(_Comm_V_Flag)) {
         SetPanel(2, kVersionRead);
+        emit firmwareRead(Ed_SPVer->text(), Ed_BPVer->text());
+    }
     if (take(_Comm_A_Flag))
         SetPanel(2, kStateRead);
     if (take(_Comm_M_Flag)) {

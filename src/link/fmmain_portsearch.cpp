@@ -183,6 +183,7 @@ void TFmMain::portClosedEffects() {
     La_SelfRest->setText(kSelfIdle);
     Tmr_Loop->setEnabled(false);
     ButtonActive(kButtonsAll, true);
+    tellTestEnded(TestEnd::PortLost);
 }
 
 void TFmMain::Bt_ComCloseClick(QObject *) {
@@ -205,9 +206,13 @@ void TFmMain::VaComm1Lost() {
     // During a search the port being asked is simply passed over.
     if (m_searching)
         return;
+    const QString port = Cb_ComPort->currentText();
     // With "자동 재연결" ticked the port is waited for instead, and a running test pauses.
-    if (m_portLossHandler && m_portLossHandler())
+    if (m_portLossHandler && m_portLossHandler()) {
+        emit portLost(port, true);
         return;
+    }
+    emit portLost(port, false);
     portClosedEffects();
     showPortClosed(*this);
 }

@@ -215,6 +215,8 @@ void TFmMain::showEvent(QShowEvent *event) {
 
 void TFmMain::closeEvent(QCloseEvent *event) {
     m_closing = true;
+    // A test still running ends with the program, whatever its timers say afterwards.
+    tellTestEnded(TestEnd::Closed);
     FormClose(this);
     // A move still waiting will have no outcome now: it is recorded as aborted, so that no move
     // of the run is missing from what follows the moves.
@@ -318,11 +320,14 @@ bool TFmMain::testRunning() const {
 }
 
 void TFmMain::pauseTests() {
+    const bool before = testsPaused();
     // No tick while paused, so neither the phase clocks nor the total run time count the outage.
     m_selfPaused = m_selfPaused || Tmr_Self->Enabled();
     m_loopPaused = m_loopPaused || Tmr_Loop->Enabled();
     Tmr_Self->setEnabled(false);
     Tmr_Loop->setEnabled(false);
+    if (!before && testsPaused())
+        emit testPaused();
 }
 
 bool TFmMain::resumeTests() {
@@ -332,7 +337,59 @@ bool TFmMain::resumeTests() {
     if (m_loopPaused)
         Tmr_Loop->setEnabled(true);
     m_selfPaused = m_loopPaused = false;
+    if (any)
+        emit testResumed();
     return any;
+}
+
+void TFmMain::tellTestStarted() {
+    // A start handler called again on a running test begins it anew: the one before ends here.
+    tellTestEnded(TestEnd::Stopped);
+    TestStart start;
+    start.test = Tmr_Self->Enabled() ? RunSnapshot::Test::Self : RunSnapshot::Test::Repeat;
+    start.label = Panel(1);
+    start.settings = testSettings();
+    start.timeOutMs = selectedTimeOutMs();
+    start.port = Cb_ComPort->currentText();
+    start.variant = (Sb_Lp->isChecked() ? Sb_Lp : Sb_Bp)->text();
+    m_toldTest = start.test;
+    emit testStarted(start);
+}
+
+void TFmMain::tellTestEnded(TestEnd cause) {
+    if (m_toldTest == RunSnapshot::Test::None)
+        return;
+    // Ending one test's state (a stale repeat-test step) while the other runs ends nothing.
+    if (cause != TestEnd::Closed && testRunning() && !m_closing)
+        return;
+    TestStop stop = cause == m_stopCause.cause ? m_stopCause : TestStop();
+    stop.test = m_toldTest;
+    stop.cause = cause;
+    m_toldTest = RunSnapshot::Test::None;
+    emit testEnded(stop);
+}
+
+void TFmMain::endTest(TestEnd cause, const QString &failingRow, const QStringList &failingReasons) {
+    if (m_toldTest == RunSnapshot::Test::None)
+        return;
+    m_stopCause.cause = cause;
+    m_stopCause.failingRow = failingRow;
+    m_stopCause.failingReasons = failingReasons;
+    // As the operator's click: the window's handler and everything that follows the button.
+    (m_toldTest == RunSnapshot::Test::Self ? Bt_SelfStop : Bt_LStop)->click();
+    m_stopCause = TestStop();
+}
+
+TestSettings TFmMain::testSettings() const {
+    TestSettings t;
+    t.timeOut = Cb_TmrOut->currentText();
+    t.runPeriod = Cb_SelfRunT->currentText();
+    t.restPeriod = Cb_SelfRestT->currentText();
+    t.random = CBox_Random->isChecked();
+    t.skipOrigin1 = CBox_Org1Skip->isChecked();
+    t.ignoreAlarm = CBox_Ignore->isChecked();
+    t.reconnect = m_autoReconnect;
+    return t;
 }
 
 RunSnapshot TFmMain::snapshot() const {
@@ -360,13 +417,7 @@ RunSnapshot TFmMain::snapshot() const {
     s.cycles = _Loop_Cnt;
     s.movePending = m_pendingMove.has_value();
     s.moveTimeOutMs = m_pendingMove ? m_pendingMoveTimeOutMs : 0;
-    s.settings.timeOut = Cb_TmrOut->currentText();
-    s.settings.runPeriod = Cb_SelfRunT->currentText();
-    s.settings.restPeriod = Cb_SelfRestT->currentText();
-    s.settings.random = CBox_Random->isChecked();
-    s.settings.skipOrigin1 = CBox_Org1Skip->isChecked();
-    s.settings.ignoreAlarm = CBox_Ignore->isChecked();
-    s.settings.reconnect = m_autoReconnect;
+    s.settings = testSettings();
     s.logPath = logFilePath();
     s.logName = _LOG_FILE;
     return s;
@@ -402,6 +453,7 @@ void TFmMain::Sb_BpClick(QObject *) {
         w->setEnabled(!oneHand);
         w->setVisible(!oneHand);
     }
+    emit variantChosen((Sb_Lp->isChecked() ? Sb_Lp : Sb_Bp)->text());
 }
 
 void TFmMain::CommOpenKind(qint32 kind, bool flag) {

@@ -140,6 +140,11 @@ public:
     void setPortLossHandler(std::function<bool()> handler) { m_portLossHandler = std::move(handler); }
     // Whether the opt-in reconnection is ticked, as that feature reports it, for the snapshot.
     void setAutoReconnect(bool ticked) { m_autoReconnect = ticked; }
+    // Ends the running test exactly as its stop button does (the button is clicked, so that
+    // everything that follows the button follows), and tells testEnded with this cause (a planned
+    // end: Duration, or Criteria with the failing row and why it failed). Nothing when no test runs.
+    void endTest(TestEnd cause, const QString &failingRow = QString(),
+                 const QStringList &failingReasons = QStringList());
 
     // --- port discovery and connection (link/fmmain_portsearch.cpp) ----------------------------------
     void CommPSearch();
@@ -255,12 +260,31 @@ signals:
     void moveFinished(const MoveRecord &record);
     // A self test or repeat test may have started, stopped or paused: snapshot() tells which.
     void testsChanged();
+    // A self test or repeat test started (its start handler has set it going).
+    void testStarted(const TestStart &start);
+    // The test told by testStarted ended, and why, from the handler that ended it: its stop
+    // button, the status pump on an alarm, the port closing, the program closing, or endTest().
+    void testEnded(const TestStop &stop);
+    // The running test holds still while its port is away, and goes on when it is back.
+    void testPaused();
+    void testResumed();
+    // The status pump decoded an alarm state: its code, and the state line that brought it and
+    // the alarm line after it as the status list shows them.
+    void alarmRaised(qint32 code, const QString &stateLine, const QString &alarmLine);
+    // The open port went away by itself; waited: the reconnection waits for it (it tells when
+    // the port is back), else the port closed.
+    void portLost(const QString &port, bool waited);
+    // The version reply was read: the firmware as the version boxes show it.
+    void firmwareRead(const QString &spVersion, const QString &bpVersion);
+    // The variant button chosen ("한손형" or "양손형").
+    void variantChosen(const QString &variant);
+    // Every move command once, when it went out (its record has no outcome yet).
+    void moveSent(const MoveRecord &record);
 
     // The controller's liveness, for a lab that must tell a silent controller from an open port:
-    // a frame from the controller was decoded (wallMs: when its last byte arrived), and a move
-    // command was written to it (wallMs: when), each in ms since the epoch.
+    // a frame from the controller was decoded (wallMs: when its last byte arrived, ms since the
+    // epoch). A move written to it is told by moveSent.
     void controllerReplied(qint64 wallMs);
-    void moveSent(qint64 wallMs);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -286,6 +310,14 @@ private:
     bool pendingMoveIsAutomatic() const;
     // testsChanged() once the handler running now has finished its work.
     void noteTestsChanged();
+    // The test settings as the controls show them now.
+    TestSettings testSettings() const;
+    // testStarted for the test that runs now; testEnded with cause for a test told started
+    // that no longer runs (nothing when none was told, or when it still runs).
+    void tellTestStarted();
+    void tellTestEnded(TestEnd cause);
+    // The travel time of the move measured last, in seconds (a measurement must have stopped).
+    double measuredTravelSeconds() const;
 
     platform::Platform m_platform;
     std::unique_ptr<platform::SerialPort> m_port;
@@ -320,6 +352,11 @@ private:
     // The port closed under the waiting move (and no reconnection took the loss over).
     bool m_pendingMoveCutOff = false;
     platform::Timer *m_testsChangedNotice = nullptr;
+    // The test told started and not yet told ended.
+    RunSnapshot::Test m_toldTest = RunSnapshot::Test::None;
+    // Why the test that ends now ends, set by the caller of a stop handler around its call (the
+    // status pump on an alarm, endTest()); the stop button's own click leaves it Stopped.
+    TestStop m_stopCause;
     std::function<bool()> m_portLossHandler;
     bool m_autoReconnect = false;
     // Holds the run's log name against other running programs: the start-up name, or the one

@@ -29,7 +29,7 @@ bool TFmMain::sendMoveCommand(const MoveCommand &cmd, qint32 tag) {
         _Tick_Start = VaComm1->lastWriteCounter();
     beginMove(cmd, tag);
     if (written) {
-        emit moveSent(m_pendingMove->writtenMs);
+        emit moveSent(*m_pendingMove);
         SetPanel(2, cmd.statusText);
         addTimeLine(journalLine);
     } else {
@@ -74,7 +74,7 @@ void TFmMain::finishMove(MoveRecord::Outcome outcome) {
     m_pendingMove.reset();
     r.outcome = outcome;
     if (outcome == MoveRecord::Outcome::Done && _Tick_Motion == 2)
-        r.travelSeconds = double(_Tick_Stop - _Tick_Start) / double(_Tick_Freq);
+        r.travelSeconds = measuredTravelSeconds();
     emit moveFinished(r);
 }
 

@@ -18,11 +18,12 @@ const QString kChoiceHint = QStringLiteral("Self 테스트와 반복 테스트�
                                            "멈춥니다 (시간 단위, 직접 입력 가능). 통신 대기 중 "
                                            "일시 정지한 시간은 세지 않습니다.");
 const QString kCriteriaBoxText = QStringLiteral("기준 초과 시 정지");
-const QString kCriteriaBoxHint = QStringLiteral("판정 기준을 넘은 이동이 있으면 (완료 %1회 이상) "
-                                                "테스트를 정지합니다.");
+const QString kCriteriaBoxHint = QStringLiteral("판정 기준을 넘은 행이 있으면 테스트를 정지합니다 "
+                                                "(타임아웃·알람 기준은 바로, 다른 기준은 이동 %1회 "
+                                                "이상부터).");
 } // namespace
 
-Planner::Planner(TFmMain &window) : QObject(&window), m_w(window) {
+Planner::Planner(TFmMain &window, run::LiveRun &run) : QObject(&window), m_w(window), m_run(run) {
     m_choice = new QComboBox(m_w.grpSelfTest);
     m_choice->setObjectName(QStringLiteral("Cb_PlanTime"));
     m_choice->setEditable(true);
@@ -48,8 +49,9 @@ Planner::Planner(TFmMain &window) : QObject(&window), m_w(window) {
     m_tick = new platform::Timer(&m_w.clock(), this);
     m_tick->setInterval(kTickMs);
     m_tick->OnTimer = [this] { tick(); };
-    m_tick->setEnabled(true);
-    connect(&m_w, &TFmMain::testsChanged, this, &Planner::sync);
+    // After the live run has taken the start or the end (it was attached to the window first).
+    connect(&m_w, &TFmMain::testStarted, this, &Planner::started);
+    connect(&m_w, &TFmMain::testEnded, this, &Planner::ended);
     // The next command after the end is the operator's (a move of the stopped test may still
     // finish meanwhile); a new test clears the text as it starts.
     connect(&m_w, &TFmMain::moveFinished, this, [this](const MoveRecord &r) {
@@ -75,7 +77,7 @@ qint64 Planner::plannedSeconds() const {
 }
 
 qint64 Planner::elapsedSeconds() const {
-    return (m_running ? m_clock.elapsedMs(m_w.clock().counterMs()) : m_elapsedAtEnd) / 1000;
+    return (m_running ? qMax<qint64>(0, m_run.testActiveMs()) : m_elapsedAtEnd) / 1000;
 }
 
 std::optional<qint64> Planner::lastPlannedSeconds() const {
@@ -87,48 +89,41 @@ std::optional<qint64> Planner::lastPlannedSeconds() const {
 Phase Planner::phase() const {
     if (!m_running)
         return m_ran ? Phase::Ended : Phase::None;
-    if (m_clock.paused())
+    if (m_w.testsPaused())
         return Phase::Paused;
     return phaseOf(m_w.snapshot(), false);
 }
 
-void Planner::sync() {
-    const qint64 now = m_w.clock().counterMs();
-    const bool runs = m_w.testRunning();
-    if (runs && !m_running) {
-        clearEndText();
-        m_running = m_ran = true;
-        m_lastEnd = End::None;
-        m_failing = FailingRow();
-        m_planned = secondsOfChoice(m_choice->currentText()).value_or(0);
-        m_clock.start(now);
-        // Ticks from the test's start, so that the time left counts down in whole seconds.
-        m_tick->setEnabled(false);
-        m_tick->setInterval(kTickMs);
-        m_tick->setEnabled(true);
-        // Fixed while the test runs, like the periods.
-        m_choice->setEnabled(false);
-    }
+void Planner::started() {
+    clearEndText();
+    m_running = m_ran = true;
+    m_lastEnd = End::None;
+    m_failing = FailingRow();
+    m_planned = secondsOfChoice(m_choice->currentText()).value_or(0);
+    m_run.setTestPlan(m_planned > 0 ? std::optional<qint64>(m_planned) : std::nullopt);
+    // Ticks from the test's start, so that the time left counts down in whole seconds.
+    m_tick->setEnabled(false);
+    m_tick->setInterval(kTickMs);
+    m_tick->setEnabled(true);
+    // Fixed while the test runs, like the periods.
+    m_choice->setEnabled(false);
+}
+
+void Planner::ended() {
     if (!m_running)
         return;
-    if (m_w.testsPaused())
-        m_clock.pause(now);
-    else
-        m_clock.resume(now);
-    if (!runs) {
-        m_elapsedAtEnd = m_clock.elapsedMs(now);
-        m_running = false;
-        m_tick->setInterval(kTickMs);
-        m_choice->setEnabled(true);
-        m_remaining->clear();
-    }
+    m_elapsedAtEnd = m_run.state().facts().elapsedS * 1000;
+    m_running = false;
+    m_tick->setEnabled(false);
+    m_tick->setInterval(kTickMs);
+    m_choice->setEnabled(true);
+    m_remaining->clear();
 }
 
 void Planner::tick() {
-    sync();
-    if (!m_running || m_clock.paused())
+    if (!m_running || m_w.testsPaused())
         return;
-    const qint64 elapsedMs = m_clock.elapsedMs(m_w.clock().counterMs());
+    const qint64 elapsedMs = qMax<qint64>(0, m_run.testActiveMs());
     if (m_planned > 0) {
         const qint64 leftMs = m_planned * 1000 - elapsedMs;
         m_remaining->setText(remainingText((leftMs + 999) / 1000));
@@ -146,14 +141,9 @@ void Planner::tick() {
 }
 
 void Planner::stop(End how, const FailingRow &row) {
-    emit stopping(how, row);
     const qint64 planned = m_planned;
-    // As the operator's click: the window's handler and everything that follows the button.
-    if (m_w.snapshot().test == RunSnapshot::Test::Self)
-        m_w.Bt_SelfStop->click();
-    else
-        m_w.Bt_LStop->click();
-    sync();
+    // The window ends it as its stop button does, and tells the end with this cause.
+    m_w.endTest(how == End::Duration ? TestEnd::Duration : TestEnd::Criteria, row.name, row.reasons);
     m_lastEnd = how;
     m_failing = row;
     m_endText = how == End::Duration ? doneText(planned) : criteriaStopText(row.name);
@@ -167,16 +157,8 @@ void Planner::clearEndText() {
 }
 
 Planner *makePlanner(TFmMain &window, run::LiveRun &run) {
-    auto *planner = new Planner(window);
+    auto *planner = new Planner(window, run);
     planner->setCriteriaCheck([&run] { return firstFailingRow(run.judged(), run.criteria()); });
-    QObject::connect(planner, &Planner::stopping, &run, [&run](Planner::End how, const FailingRow &row) {
-        run.endNextAs(how == Planner::End::Duration ? run::TestEnd::Duration : run::TestEnd::Criteria,
-                      row.name, row.reasons);
-    });
-    run.addFacts([planner](run::RunFacts &f) {
-        f.plannedS = planner->lastPlannedSeconds();
-        f.elapsedS = planner->elapsedSeconds();
-    });
     return planner;
 }
 

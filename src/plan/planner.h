@@ -1,10 +1,11 @@
 // A planned end of a test, opt-in: "시험 시간" beside the self test's periods (one choice for the
 // self test and the repeat test, 없음 by default, fixed while a test runs) and "기준 초과 시
-// 정지". A test with a plan counts its time from its start on the window's clock, less the time
-// it was paused while its port was away; when the plan is reached, or a row fails its criteria
-// with enough moves, the test stops exactly as its stop button stops it and the test panel says
-// why until the next command. The window knows nothing of it; with 없음 and the box unticked it
-// changes nothing.
+// 정지". A test with a plan counts its time on the live run's test clock (from its start, less
+// the time it was paused while its port was away), the same clock the record, the page and the
+// metrics read; when the plan is reached, or a row fails its criteria with enough moves, the
+// window ends the test exactly as its stop button stops it, with that cause, and the test panel
+// says why until the next command. The window knows nothing of it; with 없음 and the box
+// unticked it changes nothing.
 #pragma once
 
 #include "plan/planrules.h"
@@ -35,7 +36,8 @@ public:
     // How the last test ended by the plan's hand.
     enum class End : quint8 { None, Duration, Criteria };
 
-    explicit Planner(TFmMain &window);
+    // run: the live run whose test clock the plan counts on, and which keeps each test's plan.
+    Planner(TFmMain &window, run::LiveRun &run);
 
     QComboBox *choice() const { return m_choice; }
     QCheckBox *criteriaBox() const { return m_criteriaBox; }
@@ -58,23 +60,20 @@ public:
     // criteria with enough moves, if any.
     void setCriteriaCheck(std::function<std::optional<FailingRow>()> check) { m_check = std::move(check); }
 
-signals:
-    // Just before the plan stops a test: how, and for the criteria the failing row.
-    void stopping(plan::Planner::End how, const plan::FailingRow &row);
-
 private:
-    void sync();
+    void started();
+    void ended();
     void tick();
     void stop(End how, const FailingRow &row);
     void clearEndText();
 
     TFmMain &m_w;
+    run::LiveRun &m_run;
     QComboBox *m_choice = nullptr;
     QCheckBox *m_criteriaBox = nullptr;
     QLabel *m_remaining = nullptr;
     platform::Timer *m_tick = nullptr;
     std::function<std::optional<FailingRow>()> m_check;
-    TestClock m_clock;
     bool m_running = false;
     bool m_ran = false;
     qint64 m_planned = 0;
@@ -86,7 +85,7 @@ private:
 };
 
 // Puts the planned end together with a window: the criteria stop judges the live run's table by
-// its criteria, and the run learns the plan and how a test it stopped ended.
+// its criteria.
 Planner *makePlanner(TFmMain &window, run::LiveRun &run);
 
 } // namespace plan

@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 
 namespace plan {
@@ -92,29 +93,6 @@ QString plannedDoneLine(qint64 plannedSeconds) {
     return kPlannedDone.arg(durationText(plannedSeconds));
 }
 
-void TestClock::start(qint64 nowMs) {
-    m_startMs = nowMs;
-    m_pausedMs = 0;
-    m_pausedSince = -1;
-}
-
-void TestClock::pause(qint64 nowMs) {
-    if (m_pausedSince < 0)
-        m_pausedSince = nowMs;
-}
-
-void TestClock::resume(qint64 nowMs) {
-    if (m_pausedSince < 0)
-        return;
-    m_pausedMs += nowMs - m_pausedSince;
-    m_pausedSince = -1;
-}
-
-qint64 TestClock::elapsedMs(qint64 nowMs) const {
-    const qint64 pausedNow = m_pausedSince >= 0 ? nowMs - m_pausedSince : 0;
-    return qMax<qint64>(0, nowMs - m_startMs - m_pausedMs - pausedNow);
-}
-
 QString phaseWord(Phase p) {
     switch (p) {
     case Phase::None:
@@ -144,11 +122,17 @@ std::optional<FailingRow> firstFailingRow(const run::Judged &judged, const run::
     if (!criteria.given)
         return std::nullopt;
     for (const run::RowResult &r : judged.rows) {
-        const run::Limits limits = criteria.limitsFor(r.name);
-        if (r.figures.travel.count < (limits.movesMin ? quint64(*limits.movesMin) : movesMin))
+        if (r.judgement.verdict != run::Verdict::Fail)
             continue;
-        if (r.judgement.verdict == run::Verdict::Fail)
-            return FailingRow{r.name, r.judgement.reasonTexts()};
+        // Time-outs and alarms over their limit stop the test as they come. Otherwise the row
+        // needs enough moves, time-outs and alarms counted with the completed ones, so that a row
+        // whose every move times out is stopped too.
+        const auto &reasons = r.judgement.reasons;
+        const bool counted = std::any_of(reasons.begin(), reasons.end(), run::isCountReason);
+        const run::Limits limits = criteria.limitsFor(r.name);
+        if (!counted && r.count < (limits.movesMin ? quint64(*limits.movesMin) : movesMin))
+            continue;
+        return FailingRow{r.name, r.judgement.reasonTexts()};
     }
     return std::nullopt;
 }

@@ -40,21 +40,6 @@ QString criteriaStopText(const QString &row);
 // The report's line for a test that ended as planned: "계획된 시험 시간 72시간 완료".
 QString plannedDoneLine(qint64 plannedSeconds);
 
-// The time a test has run on the window's clock, less the time it was paused.
-class TestClock {
-public:
-    void start(qint64 nowMs);
-    void pause(qint64 nowMs);
-    void resume(qint64 nowMs);
-    qint64 elapsedMs(qint64 nowMs) const;
-    bool paused() const { return m_pausedSince >= 0; }
-
-private:
-    qint64 m_startMs = 0;
-    qint64 m_pausedMs = 0;
-    qint64 m_pausedSince = -1;
-};
-
 // The phase of a run as a word, so that a viewer can tell a rest from a stall: "run", "rest",
 // "paused" (the port is away), "ended" (the last test ended), or "none" before any test.
 enum class Phase : quint8 { None, Run, Rest, Paused, Ended };
@@ -69,9 +54,10 @@ struct FailingRow {
     QString name;
     QStringList reasons;
 };
-// The first row judged, in the table's order, that failed its criteria with at least the completed
-// moves its criteria's moves_min asks (movesMin where they ask none); nothing without criteria or
-// without such a row. judged: the table judged by criteria, as every view shows it.
+// The first row judged, in the table's order, that failed its criteria: at once for time-outs or
+// alarms over their limit, else with at least the moves its criteria's moves_min asks (movesMin
+// where they ask none; time-outs and alarms count as moves); nothing without criteria or without
+// such a row. judged: the table judged by criteria, as every view shows it.
 std::optional<FailingRow> firstFailingRow(const run::Judged &judged, const run::Criteria &criteria,
                                           quint64 movesMin = kStopMovesMin);
 

@@ -65,7 +65,9 @@ bool Reconnector::takeOver() {
     if (m_w.Tmr_MRun->Enabled())
         m_w.Tmr_MRunTimer(m_w.Tmr_MRun);
     m_downSince = m_w.clock().counterMs();
-    m_w.addStatusLine(lostLine(platform::timeStamp(), m_item));
+    const QString line = lostLine(platform::timeStamp(), m_item);
+    m_w.addStatusLine(line);
+    emit portAway(m_item, line);
 
     // The tests hold still while the port is away, and the test panel says so.
     m_testPanel = m_w.Panel(1);
@@ -132,7 +134,9 @@ void Reconnector::back() {
     m_w._Comm_C_Flag = false;
     m_state = State::Idle;
     const qint64 downMs = m_w.clock().counterMs() - m_downSince;
-    m_w.addStatusLine(backLine(platform::timeStamp(), m_item, downMs));
+    const QString line = backLine(platform::timeStamp(), m_item, downMs);
+    m_w.addStatusLine(line);
+    emit portBack(m_item, downMs, line);
     m_w.showPortConnected(m_item);
     m_w.CommOpenKind(1, true);
     // Only a test still paused goes on; one that ended meanwhile stays ended.

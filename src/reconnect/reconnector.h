@@ -36,6 +36,12 @@ public:
     // false leaves the window to close the port as usual.
     bool takeOver();
 
+signals:
+    // The port's device went away and is waited for, and it answered again after downMs; each
+    // with the journal line that says so.
+    void portAway(const QString &port, const QString &line);
+    void portBack(const QString &port, qint64 downMs, const QString &line);
+
 private:
     enum class State { Idle, Away, Asking };
     void look();

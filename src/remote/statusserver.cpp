@@ -316,12 +316,7 @@ void StatusServer::journal(int list, const QString &line) {
         m_lines[list].add(line);
 }
 
-PageFacts StatusServer::facts() {
-    return factsAfter(m_w.snapshot());
-}
-
-PageFacts StatusServer::factsAfter(const RunSnapshot &s) {
-    m_run.look(s);
+PageFacts StatusServer::facts() const {
     PageFacts f = pageFacts(m_run.state(), nowMs());
     if (const std::optional<qint64> planned = m_run.plannedSeconds(); planned && f.elapsedSeconds >= 0)
         f.plannedSeconds = double(*planned);
@@ -334,7 +329,7 @@ PageFacts StatusServer::factsAfter(const RunSnapshot &s) {
 
 QByteArray StatusServer::statusBytes() {
     const RunSnapshot s = m_w.snapshot();
-    return statusJson(s, factsAfter(s));
+    return statusJson(s, facts());
 }
 
 QByteArray StatusServer::rowsBytes() {
@@ -355,7 +350,7 @@ QByteArray StatusServer::metricsBytes() {
     ScrapeInfo info;
     info.version = QStringLiteral(MORVIK_VERSION);
     info.forecastCrossingSecs = forecastCrossings(m_run.judged());
-    return scrapeBytes(s, factsAfter(s), info, m_run.table(), m_travelCounts, m_run.criteria());
+    return scrapeBytes(s, facts(), info, m_run.table(), m_travelCounts, m_run.criteria());
 }
 
 QByteArray StatusServer::journalBytes(int list, quint64 since) const {

@@ -96,7 +96,7 @@ public:
     }
     // What the page shows: the run's facts as of now and the answers of the routes. Rows and run
     // are judged by the run's criteria (no verdict while none are loaded).
-    PageFacts facts();
+    PageFacts facts() const;
     QByteArray statusBytes();
     QByteArray rowsBytes();
     QByteArray plotBytes();
@@ -124,7 +124,6 @@ private:
     void admit(QTcpSocket *socket);
     void closed(Connection *c);
     void journal(int list, const QString &line);
-    PageFacts factsAfter(const RunSnapshot &s);
     qint64 nowMs() const;
     // The answer to one complete request; streams a file through the connection when one is asked.
     void answer(Connection &c);

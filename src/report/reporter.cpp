@@ -181,7 +181,6 @@ bool Reporter::eventFilter(QObject *watched, QEvent *event) {
     if (event->type() == QEvent::Hide && !m_closed && watched == &m_window &&
         qobject_cast<TFmMain *>(watched) && m_window.closing()) {
         m_closed = true;
-        m_run.look();
         // Reports asked for before go first, so that the one of the close only holds what they
         // did not; then the window waits for the last, a bounded time.
         const QString said = m_queue->close([this] { writeIfNew(); });

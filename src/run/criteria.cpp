@@ -466,4 +466,8 @@ QString verdictLine(const Criteria &c, Verdict v, const QStringList &missing, co
     return kNoVerdict.arg(unjudged.isEmpty() ? kNothingJudged : kSomeUnjudged.arg(unjudged.join(names)));
 }
 
+bool isCountReason(const Reason &r) {
+    return r.key == kTimeoutsMax || r.key == kAlarmsMax;
+}
+
 } // namespace run

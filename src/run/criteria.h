@@ -129,4 +129,8 @@ QString missingRowText();
 QString verdictLine(const Criteria &c, Verdict v, const QStringList &missing = {},
                     const QStringList &unjudged = {});
 
+// A reason about moves counted one by one (time-outs, alarms): exact from the first move, where a
+// travel-time figure needs many moves before it means anything.
+bool isCountReason(const Reason &r);
+
 } // namespace run

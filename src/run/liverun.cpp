@@ -2,35 +2,58 @@
 
 #include "main/fmmain.h"
 #include "platform/clock.h"
-#include "platform/timer.h"
 
 #include <QFileInfo>
 
 namespace run {
-
-namespace {
-constexpr int kLookMs = 1000;
-} // namespace
 
 LiveRun::LiveRun(TFmMain &window, std::function<qint64()> now)
     : QObject(&window), m_window(window), m_now(std::move(now)), m_state(m_now()) {
     setObjectName(QStringLiteral("LiveRun"));
     connect(&window, &TFmMain::moveFinished, this, &LiveRun::addMove);
     connect(&window, &TFmMain::controllerReplied, this, [this](qint64 wallMs) { m_state.noteReply(wallMs); });
-    connect(&window, &TFmMain::moveSent, this, [this](qint64 wallMs) { m_state.noteMoveSent(wallMs); });
-    connect(&window, &TFmMain::journalLine, this, [this](int list, const QString &line) {
-        // Alarms and the reconnection's lines are status lines.
-        if (list == 0 && m_state.takeStatusLine(line, m_now()))
+    connect(&window, &TFmMain::moveSent, this,
+            [this](const MoveRecord &r) { m_state.noteMoveSent(r.writtenMs); });
+    connect(&window, &TFmMain::testStarted, this, [this](const TestStart &s) {
+        m_state.startTest(s, m_now(), counterMs());
+        emit changed();
+    });
+    connect(&window, &TFmMain::testEnded, this, [this](const TestStop &s) {
+        if (!m_state.endTest(s, m_now(), counterMs()))
+            return;
+        emit changed();
+        emit testEnded();
+    });
+    connect(&window, &TFmMain::testPaused, this, [this] {
+        m_state.pauseTest(counterMs());
+        emit changed();
+    });
+    connect(&window, &TFmMain::testResumed, this, [this] {
+        m_state.resumeTest(counterMs());
+        emit changed();
+    });
+    connect(&window, &TFmMain::alarmRaised, this,
+            [this](qint32 code, const QString &stateLine, const QString &alarmLine) {
+                m_state.noteAlarm(code, stateLine, alarmLine);
+                m_state.noteAlarmAt(m_now(), code);
+                emit changed();
+            });
+    connect(&window, &TFmMain::firmwareRead, this, [this](const QString &sp, const QString &bp) {
+        if (m_state.noteFirmware(sp, bp))
             emit changed();
     });
-    // A test's start and end are taken when they happen; the look every second is for the rest.
-    connect(&window, &TFmMain::testsChanged, this, [this] { look(); });
-    // The window's own timer kind, so that a test's virtual clock drives it as it drives the window.
-    m_timer = new platform::Timer(&window.clock(), this);
-    m_timer->setInterval(kLookMs);
-    m_timer->OnTimer = [this] { look(); };
-    m_timer->setEnabled(true);
-    look();
+    connect(&window, &TFmMain::variantChosen, this, [this](const QString &variant) {
+        if (m_state.noteVariant(variant, m_now()))
+            emit changed();
+    });
+    // What the window shows already when the run begins.
+    const RunSnapshot s = window.snapshot();
+    m_state.noteVariant(s.variant, m_now());
+    m_state.noteFirmware(s.spVersion, s.bpVersion);
+}
+
+qint64 LiveRun::counterMs() const {
+    return m_window.clock().counterMs();
 }
 
 void LiveRun::addMove(const MoveRecord &r) {
@@ -39,16 +62,19 @@ void LiveRun::addMove(const MoveRecord &r) {
     emit changed();
 }
 
-void LiveRun::look() {
-    look(m_window.snapshot());
+void LiveRun::setTestPlan(std::optional<qint64> plannedS) {
+    m_state.planTest(plannedS);
+    emit changed();
 }
 
-void LiveRun::look(const RunSnapshot &s) {
-    const RunState::Look l = m_state.look(s, m_now(), m_window.clock().counterMs(), m_window.closing());
-    if (l.changed)
-        emit changed();
-    if (l.testEnded)
-        emit testEnded();
+void LiveRun::notePortAway(const QString &port, const QString &line) {
+    m_state.notePortAway(port, m_now(), line);
+    emit changed();
+}
+
+void LiveRun::notePortBack(const QString &port, qint64 downMs, const QString &line) {
+    m_state.notePortBack(port, m_now(), downMs, line);
+    emit changed();
 }
 
 QString LiveRun::logPath() const {
@@ -75,40 +101,28 @@ void LiveRun::setCriteria(const run::Criteria &c) {
     emit changed();
 }
 
-RunFacts LiveRun::facts() {
-    look();
-    RunFacts f = m_state.facts();
+RunFacts LiveRun::facts() const {
+    RunFacts f = m_state.factsAt(counterMs());
+    RunState::showWindow(f, m_window.snapshot());
     f.log = QFileInfo(logPath()).fileName();
     f.endedMs = m_now();
     f.morvikVersion = QStringLiteral(MORVIK_VERSION);
-    if (m_addFacts)
-        m_addFacts(f);
     return f;
 }
 
-RunCopy LiveRun::copy() {
-    look();
-    RunCopy c = m_state.copy(QFileInfo(logPath()).fileName(), m_now());
+RunCopy LiveRun::copy() const {
+    RunCopy c = m_state.copy(QFileInfo(logPath()).fileName(), m_now(), counterMs());
+    RunState::showWindow(c.facts, m_window.snapshot());
     c.facts.morvikVersion = QStringLiteral(MORVIK_VERSION);
-    if (m_addFacts)
-        m_addFacts(c.facts);
     return c;
 }
 
-std::optional<qint64> LiveRun::plannedSeconds() const {
-    if (!m_addFacts)
-        return std::nullopt;
-    RunFacts f;
-    m_addFacts(f);
-    return f.plannedS;
-}
-
 qint64 LiveRun::testElapsedMs() const {
-    return m_state.testElapsedMs(m_window.clock().counterMs());
+    return m_state.testElapsedMs(counterMs());
 }
 
 qint64 LiveRun::testActiveMs() const {
-    return m_state.testActiveMs(m_window.clock().counterMs());
+    return m_state.testActiveMs(counterMs());
 }
 
 } // namespace run

@@ -1,8 +1,13 @@
-// The running program's one run, owned where the program is put together: it follows the window's
-// finished moves and status lines and looks at its snapshot (when the tests change and once a
-// second), and keeps what they tell in a RunState. The statistics window, the report and the
-// status page read it and keep no copy of their own; changed() tells them when to look again.
-// The window knows nothing of it and nothing here changes the window.
+// The running program's one run, owned where the program is put together: it takes what the
+// window tells as it happens (every finished move, a test started and ended with its cause, a
+// pause for the port, an alarm's code, the firmware read, the variant chosen) and what the
+// reconnection tells of an outage, and keeps it in a RunState. It never polls the window and
+// reads no journal text for facts; what the window shows now (the port, its counters and
+// settings) is read from its snapshot when a view asks, which changes nothing. The statistics
+// window, the report, the page and the metrics read the run from here; changed() tells them when
+// to look again. Beside it, the move file is written from the same moves, the planned end follows
+// the window's test signals itself, and the status page keeps the journal lines it shows. The
+// window knows nothing of it and nothing here changes the window.
 #pragma once
 
 #include "run/runstate.h"
@@ -13,9 +18,6 @@
 #include <optional>
 
 class TFmMain;
-namespace platform {
-class Timer;
-}
 
 namespace run {
 
@@ -39,29 +41,27 @@ public:
     const run::Criteria &criteria() const { return m_state.criteria(); }
     void setCriteria(const run::Criteria &c);
     const run::Judged &judged() const { return m_state.judged(); }
-    // The facts after a fresh look at the window: the log's name set, ended now.
-    RunFacts facts();
-    // The whole run as a value, after a fresh look.
-    RunCopy copy();
+    // The facts as they stand now: the log's name set, the window's port and counters as it
+    // shows them, the running test's time up to now, ended now.
+    RunFacts facts() const;
+    // The whole run as a value, as facts() makes it.
+    RunCopy copy() const;
     // The running test's time since it began, and the same less its pauses; -1 when none runs.
+    // The record's elapsed_s, the page and the metrics all read this one clock.
     qint64 testElapsedMs() const;
     qint64 testActiveMs() const;
     qint64 nowMs() const { return m_now(); }
 
-    // The test that ends next was ended this way (a feature that stops it says so just before).
-    void endNextAs(TestEnd end, const QString &failingRow, const QStringList &failingReasons) {
-        m_state.endNextAs(end, failingRow, failingReasons);
-    }
-    // Called on every facts() and copy(), to add what other features know of the run (a plan).
-    void addFacts(std::function<void(RunFacts &)> add) { m_addFacts = std::move(add); }
-    // The running or last test's planned length in seconds, as the added facts tell it; nothing
-    // without a plan.
-    std::optional<qint64> plannedSeconds() const;
+    // The running test's planned length in seconds, as the planned end sets it when the test
+    // starts (none: no plan); the record keeps it with the test.
+    void setTestPlan(std::optional<qint64> plannedS);
+    // The running or last test's planned length; nothing without a plan.
+    std::optional<qint64> plannedSeconds() const { return m_state.facts().plannedS; }
 
-    // Looks at the window: a test that began or ended, the port, variant and firmware; or at a
-    // snapshot of it just taken.
-    void look();
-    void look(const RunSnapshot &s);
+    // The reconnection's outage: the port went away and is waited for, and is back after downMs;
+    // each with the journal line that says so.
+    void notePortAway(const QString &port, const QString &line);
+    void notePortBack(const QString &port, qint64 downMs, const QString &line);
 
 signals:
     // Something of the run changed: a move, a fact, the criteria.
@@ -70,15 +70,16 @@ signals:
     void criteriaChanged();
     // One finished move, after the run took it.
     void moveAdded(const MoveRecord &r);
-    // A self test or repeat test ended (stop button, alarm, lost port, closing).
+    // A self test or repeat test ended (stop button, alarm, lost port, closing, a planned end),
+    // after the run took its end.
     void testEnded();
 
 private:
+    qint64 counterMs() const;
+
     TFmMain &m_window;
     std::function<qint64()> m_now;
     RunState m_state;
-    platform::Timer *m_timer = nullptr;
-    std::function<void(RunFacts &)> m_addFacts;
 };
 
 } // namespace run

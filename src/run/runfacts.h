@@ -1,7 +1,8 @@
 // The facts of one run besides its moves: which log, which unit, when, on which port and device,
-// what firmware, which tests ran and how each ended, the outages and alarms its journal told.
-// The journal's alarm and reconnection lines are read here, once, for every reader (the live
-// run, a log read back beside a move file). Pure logic: values and lines in, values out.
+// what firmware, which tests ran and how each ended, the outages and alarms. A log read back beside
+// a move file has its alarm and reconnection lines read here, once; the live run is told the same
+// facts as they happen and folds them in with noteJournalEvent, reading no line. Pure logic:
+// values and lines in, values out.
 #pragma once
 
 #include "func/runsnapshot.h"
@@ -17,17 +18,9 @@
 
 namespace run {
 
-// Why a test ended. A new cause is one more value and one more row of the table in runrecord.cpp
-// (its word in the record, its text in the report).
-enum class TestEnd : quint8 {
-    Running, // it had not ended when the facts were taken
-    Stopped, // the operator's stop button (or a stop with no other cause seen)
-    Alarm,   // an alarm state stopped it
-    PortLost,
-    Closed,   // the program closed while it ran
-    Duration, // its planned time was reached
-    Criteria, // a row failed its criteria with "기준 초과 시 정지" ticked
-};
+// Why a test ended, as the window tells it. A new cause is one more value and one more row of
+// the table in runrecord.cpp (its word in the record, its text in the report).
+using TestEnd = ::TestEnd;
 
 struct TestRun {
     enum class Kind : quint8 { Self, Repeat };
@@ -41,6 +34,12 @@ struct TestRun {
     // For a test stopped by its criteria: the failing row and why it failed.
     QString failingRow;
     QStringList failingReasons;
+    // For a test ended by an alarm: its code.
+    qint32 alarmCode = 0;
+    // Its planned time in seconds (none without a plan), and the time it ran less its pauses
+    // (while it runs, up to when the facts were taken).
+    std::optional<qint64> plannedS;
+    qint64 elapsedS = 0;
 };
 
 // An outage of the port, from the reconnection's journal lines: from the line saying the port's

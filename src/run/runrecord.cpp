@@ -186,7 +186,12 @@ QByteArray runRecordJson(const RunFacts &facts, const Judged &judged, const Crit
                          {QStringLiteral("end"), timeValue(facts, t.endMs)},
                          {QStringLiteral("ended_by"), testEndWord(t.end)},
                          {QStringLiteral("variant"), t.variant},
-                         {QStringLiteral("settings"), settingsObject(t.settings)}};
+                         {QStringLiteral("settings"), settingsObject(t.settings)},
+                         {QStringLiteral("planned_s"),
+                          t.plannedS ? QJsonValue(double(*t.plannedS)) : QJsonValue(QJsonValue::Null)},
+                         {QStringLiteral("elapsed_s"), double(t.elapsedS)}};
+        if (t.end == TestEnd::Alarm && t.alarmCode != 0)
+            test.insert(QStringLiteral("alarm_code"), t.alarmCode);
         if (t.end == TestEnd::Criteria) {
             test.insert(QStringLiteral("failing_row"), t.failingRow);
             test.insert(QStringLiteral("failing_reasons"), QJsonArray::fromStringList(t.failingReasons));
@@ -302,6 +307,10 @@ bool readRunFacts(const QJsonDocument &doc, RunFacts *out, QString *error) {
         }
         t.variant = v[QStringLiteral("variant")].toString();
         t.settings = settingsOf(v[QStringLiteral("settings")].toObject());
+        if (const QJsonValue planned = v[QStringLiteral("planned_s")]; planned.isDouble())
+            t.plannedS = qint64(planned.toDouble());
+        t.elapsedS = qint64(v[QStringLiteral("elapsed_s")].toDouble());
+        t.alarmCode = v[QStringLiteral("alarm_code")].toInt();
         t.failingRow = v[QStringLiteral("failing_row")].toString();
         for (const QJsonValue &r : v[QStringLiteral("failing_reasons")].toArray())
             t.failingReasons << r.toString();

@@ -1,21 +1,8 @@
 #include "run/runstate.h"
 
-#include "rundata/alarmline.h"
-
 #include <cmath>
 
 namespace run {
-
-namespace {
-// A test that ends this soon after an alarm line, with alarms not ignored, was ended by it.
-constexpr qint64 kAlarmStopMs = 2000;
-
-bool sameSettings(const TestSettings &a, const TestSettings &b) {
-    return a.timeOut == b.timeOut && a.runPeriod == b.runPeriod && a.restPeriod == b.restPeriod &&
-           a.random == b.random && a.skipOrigin1 == b.skipOrigin1 && a.ignoreAlarm == b.ignoreAlarm &&
-           a.reconnect == b.reconnect;
-}
-} // namespace
 
 RunState::RunState(qint64 startedMs) {
     m_facts.startedMs = startedMs;
@@ -33,104 +20,127 @@ void RunState::addMove(const MoveRecord &r) {
             std::max(m_liveness.lastDoneMs, r.writtenMs + qint64(std::llround(r.travelSeconds * 1000.0)));
 }
 
-bool RunState::takeStatusLine(const QString &line, qint64 nowMs) {
-    const JournalEvent e = readJournalLine(line);
-    if (e.kind != JournalEvent::Kind::Other)
-        noteJournalEvent(m_facts, e, line, m_lastStatusLine);
-    if (e.kind == JournalEvent::Kind::Alarm) {
-        m_liveness.lastAlarmMs = nowMs;
-        m_liveness.lastAlarmCode = e.code;
-    }
-    m_lastStatusLine = line;
-    return e.kind != JournalEvent::Kind::Other;
-}
-
-RunState::Look RunState::look(const RunSnapshot &s, qint64 nowMs, qint64 counterMs, bool closing) {
-    Look out;
-    RunFacts &f = m_facts;
-    const auto set = [&out](auto &field, const auto &value) {
-        if (field != value) {
-            field = value;
-            out.changed = true;
-        }
-    };
-    if (!s.port.isEmpty())
-        set(f.port, s.port);
-    if (s.variant != f.variant) {
-        if (!f.variant.isEmpty())
-            f.variantChanges.push_back(VariantChange{nowMs, s.variant, f.variant});
-        set(f.variant, s.variant);
-    }
-    if (!s.spVersion.isEmpty())
-        set(f.spVersion, s.spVersion);
-    if (!s.bpVersion.isEmpty())
-        set(f.bpVersion, s.bpVersion);
-    set(f.totalRunSeconds, s.totalRunSeconds);
-    set(f.cycles, quint64(qMax(s.cycles, 0)));
-    if (!sameSettings(f.settings, s.settings)) {
-        f.settings = s.settings;
-        out.changed = true;
-    }
-
-    // A closing program runs no test, whatever its timers still say: the test ends with it.
-    const RunSnapshot::Test test = closing ? RunSnapshot::Test::None : s.test;
-    // Paused time of the running test, from the snapshot's word on it. A test that waited for its
-    // port was ended by someone while the port was away, not by the loss it was waiting out.
-    const bool wasPaused = m_pausedSinceMs >= 0;
-    const bool paused = test != RunSnapshot::Test::None && s.paused;
-    if (paused && m_pausedSinceMs < 0)
-        m_pausedSinceMs = counterMs;
-    else if (!paused && m_pausedSinceMs >= 0) {
-        m_pausedMs += counterMs - m_pausedSinceMs;
-        m_pausedSinceMs = -1;
-    }
-
-    if (test == m_test)
-        return out;
-    out.changed = true;
+void RunState::startTest(const TestStart &s, qint64 nowMs, qint64 counterMs) {
     if (m_test != RunSnapshot::Test::None) {
-        TestRun &t = f.tests.back();
-        t.endMs = nowMs;
-        if (closing)
-            t.end = TestEnd::Closed;
-        else if (!s.connected && !wasPaused)
-            t.end = TestEnd::PortLost;
-        else if (m_liveness.lastAlarmMs >= 0 && nowMs - m_liveness.lastAlarmMs <= kAlarmStopMs &&
-                 !t.settings.ignoreAlarm)
-            t.end = TestEnd::Alarm;
-        else
-            t.end = TestEnd::Stopped;
-        // A feature that stopped it said how, just before.
-        if (m_nextEnd) {
-            t.end = m_nextEnd->end;
-            t.failingRow = m_nextEnd->failingRow;
-            t.failingReasons = m_nextEnd->failingReasons;
-            m_nextEnd.reset();
-        }
-        out.testEnded = true;
+        TestStop stop;
+        stop.test = m_test;
+        endTest(stop, nowMs, counterMs);
     }
-    m_test = test;
+    RunFacts &f = m_facts;
+    m_test = s.test;
     m_testSinceMs = counterMs;
     m_pausedMs = 0;
-    m_pausedSinceMs = paused ? counterMs : -1;
-    if (test != RunSnapshot::Test::None) {
-        TestRun t;
-        t.kind = test == RunSnapshot::Test::Repeat ? TestRun::Kind::Repeat : TestRun::Kind::Self;
-        t.label = s.phase;
-        t.startMs = nowMs;
-        t.settings = s.settings;
-        t.variant = s.variant;
-        f.tests.push_back(t);
-    }
-    return out;
+    m_pausedSinceMs = -1;
+    TestRun t;
+    t.kind = s.test == RunSnapshot::Test::Repeat ? TestRun::Kind::Repeat : TestRun::Kind::Self;
+    t.label = s.label;
+    t.startMs = nowMs;
+    t.settings = s.settings;
+    t.variant = s.variant;
+    f.tests.push_back(t);
+    f.settings = s.settings;
+    if (!s.port.isEmpty())
+        f.port = s.port;
+    noteVariant(s.variant, nowMs);
+    f.plannedS.reset();
+    f.elapsedS = 0;
 }
 
-void RunState::endNextAs(TestEnd end, const QString &failingRow, const QStringList &failingReasons) {
-    TestRun t;
-    t.end = end;
-    t.failingRow = failingRow;
-    t.failingReasons = failingReasons;
-    m_nextEnd = t;
+bool RunState::endTest(const TestStop &s, qint64 nowMs, qint64 counterMs) {
+    if (m_test == RunSnapshot::Test::None || m_facts.tests.empty())
+        return false;
+    TestRun &t = m_facts.tests.back();
+    t.endMs = nowMs;
+    t.end = s.cause;
+    t.alarmCode = s.cause == TestEnd::Alarm ? s.alarmCode : 0;
+    t.failingRow = s.failingRow;
+    t.failingReasons = s.failingReasons;
+    t.elapsedS = testActiveMs(counterMs) / 1000;
+    m_facts.elapsedS = t.elapsedS;
+    m_test = RunSnapshot::Test::None;
+    m_pausedSinceMs = -1;
+    return true;
+}
+
+void RunState::pauseTest(qint64 counterMs) {
+    if (m_test != RunSnapshot::Test::None && m_pausedSinceMs < 0)
+        m_pausedSinceMs = counterMs;
+}
+
+void RunState::resumeTest(qint64 counterMs) {
+    if (m_pausedSinceMs < 0)
+        return;
+    m_pausedMs += counterMs - m_pausedSinceMs;
+    m_pausedSinceMs = -1;
+}
+
+void RunState::planTest(std::optional<qint64> plannedS) {
+    if (m_test == RunSnapshot::Test::None || m_facts.tests.empty())
+        return;
+    m_facts.tests.back().plannedS = plannedS;
+    m_facts.plannedS = plannedS;
+}
+
+void RunState::noteAlarm(qint32 code, const QString &stateLine, const QString &alarmLine) {
+    JournalEvent e;
+    e.kind = JournalEvent::Kind::Alarm;
+    e.code = code;
+    noteJournalEvent(m_facts, e, alarmLine, stateLine);
+}
+
+void RunState::notePortAway(const QString &port, qint64 nowMs, const QString &line) {
+    JournalEvent e;
+    e.kind = JournalEvent::Kind::Lost;
+    e.port = port;
+    e.atMs = nowMs;
+    noteJournalEvent(m_facts, e, line, QString());
+}
+
+void RunState::notePortBack(const QString &port, qint64 nowMs, qint64 downMs, const QString &line) {
+    JournalEvent e;
+    e.kind = JournalEvent::Kind::Back;
+    e.port = port;
+    e.atMs = nowMs;
+    e.downMs = downMs;
+    noteJournalEvent(m_facts, e, line, QString());
+}
+
+bool RunState::noteFirmware(const QString &spVersion, const QString &bpVersion) {
+    bool changed = false;
+    for (auto [field, value] :
+         {std::pair{&m_facts.spVersion, &spVersion}, std::pair{&m_facts.bpVersion, &bpVersion}}) {
+        if (!value->isEmpty() && *field != *value) {
+            *field = *value;
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+bool RunState::noteVariant(const QString &variant, qint64 nowMs) {
+    if (variant.isEmpty() || variant == m_facts.variant)
+        return false;
+    if (!m_facts.variant.isEmpty())
+        m_facts.variantChanges.push_back(VariantChange{nowMs, variant, m_facts.variant});
+    m_facts.variant = variant;
+    return true;
+}
+
+void RunState::showWindow(RunFacts &f, const RunSnapshot &s) {
+    if (!s.port.isEmpty())
+        f.port = s.port;
+    f.totalRunSeconds = s.totalRunSeconds;
+    f.cycles = quint64(qMax(s.cycles, 0));
+    f.settings = s.settings;
+}
+
+RunFacts RunState::factsAt(qint64 counterMs) const {
+    RunFacts f = m_facts;
+    if (m_test != RunSnapshot::Test::None && !f.tests.empty()) {
+        f.tests.back().elapsedS = testActiveMs(counterMs) / 1000;
+        f.elapsedS = f.tests.back().elapsedS;
+    }
+    return f;
 }
 
 void RunState::setCriteria(const run::Criteria &c) {
@@ -155,12 +165,12 @@ qint64 RunState::testActiveMs(qint64 counterMs) const {
     if (m_test == RunSnapshot::Test::None)
         return -1;
     const qint64 paused = m_pausedMs + (m_pausedSinceMs >= 0 ? counterMs - m_pausedSinceMs : 0);
-    return counterMs - m_testSinceMs - paused;
+    return qMax<qint64>(0, counterMs - m_testSinceMs - paused);
 }
 
-RunCopy RunState::copy(const QString &log, qint64 nowMs) const {
+RunCopy RunState::copy(const QString &log, qint64 nowMs, qint64 counterMs) const {
     RunCopy c;
-    c.facts = m_facts;
+    c.facts = factsAt(counterMs);
     c.facts.log = log;
     c.facts.endedMs = nowMs;
     c.criteria = m_criteria;

@@ -1,9 +1,10 @@
 // Everything known of the running program's run, in one place: every move since the program
 // started (the move table), the run's facts (tests with their start, end and how each ended,
 // settings, firmware, variant and its changes, outages, alarms), the criteria and the rows
-// judged by them. The live run feeds it the window's moves, journal lines and snapshots; the
-// statistics window, the report and the status page read it. Nothing here resets: counts only
-// grow while the program runs. Pure logic: values in, values out; the caller passes the clocks.
+// judged by them. The live run feeds it what the window tells (moves, tests started and ended with
+// their cause, pauses, alarms, outages, firmware); the statistics window, the report and the
+// status page read it. Nothing here resets: counts only grow while the program runs. Pure logic: values in,
+// values out; the caller passes the clocks.
 #pragma once
 
 #include "func/runsnapshot.h"
@@ -35,22 +36,33 @@ public:
 
     // One finished move.
     void addMove(const MoveRecord &r);
-    // One line of the status list (alarms, outages); nowMs the wall clock. True when the facts
-    // changed.
-    bool takeStatusLine(const QString &line, qint64 nowMs);
-    // What the window's snapshot says now: port, variant, firmware, settings, and which test runs.
-    // nowMs the wall clock, counterMs a clock that never steps (for the test's durations),
-    // closing whether the program is closing. What changed is told back.
-    struct Look {
-        bool changed = false;
-        bool testEnded = false;
-    };
-    Look look(const RunSnapshot &s, qint64 nowMs, qint64 counterMs, bool closing);
 
-    // The test that ends next was ended this way (a feature that stops it says so just before),
-    // with the failing row for a stop by the criteria.
-    void endNextAs(TestEnd end, const QString &failingRow = QString(),
-                   const QStringList &failingReasons = QStringList());
+    // What the window tells as it happens. nowMs is the wall clock; counterMs a clock that never
+    // steps, on which the running test's time is counted (the one test clock of the run: the
+    // record, the page and the metrics all read it).
+    // A test started; a test running before it ends first as stopped.
+    void startTest(const TestStart &s, qint64 nowMs, qint64 counterMs);
+    // The running test ended, and why; false when no test was on record.
+    bool endTest(const TestStop &s, qint64 nowMs, qint64 counterMs);
+    // The running test holds still while its port is away, and goes on.
+    void pauseTest(qint64 counterMs);
+    void resumeTest(qint64 counterMs);
+    // The running test's planned time in seconds (none: no plan).
+    void planTest(std::optional<qint64> plannedS);
+    // An alarm state: its code, and the state line and alarm line as the status list shows them.
+    void noteAlarm(qint32 code, const QString &stateLine, const QString &alarmLine);
+    // The port went away and is waited for, and answered again after downMs; each with the
+    // journal line that says so.
+    void notePortAway(const QString &port, qint64 nowMs, const QString &line);
+    void notePortBack(const QString &port, qint64 nowMs, qint64 downMs, const QString &line);
+    // The firmware read, the variant chosen (a change after the first is kept with its time).
+    // True when the facts changed.
+    bool noteFirmware(const QString &spVersion, const QString &bpVersion);
+    bool noteVariant(const QString &variant, qint64 nowMs);
+    // What the window shows now and the facts keep as it stood last: the port (while one is
+    // open), the self test's run time, the automatic tests' commands and the settings.
+    static void showWindow(RunFacts &f, const RunSnapshot &s);
+
     // A test ran and none runs now.
     bool testEnded() const { return m_test == RunSnapshot::Test::None && !m_facts.tests.empty(); }
 
@@ -65,11 +77,18 @@ public:
     };
     void noteReply(qint64 wallMs) { m_liveness.lastReplyMs = std::max(m_liveness.lastReplyMs, wallMs); }
     void noteMoveSent(qint64 wallMs) { m_liveness.moveWaitingSinceMs = wallMs; }
+    void noteAlarmAt(qint64 wallMs, qint32 code) {
+        m_liveness.lastAlarmMs = wallMs;
+        m_liveness.lastAlarmCode = code;
+    }
     const Liveness &liveness() const { return m_liveness; }
 
     const rundata::MoveTable &table() const { return m_table; }
     quint64 moves() const { return m_table.moves(); }
+    // The facts as told; the running test's time as it stood at the last pause or start (facts
+    // at counterMs gives it up to then).
     const RunFacts &facts() const { return m_facts; }
+    RunFacts factsAt(qint64 counterMs) const;
     // The wall clock at the run's second 0 (ms since the epoch), known from the first move.
     std::optional<double> originMs() const { return m_originMs; }
 
@@ -86,9 +105,11 @@ public:
     // waited for its port to come back; -1 when no test runs.
     qint64 testElapsedMs(qint64 counterMs) const;
     qint64 testActiveMs(qint64 counterMs) const;
+    // Whether the running test holds still now.
+    bool testPaused() const { return m_pausedSinceMs >= 0; }
 
-    // The run as a value: the facts with the log's name and the end set to nowMs.
-    RunCopy copy(const QString &log, qint64 nowMs) const;
+    // The run as a value: the facts at counterMs with the log's name and the end set to nowMs.
+    RunCopy copy(const QString &log, qint64 nowMs, qint64 counterMs) const;
 
 private:
     rundata::MoveTable m_table;
@@ -98,13 +119,11 @@ private:
     mutable bool m_judgedStale = false;
     mutable std::shared_ptr<const rundata::MoveTable> m_tableCopy;
     std::optional<double> m_originMs;
-    QString m_lastStatusLine;
-    // The running test by the snapshot: its kind, its start and the time it has waited paused.
+    // The running test: its kind, its start and the time it has waited paused.
     RunSnapshot::Test m_test = RunSnapshot::Test::None;
     qint64 m_testSinceMs = 0;
     qint64 m_pausedMs = 0;
     qint64 m_pausedSinceMs = -1;
-    std::optional<TestRun> m_nextEnd;
     Liveness m_liveness;
 };
 

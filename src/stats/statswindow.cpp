@@ -108,7 +108,7 @@ void StatsWindow::setCriteria(const run::Criteria &c) {
 RunInfo StatsWindow::runInfo() const {
     if (const run::RunFile *file = m_shown.file())
         return runInfoOf(file->path, file->facts);
-    return m_run ? runInfoOf(m_run->logPath(), m_run->state().facts()) : RunInfo();
+    return m_run ? runInfoOf(m_run->logPath(), m_run->facts()) : RunInfo();
 }
 
 void StatsWindow::scheduleRefresh() {

@@ -47,13 +47,12 @@ run::Criteria criteria(const QByteArray &json) {
 
 void TestPageData::factsComeFromTheRun() {
     run::RunState state(kStart);
-    RunSnapshot s;
+    TestStart s;
     s.test = RunSnapshot::Test::Self;
-    state.look(s, kStart, 1000, false);
-    state.takeStatusLine(QStringLiteral("2026-12-16 10:00:00 SP State: 알람"), kStart);
-    state.takeStatusLine(rundata::alarmLine(55), kStart);
-    state.takeStatusLine(reconnect::lostLine(QStringLiteral("2026-12-16 10:01:00 "), QStringLiteral("COM1")),
-                         kStart);
+    state.startTest(s, kStart, 1000);
+    state.noteAlarm(55, QStringLiteral("2026-12-16 10:00:00 SP State: 알람"), rundata::alarmLine(55));
+    state.notePortAway(QStringLiteral("COM1"), kStart,
+                       reconnect::lostLine(QStringLiteral("2026-12-16 10:01:00 "), QStringLiteral("COM1")));
     state.addMove(motion(3, MoveRecord::Outcome::Timeout, 0, 1));
     state.setCriteria(criteria(R"({"default": {"timeouts_max": 0}})"));
     const remote::PageFacts f = remote::pageFacts(state, 62500);
@@ -66,15 +65,16 @@ void TestPageData::factsComeFromTheRun() {
     QCOMPARE(f.verdict, QStringLiteral("fail"));
     QCOMPARE(f.verdictText, QStringLiteral("불합격"));
     QCOMPARE(
-        QJsonDocument::fromJson(remote::statusJson(s, f)).object()[QStringLiteral("verdict_text")].toString(),
+        QJsonDocument::fromJson(remote::statusJson(RunSnapshot(), f)).object()[QStringLiteral("verdict_text")].toString(),
         QStringLiteral("불합격"));
     // A row the criteria name that never ran: the page says so as the window does.
     state.setCriteria(criteria(R"({"moves": {"모션 9-9 R": {"median_max_s": 1}}})"));
     QCOMPARE(remote::pageFacts(state, 62500).verdictText,
              QStringLiteral("불합격 (기준에 있는 행이 실행되지 않았습니다: 모션 9-9 R)"));
     // No test running: no elapsed time.
-    s.test = RunSnapshot::Test::None;
-    state.look(s, kStart, 70000, false);
+    TestStop stop;
+    stop.test = s.test;
+    state.endTest(stop, kStart, 70000);
     QCOMPARE(remote::pageFacts(state, 71000).elapsedSeconds, qint64(-1));
 }
 

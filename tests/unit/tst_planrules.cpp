@@ -5,8 +5,6 @@
 
 #include <QTest>
 
-using plan::TestClock;
-
 class TestPlanRules : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -15,8 +13,9 @@ private Q_SLOTS:
     void durationsOfTheCommandLine_data();
     void durationsOfTheCommandLine();
     void textsOfTheTimeLeftAndOfTheEnd();
-    void theTestClockLeavesOutPauses();
     void aRowStopsTheTestOnlyFailingWithEnoughMoves();
+    void timeOutsAndAlarmsStopTheTestAsTheyCome_data();
+    void timeOutsAndAlarmsStopTheTestAsTheyCome();
 };
 
 void TestPlanRules::choicesAndTypedHoursGiveSeconds_data() {
@@ -81,21 +80,6 @@ void TestPlanRules::textsOfTheTimeLeftAndOfTheEnd() {
     QCOMPARE(plan::phaseWord(plan::Phase::Paused), QStringLiteral("paused"));
 }
 
-void TestPlanRules::theTestClockLeavesOutPauses() {
-    TestClock c;
-    c.start(1000);
-    QCOMPARE(c.elapsedMs(61000), qint64(60000));
-    c.pause(61000);
-    QCOMPARE(c.elapsedMs(121000), qint64(60000)); // held while paused
-    c.pause(100000);                              // a second pause changes nothing
-    c.resume(121000);
-    QCOMPARE(c.elapsedMs(131000), qint64(70000));
-    c.resume(200000); // nothing to resume
-    QCOMPARE(c.elapsedMs(200000), qint64(139000));
-    c.start(300000); // a new test counts from its own start
-    QCOMPARE(c.elapsedMs(301000), qint64(1000));
-}
-
 void TestPlanRules::aRowStopsTheTestOnlyFailingWithEnoughMoves() {
     run::Criteria c;
     QString error;
@@ -125,6 +109,48 @@ void TestPlanRules::aRowStopsTheTestOnlyFailingWithEnoughMoves() {
     // The criteria's own sample size stands in for the default.
     QVERIFY(run::parseCriteria(R"({"default": {"median_max_s": 1.0, "moves_min": 30}})", &c, &error));
     QVERIFY(!plan::firstFailingRow(run::judgeTable(t, c), c).has_value());
+}
+
+void TestPlanRules::timeOutsAndAlarmsStopTheTestAsTheyCome_data() {
+    QTest::addColumn<QByteArray>("criteria");
+    QTest::addColumn<int>("outcome"); // of every move of the row
+    QTest::addColumn<int>("moves");
+    QTest::addColumn<bool>("stops");
+    const int timeout = int(MoveRecord::Outcome::Timeout);
+    const int alarm = int(MoveRecord::Outcome::Alarm);
+    QTest::newRow("every move timed out, over the limit")
+        << QByteArray(R"({"default": {"timeouts_max": 2}})") << timeout << 3 << true;
+    QTest::newRow("every move timed out, within the limit")
+        << QByteArray(R"({"default": {"timeouts_max": 3}})") << timeout << 3 << false;
+    QTest::newRow("alarms over the limit")
+        << QByteArray(R"({"default": {"alarms_max": 0}})") << alarm << 1 << true;
+    QTest::newRow("every move timed out, a travel limit alone, enough moves")
+        << QByteArray(R"({"default": {"median_max_s": 1.0}})") << timeout << 20 << true;
+    QTest::newRow("every move timed out, a travel limit alone, too few moves")
+        << QByteArray(R"({"default": {"median_max_s": 1.0}})") << timeout << 19 << false;
+}
+
+void TestPlanRules::timeOutsAndAlarmsStopTheTestAsTheyCome() {
+    QFETCH(QByteArray, criteria);
+    QFETCH(int, outcome);
+    QFETCH(int, moves);
+    QFETCH(bool, stops);
+    run::Criteria c;
+    QString error;
+    QVERIFY2(run::parseCriteria(criteria, &c, &error), qPrintable(error));
+    rundata::MoveTable t;
+    MoveRecord jammed;
+    jammed.kind = rundata::MoveKind::Origin1;
+    jammed.name = QStringLiteral("1원점");
+    jammed.outcome = MoveRecord::Outcome(outcome);
+    for (int i = 0; i < moves; ++i)
+        t.add(jammed);
+    const std::optional<plan::FailingRow> f = plan::firstFailingRow(run::judgeTable(t, c), c);
+    QCOMPARE(f.has_value(), stops);
+    if (stops) {
+        QCOMPARE(f->name, QStringLiteral("1원점"));
+        QVERIFY(!f->reasons.isEmpty());
+    }
 }
 
 QTEST_APPLESS_MAIN(TestPlanRules)

@@ -1,6 +1,8 @@
-// The run as one state: moves, facts and judged rows that only grow; how each test ended, taken
-// from the window's snapshots; a test's time less its pauses; the judged rows refreshed when a
-// move or the criteria come; and the run as a value that later moves do not change.
+// The run as one state: moves, facts and judged rows that only grow; each test with the end the
+// window told, its planned and elapsed time; the one test clock, less its pauses; the judged
+// rows refreshed when a move or the criteria come; and the run as a value that later moves do
+// not change.
+#include "rundata/alarmline.h"
 #include "run/runstate.h"
 #include "rundata/alarmline.h"
 
@@ -11,10 +13,11 @@ using run::RunState;
 class TestRunState : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void testEndsAreTakenFromTheSnapshots_data();
-    void testEndsAreTakenFromTheSnapshots();
+    void eachTestKeepsTheEndItWasTold_data();
+    void eachTestKeepsTheEndItWasTold();
     void variantChangesAndFirmwareAreKept();
     void activeTimeLeavesOutThePauses();
+    void eachTestKeepsItsPlanAndItsTime();
     void judgedRowsFollowTheMovesAndTheCriteria();
     void copyIsAValueThatLaterMovesLeaveAlone();
     void livenessFollowsRepliesAndCompletedMovesOnly();
@@ -34,13 +37,20 @@ MoveRecord origin(MoveRecord::Outcome outcome, double travel, double at) {
     return r;
 }
 
-RunSnapshot running(RunSnapshot::Test test, bool connected = true) {
-    RunSnapshot s;
-    s.connected = connected;
+TestStart started(RunSnapshot::Test test) {
+    TestStart s;
+    s.test = test;
     s.port = QStringLiteral("COM3");
     s.variant = QStringLiteral("한손형");
-    s.test = test;
-    s.phase = QStringLiteral("Self 테스트 동작 중...");
+    s.label = QStringLiteral("Self 테스트 동작 중...");
+    return s;
+}
+
+TestStop stopped(TestEnd cause, qint32 code = 0) {
+    TestStop s;
+    s.test = RunSnapshot::Test::Self;
+    s.cause = cause;
+    s.alarmCode = code;
     return s;
 }
 
@@ -53,102 +63,102 @@ run::Criteria criteria(const QByteArray &json) {
 }
 } // namespace
 
-void TestRunState::testEndsAreTakenFromTheSnapshots_data() {
-    QTest::addColumn<bool>("connected");
-    QTest::addColumn<bool>("paused"); // the test waited for its port when it ended
-    QTest::addColumn<bool>("closing");
-    QTest::addColumn<bool>("stillShown");      // the last snapshot still shows the test (timers left on)
-    QTest::addColumn<qint64>("alarmBeforeMs"); // an alarm line this long before the end; -1 none
-    QTest::addColumn<bool>("ignoreAlarm");
+void TestRunState::eachTestKeepsTheEndItWasTold_data() {
     QTest::addColumn<int>("end");
-    QTest::newRow("stop button") << true << false << false << false << qint64(-1) << false
-                                 << int(run::TestEnd::Stopped);
-    QTest::newRow("alarm just before")
-        << true << false << false << false << qint64(1500) << false << int(run::TestEnd::Alarm);
-    QTest::newRow("alarm long before")
-        << true << false << false << false << qint64(5000) << false << int(run::TestEnd::Stopped);
-    QTest::newRow("alarm ignored") << true << false << false << false << qint64(500) << true
-                                   << int(run::TestEnd::Stopped);
-    QTest::newRow("port lost") << false << false << false << false << qint64(500) << false
-                               << int(run::TestEnd::PortLost);
-    QTest::newRow("stop button while paused for the port")
-        << false << true << false << false << qint64(-1) << false << int(run::TestEnd::Stopped);
-    QTest::newRow("program closing") << false << false << true << false << qint64(500) << false
-                                     << int(run::TestEnd::Closed);
-    QTest::newRow("program closing with the test's timers still on")
-        << false << false << true << true << qint64(-1) << false << int(run::TestEnd::Closed);
-    QTest::newRow("program closing while paused for the port")
-        << false << true << true << true << qint64(-1) << false << int(run::TestEnd::Closed);
+    QTest::addColumn<int>("code");
+    QTest::addColumn<bool>("paused"); // the test waited for its port when it ended
+    QTest::newRow("stop button") << int(TestEnd::Stopped) << 0 << false;
+    QTest::newRow("alarm 14") << int(TestEnd::Alarm) << 14 << false;
+    QTest::newRow("port lost") << int(TestEnd::PortLost) << 0 << false;
+    QTest::newRow("stop button while paused for the port") << int(TestEnd::Stopped) << 0 << true;
+    QTest::newRow("program closing while paused for the port") << int(TestEnd::Closed) << 0 << true;
+    QTest::newRow("planned time") << int(TestEnd::Duration) << 0 << false;
 }
 
-void TestRunState::testEndsAreTakenFromTheSnapshots() {
-    QFETCH(bool, connected);
-    QFETCH(bool, paused);
-    QFETCH(bool, closing);
-    QFETCH(bool, stillShown);
-    QFETCH(qint64, alarmBeforeMs);
-    QFETCH(bool, ignoreAlarm);
+void TestRunState::eachTestKeepsTheEndItWasTold() {
     QFETCH(int, end);
+    QFETCH(int, code);
+    QFETCH(bool, paused);
     RunState state(kStart);
-    RunSnapshot s = running(RunSnapshot::Test::Self);
-    s.settings.ignoreAlarm = ignoreAlarm;
-    QVERIFY(state.look(s, kStart + 1000, 1000, false).changed);
+    state.startTest(started(RunSnapshot::Test::Self), kStart + 1000, 1000);
     QCOMPARE(state.facts().tests.size(), std::size_t(1));
-    if (paused) {
-        s.connected = false;
-        s.paused = true;
-        QVERIFY(!state.look(s, kStart + 30000, 30000, false).testEnded);
-    }
+    QVERIFY(!state.testEnded());
+    if (paused)
+        state.pauseTest(30000);
     const qint64 endAt = kStart + 60000;
-    if (alarmBeforeMs >= 0)
-        QVERIFY(state.takeStatusLine(rundata::alarmLine(3), endAt - alarmBeforeMs));
-    RunSnapshot last = stillShown ? s : running(RunSnapshot::Test::None, connected);
-    last.connected = connected;
-    const RunState::Look l = state.look(last, endAt, 60000, closing);
-    QVERIFY(l.testEnded);
+    QVERIFY(state.endTest(stopped(TestEnd(end), code), endAt, 60000));
+    QVERIFY(state.testEnded());
     const run::TestRun &t = state.facts().tests.front();
     QCOMPARE(int(t.end), end);
+    QCOMPARE(t.alarmCode, code);
     QCOMPARE(t.startMs, kStart + 1000);
     QCOMPARE(t.endMs, endAt);
+    QCOMPARE(t.elapsedS, paused ? qint64(29) : qint64(59));
     QCOMPARE(t.label, QStringLiteral("Self 테스트 동작 중..."));
-    // Once ended, the same snapshot tells nothing new.
-    QVERIFY(!state.look(last, endAt + 1000, 61000, closing).testEnded);
+    // Once ended, a second end tells nothing new.
+    QVERIFY(!state.endTest(stopped(TestEnd::Stopped), endAt + 1000, 61000));
+    QCOMPARE(int(state.facts().tests.front().end), end);
     QCOMPARE(state.facts().tests.size(), std::size_t(1));
 }
 
 void TestRunState::variantChangesAndFirmwareAreKept() {
     RunState state(kStart);
-    RunSnapshot s = running(RunSnapshot::Test::None);
-    s.spVersion = QStringLiteral("SP 1.2");
-    state.look(s, kStart, 0, false);
-    // A snapshot that has not read the versions again keeps those read.
-    s.spVersion.clear();
-    s.variant = QStringLiteral("양손형");
-    state.look(s, kStart + 5000, 5000, false);
+    QVERIFY(state.noteVariant(QStringLiteral("한손형"), kStart));
+    QVERIFY(state.noteFirmware(QStringLiteral("SP 1.2"), QString()));
+    // A read that left a box empty keeps the version read before.
+    QVERIFY(state.noteFirmware(QString(), QStringLiteral("BP 3.0")));
+    QVERIFY(state.noteVariant(QStringLiteral("양손형"), kStart + 5000));
     QCOMPARE(state.facts().spVersion, QStringLiteral("SP 1.2"));
+    QCOMPARE(state.facts().bpVersion, QStringLiteral("BP 3.0"));
     QCOMPARE(state.facts().variant, QStringLiteral("양손형"));
     QCOMPARE(state.facts().variantChanges.size(), std::size_t(1));
     QCOMPARE(state.facts().variantChanges[0].from, QStringLiteral("한손형"));
     QCOMPARE(state.facts().variantChanges[0].atMs, kStart + 5000);
-    QVERIFY(!state.look(s, kStart + 6000, 6000, false).changed);
+    QVERIFY(!state.noteVariant(QStringLiteral("양손형"), kStart + 6000));
+    QVERIFY(!state.noteFirmware(QStringLiteral("SP 1.2"), QStringLiteral("BP 3.0")));
 }
 
 void TestRunState::activeTimeLeavesOutThePauses() {
     RunState state(kStart);
     QCOMPARE(state.testElapsedMs(0), qint64(-1));
     QCOMPARE(state.testActiveMs(0), qint64(-1));
-    RunSnapshot s = running(RunSnapshot::Test::Repeat);
-    state.look(s, kStart, 10000, false);
-    s.paused = true;
-    state.look(s, kStart, 40000, false); // paused after 30 s
+    state.startTest(started(RunSnapshot::Test::Repeat), kStart, 10000);
+    state.pauseTest(40000);                             // paused after 30 s
+    QCOMPARE(state.testActiveMs(45000), qint64(30000)); // held while paused
+    state.pauseTest(42000);                             // a second pause changes nothing
     QCOMPARE(state.testActiveMs(45000), qint64(30000));
-    s.paused = false;
-    state.look(s, kStart, 50000, false); // back after 10 s away
+    state.resumeTest(50000); // back after 10 s away
     QCOMPARE(state.testElapsedMs(70000), qint64(60000));
     QCOMPARE(state.testActiveMs(70000), qint64(50000));
-    // Another test starts its own count.
-    state.look(running(RunSnapshot::Test::Self), kStart, 80000, false);
+    state.resumeTest(75000); // nothing to resume
+    QCOMPARE(state.testActiveMs(75000), qint64(55000));
+    // Another test starts its own count; the one before ends as stopped.
+    state.startTest(started(RunSnapshot::Test::Self), kStart, 80000);
+    QCOMPARE(int(state.facts().tests.front().end), int(TestEnd::Stopped));
     QCOMPARE(state.testActiveMs(81000), qint64(1000));
+}
+
+void TestRunState::eachTestKeepsItsPlanAndItsTime() {
+    RunState state(kStart);
+    state.startTest(started(RunSnapshot::Test::Self), kStart, 0);
+    state.planTest(3600);
+    state.pauseTest(1000'000);
+    state.resumeTest(1060'000);
+    // While it runs the facts at a moment give its time up to then, less the pause.
+    QCOMPARE(state.factsAt(1500'000).elapsedS, qint64(1440));
+    QCOMPARE(state.factsAt(1500'000).tests.back().elapsedS, qint64(1440));
+    state.endTest(stopped(TestEnd::Duration), kStart + 3660'000, 3660'000);
+    state.startTest(started(RunSnapshot::Test::Repeat), kStart + 4000'000, 4000'000);
+    state.endTest(stopped(TestEnd::Stopped), kStart + 4030'000, 4030'000);
+    const run::RunFacts f = state.factsAt(5000'000);
+    QCOMPARE(f.tests.size(), std::size_t(2));
+    QCOMPARE(f.tests[0].plannedS, std::optional<qint64>(3600));
+    QCOMPARE(f.tests[0].elapsedS, qint64(3600));
+    QCOMPARE(f.tests[1].plannedS, std::optional<qint64>());
+    QCOMPARE(f.tests[1].elapsedS, qint64(30));
+    // The run's own figures are the last test's.
+    QCOMPARE(f.plannedS, std::optional<qint64>());
+    QCOMPARE(f.elapsedS, qint64(30));
 }
 
 void TestRunState::judgedRowsFollowTheMovesAndTheCriteria() {
@@ -177,10 +187,10 @@ void TestRunState::judgedRowsFollowTheMovesAndTheCriteria() {
 void TestRunState::copyIsAValueThatLaterMovesLeaveAlone() {
     RunState state(kStart);
     state.addMove(origin(MoveRecord::Outcome::Done, 1.0, 1));
-    state.takeStatusLine(rundata::alarmLine(7), kStart + 2000);
-    const run::RunCopy copy = state.copy(QStringLiteral("M261216_070907.TXT"), kStart + 3000);
+    state.noteAlarm(7, QStringLiteral("SP State: 알람"), rundata::alarmLine(7));
+    const run::RunCopy copy = state.copy(QStringLiteral("M261216_070907.TXT"), kStart + 3000, 3000);
     state.addMove(origin(MoveRecord::Outcome::Done, 2.0, 4));
-    state.takeStatusLine(rundata::alarmLine(7), kStart + 5000);
+    state.noteAlarm(7, QStringLiteral("SP State: 알람"), rundata::alarmLine(7));
     QCOMPARE(copy.table->moves(), quint64(1));
     QCOMPARE(copy.judged.rows[0].count, quint64(1));
     QCOMPARE(copy.facts.alarms.at(7), quint64(1));
@@ -189,8 +199,8 @@ void TestRunState::copyIsAValueThatLaterMovesLeaveAlone() {
     QCOMPARE(copy.facts.endedMs, kStart + 3000);
     QCOMPARE(state.moves(), quint64(2));
     // A copy made with no move since shares the moves of the last one.
-    const run::RunCopy again = state.copy(QString(), kStart + 6000);
-    const run::RunCopy same = state.copy(QString(), kStart + 7000);
+    const run::RunCopy again = state.copy(QString(), kStart + 6000, 6000);
+    const run::RunCopy same = state.copy(QString(), kStart + 7000, 7000);
     QCOMPARE(again.table.get(), same.table.get());
     QCOMPARE(same.table->moves(), quint64(2));
 }
