@@ -511,8 +511,9 @@ void TestStatsFile::theForecastColumnProjectsARowToItsLimit() {
         texts << m->index(r, stats::ColForecast).data().toString();
         tips << m->index(r, stats::ColForecast).data(Qt::ToolTipRole).toString();
     }
-    const QRegularExpression crossing(QStringLiteral(
-        "^한계 도달 예상: 약 6\\.\\d시간 후 \\(\\d\\.\\d–\\d\\.\\d시간, 2026-12-17 00시경\\)$"));
+    const QRegularExpression crossing(
+        QStringLiteral("^한계 도달 예상: 약 [\\d,]+회 후 \\([\\d,]+–[\\d,]+회\\), 지금 속도로 약 6\\.\\d시간 "
+                       "\\(\\d\\.\\d–\\d\\.\\d시간\\), 2026-12-17 00시경 UTC[+-]\\d\\d:\\d\\d$"));
     QVERIFY2(texts.filter(crossing).size() == 1, qPrintable(texts.join(QLatin1Char('|'))));
     QVERIFY2(tips.filter(QRegularExpression(QStringLiteral("^중앙값 추세 \\+(4\\.9|5\\.0|5\\.1)\\d %/시간 ")))
                      .size() == 1,

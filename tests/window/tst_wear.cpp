@@ -17,6 +17,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -106,7 +107,10 @@ void TestWear::aDriftingDeviceCrossesItsLimitsWhereTheForecastSays() {
         const QString said =
             QStringLiteral("%1: %2 (%3)").arg(r.name, forecast::forecastText(fc), forecast::slopeText(fc));
         QVERIFY2(last + fc.lowS <= truthS && truthS <= last + fc.highS, qPrintable(said));
-        QVERIFY2(std::fabs(last + fc.crossingS - truthS) <= 0.15 * (truthS - last), qPrintable(said));
+        // This device wears by the hour while the forecast counts a row's moves, which come in
+        // random order: hours and moves part by that order's chance, so the estimate is held to
+        // half the time left, its interval to the truth.
+        QVERIFY2(std::fabs(last + fc.crossingS - truthS) <= 0.5 * (truthS - last), qPrintable(said));
         // The slope as a share of the row's first travel time an hour: the device's drift,
         // from the first move's time on.
         const double firstShare = 1.0 + kDriftPctPerH / 100.0 * double(table.row(int(i)).at.front()) / 3600.0;
@@ -145,9 +149,11 @@ void TestWear::aDriftingDeviceCrossesItsLimitsWhereTheForecastSays() {
     const QString text = QString::fromUtf8(p.readAllStandardOutput()).replace(QChar(0xAD), QChar(0x2013));
     QVERIFY(text.contains(QStringLiteral("한계 예상")));
     QVERIFY(text.contains(QStringLiteral("예측 방법: ")));
+    // A forecast's text may wrap over the field's lines: compared without its blanks.
+    const auto solid = [](QString t) { return t.remove(QRegularExpression(QStringLiteral("\\s"))); };
     for (const run::RowResult &r : judged.rows)
         if (forecastRows.contains(r.name))
-            QVERIFY2(text.contains(forecast::forecastText(r.forecast)),
+            QVERIFY2(solid(text).contains(solid(forecast::forecastText(r.forecast))),
                      qPrintable(forecast::forecastText(r.forecast)));
 }
 
