@@ -429,7 +429,7 @@ bool theilSen(const double *x, const double *y, std::size_t n, double level, Lin
 }
 
 Forecast forecastRow(const float *at, const float *travel, std::size_t n, const TravelLimits &limits,
-                     qint64 originMs, Workspace &ws, const stats::ClockZone &zone) {
+                     qint64 originMs, Workspace &ws, const rundata::ClockZone &zone) {
     Forecast f;
     f.zone = zone;
     if (!limits.medianMaxS && !limits.p99MaxS)
@@ -545,10 +545,10 @@ QString forecastText(const Forecast &f) {
     case State::Crossing: {
         // The clock time to the nearest hour, in the run's zone, with its offset.
         const qint64 hour = 3600 * 1000;
-        const QDateTime when = stats::clockTime(f.atMs, f.zone);
+        const QDateTime when = rundata::clockTime(f.atMs, f.zone);
         const qint64 local = f.atMs + qint64(when.offsetFromUtc()) * 1000;
         const qint64 rounded = (local + hour / 2) / hour * hour - qint64(when.offsetFromUtc()) * 1000;
-        const QDateTime shown = stats::clockTime(rounded, f.zone);
+        const QDateTime shown = rundata::clockTime(rounded, f.zone);
         // An interval narrower than the whole hours it is written in gets its tenths, so that it
         // never reads as "24–24시간".
         const auto hours = [&f](double s) {
@@ -559,7 +559,7 @@ QString forecastText(const Forecast &f) {
             f.fit == Fit::Whole ? QString() : QStringLiteral(" (") + fitReason(f.fit) + QLatin1Char(')');
         return kCrossingText.arg(reason, movesText(f.crossingMoves), movesText(f.lowMoves),
                                  movesText(f.highMoves), hours(f.crossingS), hours(f.lowS), hours(f.highS),
-                                 shown.toString(QStringLiteral("yyyy-MM-dd HH")), stats::zoneLabel(shown));
+                                 shown.toString(QStringLiteral("yyyy-MM-dd HH")), rundata::zoneLabel(shown));
     }
     }
     return QString();
@@ -585,7 +585,7 @@ void insertForecastFields(QJsonObject &row, const Forecast &f) {
         return;
     }
     // The clock time with its offset, so that a machine reading the record knows the instant.
-    const QDateTime at = stats::clockTime(f.atMs, f.zone);
+    const QDateTime at = rundata::clockTime(f.atMs, f.zone);
     const auto pct = [](double v) { return std::round(v * 100.0) / 100.0; };
     const auto whole = [](double v) { return double(std::llround(v)); };
     row.insert(QStringLiteral("forecast"),

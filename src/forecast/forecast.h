@@ -131,7 +131,7 @@ struct Forecast {
     // The crossing on the wall clock, ms since the epoch (as the table's times count them), and
     // the zone its clock time is read in.
     qint64 atMs = 0;
-    stats::ClockZone zone;
+    rundata::ClockZone zone;
 };
 
 // Working space reused between rows and refreshes, so that a refresh allocates almost nothing.
@@ -145,7 +145,7 @@ struct Workspace {
 // decreasing), travel[i] its travel time. originMs is the wall clock at run time 0, zone the zone
 // its clock times are read in.
 Forecast forecastRow(const float *at, const float *travel, std::size_t n, const TravelLimits &limits,
-                     qint64 originMs, Workspace &ws, const stats::ClockZone &zone = {});
+                     qint64 originMs, Workspace &ws, const rundata::ClockZone &zone = {});
 
 // The Theil–Sen line through (x[i], y[i]) with its slope's and pivot's intervals at `level`, the
 // variances of Kendall's S and of the median multiplied by `inflation` (1 for independent

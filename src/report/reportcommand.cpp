@@ -65,7 +65,7 @@ bool readMoveTable(const QString &path, rundata::MoveTable &table, run::RunFacts
                       : kNoReadableMoves.arg(shown(path)).arg(summary.unreadableLines.size()));
         return false;
     }
-    table.setZone(stats::zoneOf(summary));
+    table.setZone(rundata::zoneOf(summary));
     if (facts) {
         facts->unreadableLines = summary.unreadableLines;
         // Times as the file gives them: with its offset, or wall-clock times when a line had none

@@ -29,7 +29,7 @@ bool readRunFile(const QString &path, RunFile &out) {
         &out.summary);
     if (!ok)
         return false;
-    out.table.setZone(stats::zoneOf(out.summary));
+    out.table.setZone(rundata::zoneOf(out.summary));
     // An older file's times are wall-clock times, read as if UTC: shown as they were written.
     if (out.summary.wallClock && !out.summary.utcOffsetSeconds) {
         const QDateTime wall = QDateTime::fromMSecsSinceEpoch(qint64(out.originMs), QTimeZone::utc());

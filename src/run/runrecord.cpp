@@ -25,7 +25,7 @@ QJsonValue secondsValue(double s) {
 
 // A time of the run as the facts say to read it, fixed at the offset it is read in.
 QDateTime runTime(const RunFacts &f, qint64 ms) {
-    return stats::clockTime(ms, stats::ClockZone{f.utcOffsetSeconds, f.wallClock});
+    return rundata::clockTime(ms, rundata::ClockZone{f.utcOffsetSeconds, f.wallClock});
 }
 
 // ISO 8601 with the offset, so that a machine reading the record knows the instant; a wall-clock
@@ -384,7 +384,7 @@ QString timeText(const RunFacts &f, qint64 ms) {
     if (ms == 0)
         return QString();
     const QDateTime t = runTime(f, ms);
-    return t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss ")) + stats::zoneLabel(t);
+    return t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss ")) + rundata::zoneLabel(t);
 }
 
 } // namespace run
