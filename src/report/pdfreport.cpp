@@ -3,6 +3,7 @@
 #include "journal/alarmline.h"
 #include "plan/planrules.h"
 #include "reconnect/reconnecttext.h"
+#include "run/runfile.h"
 #include "stats/plotaxis.h"
 
 #include <QBuffer>
@@ -574,6 +575,9 @@ void writeHeading(Pages &pages, const ReportInput &in) {
             numbers << QString::number(n);
         pages.field(kUnreadable.arg(f.unreadableLines.size()), numbers.join(QStringLiteral(", ")));
     }
+    // Which of the file's runs this is, a record beside it not taken, lines set aside.
+    for (const QString &note : run::fileNotes(f))
+        pages.paragraph(note, kBodyPt);
     pages.skip(6);
     const run::Verdict v = in.judged->verdict;
     pages.paragraph(kVerdict + QStringLiteral(": ") + run::verdictLine(*in.criteria, v), 15, true);

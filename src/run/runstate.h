@@ -57,7 +57,9 @@ public:
     quint64 moves() const { return m_table.moves(); }
     const RunFacts &facts() const { return m_facts; }
     // The wall clock at the run's second 0 (ms since the epoch), known from the first move.
-    std::optional<double> originMs() const { return m_originMs; }
+    std::optional<double> originMs() const {
+        return m_table.moves() ? std::optional<double>(double(m_table.originMs())) : std::nullopt;
+    }
 
     // The device's number and the operator's name as the operator gives them.
     void setDeviceId(const QString &id) { m_facts.deviceId = id; }
@@ -83,7 +85,6 @@ private:
     mutable run::Judged m_judged;
     mutable bool m_judgedStale = false;
     mutable std::shared_ptr<const stats::MoveTable> m_tableCopy;
-    std::optional<double> m_originMs;
     QString m_lastStatusLine;
     qint64 m_lastAlarmMs = -1;
     // The running test by the snapshot: its kind, its start and the time it has waited paused.
