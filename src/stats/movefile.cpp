@@ -266,6 +266,26 @@ bool readUtcOffset(const Field &f, qint32 *seconds) {
     return true;
 }
 
+// A 64-bit hash of a line's bytes, eight at a time (a line is about 80 bytes, and every line of a
+// file of millions is hashed, so a cryptographic hash would cost more than reading the line).
+quint64 lineHash(const char *p, qsizetype size) {
+    constexpr quint64 kMultiplier = 0x9E3779B97F4A7C15ull;
+    quint64 h = quint64(size) * kMultiplier;
+    const auto mix = [&h](quint64 w) {
+        h = (h ^ w) * kMultiplier;
+        h ^= h >> 29;
+    };
+    for (; size >= 8; p += 8, size -= 8) {
+        quint64 w;
+        std::memcpy(&w, p, 8);
+        mix(w);
+    }
+    quint64 tail = 0;
+    std::memcpy(&tail, p, std::size_t(size));
+    mix(tail);
+    return h ^ (h >> 32);
+}
+
 } // namespace
 
 qint64 longestTravelMs() {
@@ -375,6 +395,8 @@ void MoveFileReader::lineEnded(const char *line, qsizetype size, bool overlong, 
         }
         unreadable(number, last);
     } else if (repeated(line, size, r->writtenMs)) {
+        // A header followed by lines read before is a copy of the file joined to it, not a run.
+        m_runPending = false;
         m_summary.duplicateLines.push_back(number);
     } else {
         record(number, r, sink);
@@ -382,7 +404,7 @@ void MoveFileReader::lineEnded(const char *line, qsizetype size, bool overlong, 
 }
 
 bool MoveFileReader::repeated(const char *line, qsizetype size, qint64 writtenMs) {
-    const quint64 hash = quint64(qHashBits(line, std::size_t(size), 0));
+    const quint64 hash = lineHash(line, size);
     if (!m_allHashes) {
         if (!m_anyHashed || writtenMs > m_hashedUpToMs) {
             m_sameTimeFrom = m_lineHashes.size();
@@ -580,17 +602,9 @@ bool MoveFileReader::finish(const Sink &) {
     return true;
 }
 
-bool readMoveFile(const QString &path, const std::function<void(const MoveRecord &)> &sink,
-                  MoveFileSummary *out) {
-    return readMoveFileRuns(
-        path, [&sink](const MoveRecord &r, std::size_t) { sink(r); }, out);
-}
-
-bool readMoveFileRuns(const QString &path,
-                      const std::function<void(const MoveRecord &, std::size_t)> &runSink,
-                      MoveFileSummary *out) {
-    MoveFileReader reader(path);
-    const MoveFileReader::Sink sink = [&reader, &runSink](const MoveRecord &r) { runSink(r, reader.run()); };
+namespace {
+bool readWith(const QString &path, MoveFileReader &reader, const MoveFileReader::Sink &sink,
+              MoveFileSummary *out) {
     MoveFileSummary refused;
     auto fail = [&](const QString &what) {
         refused.error = what.arg(path);
@@ -621,6 +635,21 @@ bool readMoveFileRuns(const QString &path,
     if (out)
         *out = reader.summary();
     return ok;
+}
+} // namespace
+
+bool readMoveFile(const QString &path, const std::function<void(const MoveRecord &)> &sink,
+                  MoveFileSummary *out) {
+    MoveFileReader reader(path);
+    return readWith(path, reader, sink, out);
+}
+
+bool readMoveFileRuns(const QString &path,
+                      const std::function<void(const MoveRecord &, std::size_t)> &runSink,
+                      MoveFileSummary *out) {
+    MoveFileReader reader(path);
+    return readWith(
+        path, reader, [&reader, &runSink](const MoveRecord &r) { runSink(r, reader.run()); }, out);
 }
 
 } // namespace stats

@@ -131,6 +131,7 @@ private Q_SLOTS:
     void aFileOfTwoRunsIsJudgedRunByRun();
     void aRecordBesideIsTakenOnlyWhenItIsThisRunsRecord_data();
     void aRecordBesideIsTakenOnlyWhenItIsThisRunsRecord();
+    void impossibleValuesAreSetAsideAndSaid();
 
 private:
     QTemporaryDir m_dir;
@@ -557,6 +558,49 @@ void TestReportCommand::aRecordBesideIsTakenOnlyWhenItIsThisRunsRecord() {
              qPrintable(written.value(QStringLiteral("record_not_used")).toString()));
     QVERIFY2(text.simplified().contains(notUsed.simplified().left(30)), qPrintable(text.left(2000)));
     QVERIFY(!text.contains(QStringLiteral("DEV-OTHER")));
+}
+
+void TestReportCommand::impossibleValuesAreSetAsideAndSaid() {
+    QTemporaryDir dir;
+    // A file joined to itself (lines 42 to 82 repeat 1 to 41), then a travel time of 99999.999 s
+    // (line 83) and a move whose time is earlier than the one before it (line 84).
+    stats::CsvLineFormatter format;
+    MoveRecord r;
+    r.kind = manual::MoveKind::Origin1;
+    r.name = QStringLiteral("1원점");
+    const char *boxes[] = {"1", "1", "7", "R", "0"};
+    for (int b = 0; b < 5; ++b)
+        r.boxes[b] = QLatin1String(boxes[b]);
+    r.source = MoveRecord::Source::Self;
+    r.sinceStartSeconds = 200;
+    r.writtenMs = kFirstMove + 200000;
+    r.travelSeconds = 99999.999;
+    QByteArray bytes = moveFile(1.0) + moveFile(1.0) + format.line(r);
+    r.sinceStartSeconds = 201;
+    r.writtenMs = kFirstMove + 10000;
+    r.travelSeconds = 1.0;
+    bytes += format.line(r);
+    const QString csv = dir.filePath(QStringLiteral("joined.csv"));
+    QVERIFY(writeFile(csv, bytes));
+    const QString out = dir.filePath(QStringLiteral("out.pdf"));
+    const Result result = runMorvik({QStringLiteral("--report"), csv, QStringLiteral("-o"), out});
+    QCOMPARE(result.status, 0);
+    const QJsonObject record = readJson(dir.filePath(QStringLiteral("out.json")));
+    QCOMPARE(record.value(QStringLiteral("moves_by_source"))[QStringLiteral("self")].toInt(), 41);
+    QCOMPARE(record.value(QStringLiteral("file_runs")).toArray().size(), 1);
+    QCOMPARE(record.value(QStringLiteral("duplicate_lines")).toArray().size(), 40);
+    QCOMPARE(record.value(QStringLiteral("duplicate_lines"))[0].toInt(), 43);
+    QCOMPARE(record.value(QStringLiteral("unreadable_lines")).toArray(), QJsonArray{83});
+    QCOMPARE(record.value(QStringLiteral("unreadable_reasons"))[0][QStringLiteral("line")].toInt(), 83);
+    QCOMPARE(record.value(QStringLiteral("backward_lines")).toArray(), QJsonArray{84});
+    const QString reason = QStringLiteral("줄 83: 이동 시간 99999.999초가 가장 긴 시간 초과 60초보다 깁니다");
+    const QString repeated = QStringLiteral("똑같은 줄 40개는 한 번만 읽었습니다 (줄 번호): 43, 44,");
+    const QString backward = QStringLiteral("시각이 앞 줄보다 이른 줄 1개 (줄 번호): 84");
+    const QString text = pdfText(out).simplified();
+    for (const QString &said : {reason, repeated, backward}) {
+        QVERIFY2(result.out.contains(said), qPrintable(result.out));
+        QVERIFY2(text.contains(said), qPrintable(said));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestReportCommand)

@@ -427,6 +427,8 @@ void TestMoveFile::runsRepeatsAndBackwardTimesAreToldApart_data() {
         << L{} << L{};
     QTest::newRow("a file joined to itself is one run, its lines read once")
         << h + a + b + h + a + b << L{1, 6, 2} << L{5, 6} << L{};
+    QTest::newRow("a file joined to itself and moves after it: one run")
+        << h + a + b + h + a + b + c << L{1, 7, 3} << L{5, 6} << L{};
     QTest::newRow("a line written twice is read once") << h + a + a + b << L{1, 4, 2} << L{3} << L{};
     QTest::newRow("a time that goes back within a run is read and named")
         << h + a + line("06:59:00.000", "110.000") + c << L{1, 4, 3} << L{} << L{3};
