@@ -130,9 +130,9 @@ void Reporter::request() {
         // The rows are those of the log's move file, read as `morvik --report` reads it, so
         // that the two agree row for row: the live run may hold moves journaled under an
         // earlier log name, and a log name used again appends this run to a file that holds
-        // earlier ones (the file's last run is read). The live run adds what the file lacks (tests, settings,
-        // firmware, outages, alarms). Without a readable move file (no move yet, or none of its lines could
-        // be written) the live run's own moves are reported.
+        // earlier ones (the file's last run is read). The live run adds what the file lacks
+        // (tests, settings, firmware, outages, alarms). Without a readable move file (no move yet,
+        // or none of its lines could be written) the live run's own moves are reported.
         run::RunFacts facts = copy->facts;
         stats::MoveTable table;
         const bool fromFile =
