@@ -71,6 +71,8 @@ void checkRecord(const MoveRecord &r, const QByteArray &input) {
     check(r.boxes[3].size() == 1 && r.boxes[3].at(0).unicode() <= 0xFF, "side is not one byte", input);
     check(r.boxes[4].size() == 1 && r.boxes[4].at(0).unicode() <= 0xFF, "flag is not one byte", input);
     check(r.travelSeconds >= 0, "negative travel time", input);
+    check(r.travelSeconds * 1000 <= double(rundata::longestTravelMs()), "a travel time no move can take",
+          input);
     check(r.outcome == MoveRecord::Outcome::Done || r.travelSeconds == 0, "travel time of a failed move",
           input);
     check((r.motion == 0) == (r.step == 0), "motion without step or step without motion", input);
@@ -112,6 +114,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
           input);
     check(whole.summary.unreadableLines == cut.summary.unreadableLines, "unreadable lines depend on chunking",
           input);
+    check(whole.summary.duplicateLines == cut.summary.duplicateLines &&
+              whole.summary.backwardLines == cut.summary.backwardLines &&
+              whole.summary.runs.size() == cut.summary.runs.size(),
+          "repeated lines, backward times or runs depend on chunking", input);
+    quint64 runEnd = 0, inRuns = 0;
+    for (const rundata::MoveFileRun &run : whole.summary.runs) {
+        check(run.firstLine == runEnd + 1 && run.lastLine >= run.firstLine && run.records > 0,
+              "runs that do not follow each other", input);
+        runEnd = run.lastLine;
+        inRuns += run.records;
+    }
+    check(inRuns == whole.summary.records, "records outside the runs", input);
     check(whole.records.size() == cut.records.size() && whole.summary.records == whole.records.size(),
           "record count depends on chunking", input);
     for (std::size_t i = 0; i < whole.records.size(); ++i)

@@ -122,6 +122,7 @@ public:
         m_parser.addOption(m_criteria);
         m_parser.addOption(m_compare);
         m_parser.addOption(m_output);
+        m_parser.addOption(m_run);
         m_parser.addOption(m_stats);
         m_parser.addOption(m_duration);
         m_parser.addOption(m_history);
@@ -153,13 +154,27 @@ public:
             print(QStringLiteral("morvik %1\n").arg(QStringLiteral(MORVIK_VERSION)));
             return 0;
         }
-        if (!reportMode() && (m_parser.isSet(m_compare) || m_parser.isSet(m_output))) {
-            usageError(QStringLiteral("--compare and -o go with --report."));
+        if (!reportMode() &&
+            (m_parser.isSet(m_compare) || m_parser.isSet(m_output) || m_parser.isSet(m_run))) {
+            usageError(QStringLiteral("--compare, --run and -o go with --report."));
             return 2;
         }
         if (reportMode() && m_parser.value(m_output).isEmpty()) {
             usageError(QStringLiteral("--report needs -o OUT.pdf."));
             return 2;
+        }
+        if (m_parser.isSet(m_run)) {
+            const QString run = m_parser.value(m_run);
+            bool number = false;
+            m_runChoice.number = run.toInt(&number);
+            if (run == QLatin1String("all")) {
+                m_runChoice.kind = run::RunChoice::Kind::All;
+            } else if (number && m_runChoice.number >= 1) {
+                m_runChoice.kind = run::RunChoice::Kind::Number;
+            } else {
+                usageError(QStringLiteral("--run takes a run's number (1 for the file's first) or all."));
+                return 2;
+            }
         }
 #if !defined(Q_OS_WIN)
         // Windows port names (COM7) are not files; elsewhere a mistyped path is caught here
@@ -282,6 +297,10 @@ public:
         cmd.output = m_parser.value(m_output);
         cmd.operatorName = operatorName();
         cmd.deviceId = deviceId();
+        cmd.run = m_runChoice;
+        // How the file was read (which of its runs, a record beside it not taken) is said on
+        // the terminal, apart from the one line of a file that cannot be used.
+        cmd.notice = [](const QString &line) { print(line + QLatin1Char('\n')); };
         return cmd;
     }
     QString statsFile() const {
@@ -348,6 +367,13 @@ private:
         QStringList{QStringLiteral("o"), QStringLiteral("output")},
         QStringLiteral("With --report: the PDF to write; the record goes beside it (.json)."),
         QStringLiteral("OUT.pdf")};
+    QCommandLineOption m_run{
+        QStringLiteral("run"),
+        QStringLiteral("With --report: which run of a move file that holds several (a log name used "
+                       "again): its number from 1, or all for a report and verdict of each (OUT-1.pdf, "
+                       "OUT-2.pdf...; the worst decides the exit status). The last run unless given."),
+        QStringLiteral("N|all")};
+    run::RunChoice m_runChoice;
     QCommandLineOption m_stats;
     QCommandLineOption m_duration{
         QStringLiteral("duration"),

@@ -4,6 +4,7 @@
 #include "reconnect/reconnecttext.h"
 #include "report/pdfpages.h"
 #include "report/pdfplot.h"
+#include "run/runfile.h"
 #include "rundata/alarmline.h"
 #include "rundata/csvline.h"
 
@@ -198,6 +199,9 @@ void writeHeading(Pages &pages, const ReportInput &in) {
             numbers << QString::number(n);
         pages.field(kUnreadable.arg(f.unreadableLines.size()), numbers.join(QStringLiteral(", ")));
     }
+    // Which of the file's runs this is, a record beside it not taken, lines set aside.
+    for (const QString &note : run::fileNotes(f))
+        pages.paragraph(note, kBodyPt);
     pages.skip(6);
     const run::Verdict v = in.judged->verdict;
     pages.paragraph(kVerdict + QStringLiteral(": ") + run::verdictLine(*in.criteria, *in.judged), 15, true);

@@ -4,13 +4,13 @@
 #include "rundata/movefile.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
+
+#include <algorithm>
 
 namespace report {
 
 namespace {
-const QString kCannotRead = QStringLiteral("%1: 읽을 수 없습니다 (%2)");
 const QString kFileWithoutMoves = QStringLiteral("%1: 이동이 하나도 없습니다");
 const QString kNoReadableMoves =
     QStringLiteral("%1: 읽을 수 있는 이동이 하나도 없습니다 (읽지 못한 줄 %2개)");
@@ -19,64 +19,45 @@ const QString kRoleMoves = QStringLiteral("이동 기록 파일");
 const QString kRoleCriteria = QStringLiteral("판정 기준 파일");
 const QString kRoleCompare = QStringLiteral("비교할 이동 기록 파일");
 const QString kRoleRecord = QStringLiteral("이동 기록 파일 옆의 실행 기록");
+const QString kRunVerdict = QStringLiteral("%1: %2 (%3)");
 
 QString shown(const QString &path) {
     return QDir::toNativeSeparators(path);
 }
 
-bool readFile(const QString &path, QByteArray *bytes, const std::function<void(const QString &)> &complaint) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        complaint(kCannotRead.arg(shown(path), f.errorString()));
-        return false;
-    }
-    *bytes = f.readAll();
-    return true;
+// A file of which no line reads (a spreadsheet's re-save without milliseconds, a cut header)
+// holds no evidence: it is refused as an empty one is, never judged.
+bool anyMoves(const QString &path, const rundata::MoveFileSummary &summary,
+              const std::function<void(const QString &)> &complaint) {
+    if (summary.records > 0)
+        return true;
+    complaint(summary.unreadableLines.empty()
+                  ? kFileWithoutMoves.arg(shown(path))
+                  : kNoReadableMoves.arg(shown(path)).arg(summary.unreadableLines.size()));
+    return false;
+}
+
+// The exit status of two verdicts together: a failure over anything, else the higher.
+int worseExit(int a, int b) {
+    return a == kExitFail || b == kExitFail ? kExitFail : std::max(a, b);
 }
 } // namespace
 
 bool readMoveTable(const QString &path, rundata::MoveTable &table, run::RunFacts *facts,
-                   const std::function<void(const QString &)> &complaint, double *originMs) {
+                   const std::function<void(const QString &)> &complaint) {
+    std::vector<run::FileRun> runs;
     rundata::MoveFileSummary summary;
-    qint64 first = 0, last = 0;
-    const bool ok = rundata::readMoveFile(
-        path,
-        [&](const MoveRecord &r) {
-            table.add(r);
-            if (first == 0 && originMs)
-                *originMs = double(r.writtenMs) - r.sinceStartSeconds * 1000.0;
-            if (first == 0)
-                first = r.writtenMs;
-            last = r.writtenMs;
-            if (facts)
-                ++facts->movesBySource[r.source];
-        },
-        &summary);
-    if (!ok) {
+    if (!run::readMoveRuns(path, run::RunChoice(), runs, summary)) {
         // The reader's message names the file.
         complaint(summary.error);
         return false;
     }
-    // A file of which no line reads (a spreadsheet's re-save without milliseconds, a cut header)
-    // holds no evidence: it is refused as an empty one is, never judged.
-    if (summary.records == 0) {
-        complaint(summary.unreadableLines.empty()
-                      ? kFileWithoutMoves.arg(shown(path))
-                      : kNoReadableMoves.arg(shown(path)).arg(summary.unreadableLines.size()));
+    if (!anyMoves(path, summary, complaint))
         return false;
-    }
+    if (facts)
+        run::addMoveFacts(*facts, summary, runs.back());
+    table = std::move(runs.back().table);
     table.setZone(rundata::zoneOf(summary));
-    if (facts) {
-        facts->unreadableLines = summary.unreadableLines;
-        // Times as the file gives them: with its offset, or wall-clock times when a line had none
-        // and no record beside it tells the instants.
-        facts->utcOffsetSeconds = summary.utcOffsetSeconds;
-        facts->wallClock = summary.wallClock && facts->movesOnly;
-        if (facts->startedMs == 0)
-            facts->startedMs = first;
-        if (facts->endedMs == 0)
-            facts->endedMs = last;
-    }
     return true;
 }
 
@@ -90,6 +71,14 @@ int exitStatusOf(run::Verdict v) {
         break;
     }
     return kExitNoVerdict;
+}
+
+QString pdfPathForRun(const QString &pdfPath, int number) {
+    const QFileInfo info(pdfPath);
+    const bool pdf = info.suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) == 0;
+    return info.dir().filePath((pdf ? info.completeBaseName() : info.fileName()) +
+                               QStringLiteral("-%1").arg(number) +
+                               (pdf ? QLatin1Char('.') + info.suffix() : QString()));
 }
 
 QString recordPathForPdf(const QString &pdfPath) {
@@ -134,25 +123,13 @@ int runReportCommand(const ReportCommand &cmd, const std::function<void(const QS
         }
     }
 
-    // What only the run record holds (port, device, tests, outages, alarms) comes from the record
-    // the program wrote beside the move file, when there is one.
-    run::RunFacts facts;
-    QByteArray recordBytes;
-    QString recordError;
-    if (!QFile::exists(recordPath) || !readFile(recordPath, &recordBytes, [](const QString &) {}) ||
-        !run::readRunFacts(recordBytes, &facts, &recordError)) {
-        facts = run::RunFacts();
-        facts.log = QFileInfo(cmd.moveFile).fileName();
-        facts.movesOnly = true;
+    std::vector<run::FileRun> runs;
+    rundata::MoveFileSummary summary;
+    if (!run::readMoveRuns(cmd.moveFile, cmd.run, runs, summary)) {
+        complaint(summary.error);
+        return kExitUnusable;
     }
-    if (!cmd.operatorName.isEmpty())
-        facts.operatorName = cmd.operatorName;
-    if (!cmd.deviceId.isEmpty())
-        facts.deviceId = cmd.deviceId;
-    facts.morvikVersion = QStringLiteral(MORVIK_VERSION);
-    rundata::MoveTable table;
-    double originMs = 0;
-    if (!readMoveTable(cmd.moveFile, table, &facts, complaint, &originMs))
+    if (!anyMoves(cmd.moveFile, summary, complaint))
         return kExitUnusable;
 
     ReportInput in;
@@ -162,22 +139,53 @@ int runReportCommand(const ReportCommand &cmd, const std::function<void(const QS
             return kExitUnusable;
         in.reference = &reference;
         in.referenceName = QFileInfo(cmd.compareFile).fileName();
-        in.compared = run::compareRows(table, reference);
     }
 
-    const run::Judged judged = run::judgeTable(table, criteria);
-    in.facts = &facts;
-    in.judged = &judged;
-    in.criteria = &criteria;
-    in.table = &table;
-    in.clockOriginMs = originMs;
-    QString error;
     const ReportWriter write = cmd.writeFiles ? cmd.writeFiles : writeReportFiles;
-    if (!write(run::ReportPaths{cmd.output, recordPathForPdf(cmd.output)}, in, &error)) {
-        complaint(error);
-        return kExitUnusable;
+    const bool each = cmd.run.kind == run::RunChoice::Kind::All && runs.size() > 1;
+    int status = kExitPass;
+    for (run::FileRun &fileRun : runs) {
+        // What only the run record holds (port, device, tests, outages, alarms) comes from the
+        // record the program wrote beside the move file, when it is this run's.
+        run::RunFacts facts;
+        QString notUsed;
+        if (!run::adoptRecord(cmd.moveFile, summary, fileRun, &facts, &notUsed)) {
+            facts = run::RunFacts();
+            facts.log = QFileInfo(cmd.moveFile).fileName();
+            facts.movesOnly = true;
+        }
+        facts.recordNotUsed = notUsed;
+        if (!cmd.operatorName.isEmpty())
+            facts.operatorName = cmd.operatorName;
+        if (!cmd.deviceId.isEmpty())
+            facts.deviceId = cmd.deviceId;
+        facts.morvikVersion = QStringLiteral(MORVIK_VERSION);
+        run::addMoveFacts(facts, summary, fileRun);
+        fileRun.table.setZone(rundata::zoneOf(summary));
+        const rundata::MoveTable &table = fileRun.table;
+        if (in.reference)
+            in.compared = run::compareRows(table, reference);
+        const run::Judged judged = run::judgeTable(table, criteria);
+        in.facts = &facts;
+        in.judged = &judged;
+        in.criteria = &criteria;
+        in.table = &table;
+        in.clockOriginMs = double(table.originMs());
+        const QString pdf = each ? pdfPathForRun(cmd.output, facts.fileRun) : cmd.output;
+        QString error;
+        if (!write(run::ReportPaths{pdf, recordPathForPdf(pdf)}, in, &error)) {
+            complaint(error);
+            return kExitUnusable;
+        }
+        if (cmd.notice) {
+            for (const QString &note : run::fileNotes(facts))
+                cmd.notice(note);
+            if (each)
+                cmd.notice(kRunVerdict.arg(facts.fileRunText, run::verdictText(judged.verdict), shown(pdf)));
+        }
+        status = worseExit(status, exitStatusOf(judged.verdict));
     }
-    return exitStatusOf(judged.verdict);
+    return status;
 }
 
 } // namespace report

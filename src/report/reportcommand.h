@@ -9,6 +9,8 @@
 #include "run/criteria.h"
 #include "run/runfacts.h"
 #include "rundata/movestats.h"
+#include "run/runfile.h"
+#include "rundata/movestats.h"
 
 #include <QString>
 
@@ -24,10 +26,16 @@ struct ReportCommand {
     QString output;       // the PDF; the record goes beside it with ".json"
     QString operatorName; // who ran the test ("작업자"), when given
     QString deviceId;     // the unit tested ("장치 번호"), when given: over the record's
+    // Which runs of the move file are reported (the last unless told); every one is reported
+    // into files of its own, numbered after the output's name.
+    run::RunChoice run;
     // Criteria already read (a window's): judged by these, and criteriaFile only named.
     std::optional<run::Criteria> criteria;
     // What writes the files (writeReportFiles unless given).
     ReportWriter writeFiles;
+    // Where the notes on how the file was read go (which of its runs, a record beside it not
+    // taken, lines set aside), one line each; nowhere unless given.
+    std::function<void(const QString &)> notice;
 };
 
 // The exit statuses: a script reads only 0 as 합격.
@@ -42,12 +50,14 @@ int exitStatusOf(run::Verdict v);
 // Writes the report; complaint gets one line naming the file that could not be used and why.
 int runReportCommand(const ReportCommand &cmd, const std::function<void(const QString &)> &complaint);
 
-// Reads a move file into table, as the report reads it: a file with no readable move is refused
-// (complaint gets the line). With facts, the moves by source, the unreadable lines, how the times
-// read and, where the facts have none, the first and last time written go to them; with
-// originMs, the wall clock at the run's second 0.
+// Reads the last run of a move file into table, as the report reads it: a file with no readable
+// move is refused (complaint gets the line). With facts, what the file tells of the run goes to
+// them (run::addMoveFacts).
 bool readMoveTable(const QString &path, rundata::MoveTable &table, run::RunFacts *facts,
-                   const std::function<void(const QString &)> &complaint, double *originMs = nullptr);
+                   const std::function<void(const QString &)> &complaint);
+
+// The PDF of run number (from 1) of a report of every run: "OUT-2.pdf" for "OUT.pdf".
+QString pdfPathForRun(const QString &pdfPath, int number);
 
 // The record's path for a report's PDF path: the same name with ".json".
 QString recordPathForPdf(const QString &pdfPath);

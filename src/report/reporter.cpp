@@ -129,25 +129,21 @@ void Reporter::request() {
     m_queue->request(where.pdf, [copy, where, moveFile, writeFiles = m_options.writeFiles] {
         // The rows are those of the log's move file, read as `morvik --report` reads it, so
         // that the two agree row for row: the live run may hold moves journaled under an
-        // earlier log name, and a log name used again continues a file that holds earlier
-        // moves. The live run adds what the file lacks (tests, settings, firmware, outages,
-        // alarms). Without a readable move file (no move yet, or none of its lines could be
-        // written) the live run's own moves are reported.
+        // earlier log name, and a log name used again appends this run to a file that holds
+        // earlier ones (the file's last run is read). The live run adds what the file lacks
+        // (tests, settings, firmware, outages, alarms). Without a readable move file (no move yet,
+        // or none of its lines could be written) the live run's own moves are reported.
         run::RunFacts facts = copy->facts;
         rundata::MoveTable table;
-        double originMs = 0;
         const bool fromFile =
-            QFileInfo::exists(moveFile) && readMoveTable(
-                                               moveFile, table, &facts, [](const QString &) {}, &originMs);
+            QFileInfo::exists(moveFile) && readMoveTable(moveFile, table, &facts, [](const QString &) {});
         const run::Judged judged = fromFile ? run::judgeTable(table, copy->criteria) : run::Judged();
         ReportInput in;
         in.facts = fromFile ? &facts : &copy->facts;
         in.judged = fromFile ? &judged : &copy->judged;
         in.criteria = &copy->criteria;
         in.table = fromFile ? &table : copy->table.get();
-        // The live run's moves count their run times from the program's start, when its facts
-        // began.
-        in.clockOriginMs = fromFile ? originMs : double(copy->facts.startedMs);
+        in.clockOriginMs = double(in.table->originMs());
         ReportQueue::Outcome out;
         out.pdf = where.pdf;
         out.moves = copy->table->moves();

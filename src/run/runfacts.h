@@ -57,6 +57,20 @@ struct VariantChange {
     QString from;    // the one before
 };
 
+// One run of a move file that holds several: its number from 1, its lines and its moves' times.
+struct FileRunSpan {
+    int number = 0;
+    quint64 firstLine = 0, lastLine = 0;
+    quint64 moves = 0;
+    qint64 firstMs = 0, lastMs = 0;
+};
+
+// A line of a move file with why it was set aside.
+struct LineReason {
+    quint64 line = 0;
+    QString reason;
+};
+
 struct RunFacts {
     QString log; // the log's base name, "M261216_070907.TXT"
     QString deviceId;
@@ -83,6 +97,18 @@ struct RunFacts {
     std::vector<Outage> outages;
     std::map<qint32, quint64> alarms; // alarm code → lines that showed it
     std::vector<quint64> unreadableLines;
+    // Read from a move file: every run it holds and which of them these facts are (fileRun from
+    // 1; 0 when not read from a file), said as "이 파일의 실행 2개 중 마지막" when there are more than one.
+    std::vector<FileRunSpan> fileRuns;
+    int fileRun = 0;
+    QString fileRunText;
+    // Why the run record beside the move file was not taken (empty when it was, or there is none).
+    QString recordNotUsed;
+    // The run's unreadable lines with a reason beyond their form, the lines that repeated an
+    // earlier line (read once), and the lines whose time went back.
+    std::vector<LineReason> unreadableReasons;
+    std::vector<quint64> duplicateLines;
+    std::vector<quint64> backwardLines;
     // The planned time of the last test, in seconds (none without a plan), and the time it ran
     // less its pauses.
     std::optional<qint64> plannedS;

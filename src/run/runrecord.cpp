@@ -229,11 +229,36 @@ QByteArray runRecordJson(const RunFacts &facts, const Judged &judged, const Crit
     o.insert(QStringLiteral("criteria_sha256"),
              criteria.given ? QJsonValue(criteria.sha256) : QJsonValue(QJsonValue::Null));
     o.insert(QStringLiteral("verdict"), QLatin1String(verdictWord(judged.verdict)));
+    const auto lineNumbers = [](const std::vector<quint64> &lines) {
+        QJsonArray numbers;
+        for (quint64 n : lines)
+            numbers.append(double(n));
+        return numbers;
+    };
     o.insert(QStringLiteral("missing_rows"), QJsonArray::fromStringList(judged.missing));
-    QJsonArray unreadable;
-    for (quint64 n : facts.unreadableLines)
-        unreadable.append(double(n));
-    o.insert(QStringLiteral("unreadable_lines"), unreadable);
+    o.insert(QStringLiteral("unreadable_lines"), lineNumbers(facts.unreadableLines));
+    // How the move file was read: every run it holds with its lines and moves, which of them this
+    // is, a record beside it that was not taken and why, and the lines set aside.
+    QJsonArray fileRuns;
+    for (const FileRunSpan &r : facts.fileRuns)
+        fileRuns.append(QJsonObject{{QStringLiteral("run"), r.number},
+                                    {QStringLiteral("first_line"), double(r.firstLine)},
+                                    {QStringLiteral("last_line"), double(r.lastLine)},
+                                    {QStringLiteral("moves"), double(r.moves)},
+                                    {QStringLiteral("first_move"), timeValue(facts, r.firstMs)},
+                                    {QStringLiteral("last_move"), timeValue(facts, r.lastMs)}});
+    o.insert(QStringLiteral("file_runs"), fileRuns);
+    o.insert(QStringLiteral("file_run"),
+             facts.fileRun ? QJsonValue(facts.fileRun) : QJsonValue(QJsonValue::Null));
+    o.insert(QStringLiteral("record_not_used"),
+             facts.recordNotUsed.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(facts.recordNotUsed));
+    QJsonArray reasons;
+    for (const LineReason &r : facts.unreadableReasons)
+        reasons.append(
+            QJsonObject{{QStringLiteral("line"), double(r.line)}, {QStringLiteral("reason"), r.reason}});
+    o.insert(QStringLiteral("unreadable_reasons"), reasons);
+    o.insert(QStringLiteral("duplicate_lines"), lineNumbers(facts.duplicateLines));
+    o.insert(QStringLiteral("backward_lines"), lineNumbers(facts.backwardLines));
     if (comparison) {
         QJsonArray rows;
         const auto side = [](const std::optional<CompareSide> &c, bool median) {

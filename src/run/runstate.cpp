@@ -9,8 +9,6 @@ RunState::RunState(qint64 startedMs) {
 }
 
 void RunState::addMove(const MoveRecord &r) {
-    if (!m_originMs)
-        m_originMs = double(r.writtenMs) - r.sinceStartSeconds * 1000.0;
     m_table.add(r);
     m_judgedStale = true;
     // One move waits at a time: its outcome ends the wait.

@@ -90,7 +90,9 @@ public:
     const RunFacts &facts() const { return m_facts; }
     RunFacts factsAt(qint64 counterMs) const;
     // The wall clock at the run's second 0 (ms since the epoch), known from the first move.
-    std::optional<double> originMs() const { return m_originMs; }
+    std::optional<double> originMs() const {
+        return m_table.moves() ? std::optional<double>(double(m_table.originMs())) : std::nullopt;
+    }
 
     // The device's number and the operator's name as the operator gives them.
     void setDeviceId(const QString &id) { m_facts.deviceId = id; }
@@ -118,7 +120,6 @@ private:
     mutable run::Judged m_judged;
     mutable bool m_judgedStale = false;
     mutable std::shared_ptr<const rundata::MoveTable> m_tableCopy;
-    std::optional<double> m_originMs;
     // The running test: its kind, its start and the time it has waited paused.
     RunSnapshot::Test m_test = RunSnapshot::Test::None;
     qint64 m_testSinceMs = 0;

@@ -1,5 +1,6 @@
 #include "rundata/movefile.h"
 
+#include "func/func.h"
 #include "manual/movecommand.h"
 #include "rundata/csvline.h"
 
@@ -21,6 +22,13 @@ const QString kEmpty = QStringLiteral("이동 기록 파일이 비어 있습니�
 const QString kBinary = QStringLiteral("이동 기록 파일이 아닙니다 (글자가 아닌 이진 파일): %1");
 const QString kWrongHeader =
     QStringLiteral("이동 기록 파일이 아닙니다 (첫 줄이 이동 기록의 머리글이 아님): %1");
+const QString kTravelBeyond = QStringLiteral("이동 시간 %1초가 가장 긴 시간 초과 %2초보다 깁니다");
+
+// What a travel time may exceed the longest reply time-out by: the serial line's latency and the
+// program's own delay before it stamps the reply.
+constexpr qint64 kTravelMarginMs = 5000;
+// Lines of one time that are compared one by one for a repeat; beyond this many, by their hashes.
+constexpr std::size_t kSameTimeCompared = 64;
 
 // The headers before the motion and step columns came (the same columns up to alarm), and before
 // utc_offset came.
@@ -258,7 +266,31 @@ bool readUtcOffset(const Field &f, qint32 *seconds) {
     return true;
 }
 
+// A 64-bit hash of a line's bytes, eight at a time (a line is about 80 bytes, and every line of a
+// file of millions is hashed, so a cryptographic hash would cost more than reading the line).
+quint64 lineHash(const char *p, qsizetype size) {
+    constexpr quint64 kMultiplier = 0x9E3779B97F4A7C15ull;
+    quint64 h = quint64(size) * kMultiplier;
+    const auto mix = [&h](quint64 w) {
+        h = (h ^ w) * kMultiplier;
+        h ^= h >> 29;
+    };
+    for (; size >= 8; p += 8, size -= 8) {
+        quint64 w;
+        std::memcpy(&w, p, 8);
+        mix(w);
+    }
+    quint64 tail = 0;
+    std::memcpy(&tail, p, std::size_t(size));
+    mix(tail);
+    return h ^ (h >> 32);
+}
+
 } // namespace
+
+qint64 longestTravelMs() {
+    return qint64(*std::max_element(std::begin(DEF_TimeOut), std::end(DEF_TimeOut))) + kTravelMarginMs;
+}
 
 MoveFileReader::MoveFileReader(const QString &fileName) : m_fileName(fileName) {
     m_line.reserve(kMaxLine);
@@ -345,13 +377,81 @@ void MoveFileReader::lineEnded(const char *line, qsizetype size, bool overlong, 
         readHeader(QByteArray(line, overlong ? std::min(size, kMaxLine) : size));
         return;
     }
-    const MoveRecord *r = overlong ? nullptr : readRecord(line, size);
-    if (r) {
-        ++m_summary.records;
-        sink(*r);
-    } else {
-        unreadable(number, last);
+    // A header line within the file: a run appended under the same name starts at the next
+    // record, in the columns its header names.
+    if (!overlong && size > 0 && (line[0] == 't' || line[0] == kByteOrderMark[0])) {
+        if (const int columns = headerColumns(QByteArray(line, size))) {
+            m_columns = columns;
+            m_runPending = true;
+            m_runFirstLine = number;
+            return;
+        }
     }
+    MoveRecord *r = overlong ? nullptr : readRecord(line, size);
+    if (!r) {
+        if (!m_reason.isEmpty()) {
+            m_summary.unreadableReasons.push_back(LineNote{number, m_reason});
+            m_reason.clear();
+        }
+        unreadable(number, last);
+    } else if (repeated(line, size, r->writtenMs)) {
+        // A header followed by lines read before is a copy of the file joined to it, not a run.
+        m_runPending = false;
+        m_summary.duplicateLines.push_back(number);
+    } else {
+        record(number, r, sink);
+    }
+}
+
+bool MoveFileReader::repeated(const char *line, qsizetype size, qint64 writtenMs) {
+    const quint64 hash = lineHash(line, size);
+    if (!m_allHashes) {
+        if (!m_anyHashed || writtenMs > m_hashedUpToMs) {
+            m_sameTimeFrom = m_lineHashes.size();
+            m_hashedUpToMs = writtenMs;
+            m_anyHashed = true;
+        } else if (writtenMs == m_hashedUpToMs && m_lineHashes.size() - m_sameTimeFrom < kSameTimeCompared) {
+            for (std::size_t i = m_sameTimeFrom; i < m_lineHashes.size(); ++i) {
+                if (m_lineHashes[i] == hash)
+                    return true;
+            }
+        } else {
+            // A time went back (or too many lines share one): every line from here is looked up.
+            m_allHashes =
+                std::make_unique<std::unordered_set<quint64>>(m_lineHashes.begin(), m_lineHashes.end());
+            std::vector<quint64>().swap(m_lineHashes);
+        }
+    }
+    if (m_allHashes)
+        return !m_allHashes->insert(hash).second;
+    m_lineHashes.push_back(hash);
+    return false;
+}
+
+void MoveFileReader::record(quint64 number, MoveRecord *r, const Sink &sink) {
+    // elapsed_s that starts again is the program started again under the same log name: a run
+    // of its own, as one after a header line is.
+    std::vector<MoveFileRun> &runs = m_summary.runs;
+    if (runs.empty() || m_runPending || m_elapsedMs < m_lastElapsedMs) {
+        const quint64 first = runs.empty() ? 1 : m_runPending ? m_runFirstLine : number;
+        if (!runs.empty())
+            runs.back().lastLine = first - 1;
+        MoveFileRun run;
+        run.firstLine = first;
+        run.firstWrittenMs = r->writtenMs;
+        runs.push_back(run);
+        m_runPending = false;
+    } else if (r->writtenMs < m_lastWrittenMs) {
+        m_summary.backwardLines.push_back(number);
+    }
+    MoveFileRun &run = runs.back();
+    ++run.records;
+    run.lastWrittenMs = r->writtenMs;
+    m_lastElapsedMs = m_elapsedMs;
+    m_lastWrittenMs = r->writtenMs;
+    r->sinceStartSeconds = double(m_elapsedMs) / 1000.0;
+    ++m_summary.records;
+    sink(*r);
 }
 
 void MoveFileReader::unreadable(quint64 first, quint64 last) {
@@ -361,21 +461,22 @@ void MoveFileReader::unreadable(quint64 first, quint64 last) {
         m_summary.unreadableLines.push_back(n);
 }
 
-bool MoveFileReader::readHeader(QByteArray line) {
+int MoveFileReader::headerColumns(QByteArray line) {
     if (line.startsWith(kByteOrderMark))
         line.remove(0, 3);
-    if (line == QByteArray(kCsvHeader).chopped(2)) {
-        m_columns = kColumnsWithOffset;
+    if (line == QByteArray(kCsvHeader).chopped(2))
+        return kColumnsWithOffset;
+    if (line == kHeaderWithoutOffset)
+        return kColumnsWithMotion;
+    if (line == kHeaderWithoutMotion)
+        return kColumnsWithoutMotion;
+    return 0;
+}
+
+bool MoveFileReader::readHeader(QByteArray line) {
+    m_columns = headerColumns(line);
+    if (m_columns)
         return true;
-    }
-    if (line == kHeaderWithoutOffset) {
-        m_columns = kColumnsWithMotion;
-        return true;
-    }
-    if (line == kHeaderWithoutMotion) {
-        m_columns = kColumnsWithoutMotion;
-        return true;
-    }
     // Not our header: tell a file of text from one of bytes (a picture, a spreadsheet's own
     // format, UTF-16 text), by control characters and by UTF-8 that does not decode.
     bool binary = false;
@@ -388,7 +489,7 @@ bool MoveFileReader::readHeader(QByteArray line) {
     return refuse(binary || utf8.hasError() ? kBinary : kWrongHeader);
 }
 
-const MoveRecord *MoveFileReader::readRecord(const char *line, qsizetype size) {
+MoveRecord *MoveFileReader::readRecord(const char *line, qsizetype size) {
     Field f[kColumnsWithOffset];
     if (splitFields(line, size, f, m_columns, m_scratch) != m_columns)
         return nullptr;
@@ -422,6 +523,11 @@ const MoveRecord *MoveFileReader::readRecord(const char *line, qsizetype size) {
     if (outcome == MoveRecord::Outcome::Done) {
         if (!readMilliseconds(f[9], &travelMs) || travelMs < 0)
             return nullptr;
+        if (travelMs > longestTravelMs()) {
+            m_reason = kTravelBeyond.arg(QString::fromLatin1(f[9].begin, f[9].end - f[9].begin))
+                           .arg(*std::max_element(std::begin(DEF_TimeOut), std::end(DEF_TimeOut)) / 1000);
+            return nullptr;
+        }
     } else if (!f[9].empty()) {
         return nullptr;
     }
@@ -461,15 +567,7 @@ const MoveRecord *MoveFileReader::readRecord(const char *line, qsizetype size) {
     r->source = source;
     r->outcome = outcome;
     r->writtenMs = writtenMs;
-    // elapsed_s that starts again (the program started again under the same log name) goes on
-    // from the last move by the time between them.
-    if (m_anyRecord && elapsedMs < m_lastElapsedMs)
-        m_elapsedBaseMs = m_lastAtMs + std::max<qint64>(0, writtenMs - m_lastWrittenMs) - elapsedMs;
-    m_anyRecord = true;
-    m_lastElapsedMs = elapsedMs;
-    m_lastWrittenMs = writtenMs;
-    m_lastAtMs = elapsedMs + m_elapsedBaseMs;
-    r->sinceStartSeconds = double(m_lastAtMs) / 1000.0;
+    m_elapsedMs = elapsedMs;
     if (offset)
         m_summary.utcOffsetSeconds = offset;
     else
@@ -493,17 +591,20 @@ bool MoveFileReader::finish(const Sink &) {
             line.chop(1);
         return readHeader(line);
     }
-    if (!m_line.isEmpty() || m_overlong) {
+    const bool cut = !m_line.isEmpty() || m_overlong;
+    if (cut) {
         unreadable(m_lineNumber, m_nextLineNumber);
         m_line.clear();
         m_overlong = false;
     }
+    if (!m_summary.runs.empty())
+        m_summary.runs.back().lastLine = cut ? m_nextLineNumber : m_nextLineNumber - 1;
     return true;
 }
 
-bool readMoveFile(const QString &path, const std::function<void(const MoveRecord &)> &sink,
-                  MoveFileSummary *out) {
-    MoveFileReader reader(path);
+namespace {
+bool readWith(const QString &path, MoveFileReader &reader, const MoveFileReader::Sink &sink,
+              MoveFileSummary *out) {
     MoveFileSummary refused;
     auto fail = [&](const QString &what) {
         refused.error = what.arg(path);
@@ -534,6 +635,21 @@ bool readMoveFile(const QString &path, const std::function<void(const MoveRecord
     if (out)
         *out = reader.summary();
     return ok;
+}
+} // namespace
+
+bool readMoveFile(const QString &path, const std::function<void(const MoveRecord &)> &sink,
+                  MoveFileSummary *out) {
+    MoveFileReader reader(path);
+    return readWith(path, reader, sink, out);
+}
+
+bool readMoveFileRuns(const QString &path,
+                      const std::function<void(const MoveRecord &, std::size_t)> &runSink,
+                      MoveFileSummary *out) {
+    MoveFileReader reader(path);
+    return readWith(
+        path, reader, [&reader, &runSink](const MoveRecord &r) { runSink(r, reader.run()); }, out);
 }
 
 } // namespace rundata

@@ -4,9 +4,12 @@
 // cannot be read is skipped and its line number kept; a file that is not a move file is refused
 // with one Korean line that says why. Times are read without regard to the reader's time zone:
 // with their UTC offset as the instant they name, without it (older files) as wall-clock times,
-// kept as if they were UTC. A move's time in the run follows its elapsed_s, and the time column
-// where elapsed_s starts again (a file continued under a reused log name). Pure logic: bytes in,
-// records out.
+// kept as if they were UTC. A file holds one run or several: a log name used again appends a run,
+// which starts at a header line or where elapsed_s starts again, and each run is told apart with
+// its own span, never pooled with another. A line that repeats an earlier one byte for byte is read
+// once and counted; a travel time no move can take makes its line unreadable with its reason; a time
+// earlier than the line before in the same run is read and counted. Pure logic: bytes in, records
+// out.
 #pragma once
 
 #include "rundata/moverecord.h"
@@ -17,11 +20,27 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace rundata {
+
+// One run of a move file: from its first line (the file's header, a header line within the file,
+// or the line where elapsed_s starts again) to the line before the next run's first line.
+struct MoveFileRun {
+    quint64 firstLine = 0, lastLine = 0; // 1-based file line numbers
+    quint64 records = 0;
+    qint64 firstWrittenMs = 0, lastWrittenMs = 0; // of its first and last record
+};
+
+// A line with why it was set aside, where the reason is more than its form.
+struct LineNote {
+    quint64 line = 0;
+    QString reason;
+};
 
 struct MoveFileSummary {
     quint64 records = 0;
@@ -33,6 +52,14 @@ struct MoveFileSummary {
     // (its times then are wall-clock times of an unknown zone).
     std::optional<qint32> utcOffsetSeconds;
     bool wallClock = false;
+    // The runs in file order; the last one reaches the file's last line.
+    std::vector<MoveFileRun> runs;
+    // Unreadable lines whose form is right but whose values cannot be (also in unreadableLines).
+    std::vector<LineNote> unreadableReasons;
+    // Lines that repeat an earlier line byte for byte (read once: these are not records), and
+    // lines whose time is earlier than the record before them in the same run (read).
+    std::vector<quint64> duplicateLines;
+    std::vector<quint64> backwardLines;
 };
 
 // How the file's times read: in its own offset, or, where a line had none (an older file), as
@@ -40,6 +67,9 @@ struct MoveFileSummary {
 inline ClockZone zoneOf(const MoveFileSummary &s) {
     return ClockZone{s.utcOffsetSeconds, s.wallClock && !s.utcOffsetSeconds};
 }
+// The longest travel time a line can give: the longest reply time-out and a margin for the line's
+// latency. A longer one is no move's.
+qint64 longestTravelMs();
 
 class MoveFileReader {
 public:
@@ -55,6 +85,9 @@ public:
     // counted unreadable. False when the file is refused (also when it was empty).
     bool finish(const Sink &sink);
 
+    // The index in summary().runs of the run of the record last given to the sink.
+    std::size_t run() const { return m_summary.runs.empty() ? 0 : m_summary.runs.size() - 1; }
+
     const MoveFileSummary &summary() const { return m_summary; }
 
     // A line longer than this cannot be one of ours (they are about 80 bytes); it is unreadable,
@@ -66,8 +99,14 @@ private:
     void lineEnded(const char *line, qsizetype size, bool overlong, const Sink &sink);
     void unreadable(quint64 firstLine, quint64 lastLine);
     bool readHeader(QByteArray line);
-    // The record of a line, or null when it cannot be read.
-    const MoveRecord *readRecord(const char *line, qsizetype size);
+    // The columns of a header line (0 when the line is no header of ours).
+    static int headerColumns(QByteArray line);
+    // The record of a line, or null when it cannot be read (with the reason in m_reason when its
+    // values, not its form, are at fault).
+    MoveRecord *readRecord(const char *line, qsizetype size);
+    // Whether the line repeats one read before, at the record's time; the line is kept if not.
+    bool repeated(const char *line, qsizetype size, qint64 writtenMs);
+    void record(quint64 number, MoveRecord *r, const Sink &sink);
     bool refuse(const QString &what);
 
     QString m_fileName;
@@ -90,10 +129,20 @@ private:
     // A record for each distinct movement (what a line names apart from its times and outcome),
     // its texts made once: each line's record is its movement's, with the line's times and outcome.
     QHash<quint64, MoveRecord> m_movements;
-    // The last record's elapsed_s and time, and what is added to elapsed_s for a move's time in
-    // the run since elapsed_s last started again.
-    bool m_anyRecord = false;
-    qint64 m_lastElapsedMs = 0, m_lastWrittenMs = 0, m_lastAtMs = 0, m_elapsedBaseMs = 0;
+    // The last record's elapsed_s and time; the record being read's elapsed_s; whether a header
+    // line within the file starts a run at the next record.
+    qint64 m_lastElapsedMs = 0, m_lastWrittenMs = 0, m_elapsedMs = 0;
+    bool m_runPending = false;
+    quint64 m_runFirstLine = 1;
+    QString m_reason;
+    // Lines already read, by a hash of their bytes and time: while times only go up, a line can
+    // only repeat one of the same time (the last few); once a time went back, every line is looked
+    // up among all of them.
+    std::vector<quint64> m_lineHashes;
+    std::size_t m_sameTimeFrom = 0;
+    qint64 m_hashedUpToMs = 0;
+    bool m_anyHashed = false;
+    std::unique_ptr<std::unordered_set<quint64>> m_allHashes;
 };
 
 // Reads the move file at path into sink. True when the file is a move file (its unreadable lines
@@ -104,5 +153,8 @@ inline constexpr qsizetype kMoveFileBlock = 1024 * 1024;
 
 bool readMoveFile(const QString &path, const std::function<void(const MoveRecord &)> &sink,
                   MoveFileSummary *out);
+// The same, each record with the index of its run in out->runs.
+bool readMoveFileRuns(const QString &path, const std::function<void(const MoveRecord &, std::size_t)> &sink,
+                      MoveFileSummary *out);
 
 } // namespace rundata

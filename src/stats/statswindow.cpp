@@ -149,9 +149,13 @@ void StatsWindow::replot() {
 }
 
 void StatsWindow::showRunFile(std::unique_ptr<run::RunFile> file) {
-    const std::vector<quint64> &bad = file->summary.unreadableLines;
-    La_StatsUnreadable->setText(unreadableLinesText(bad));
-    La_StatsUnreadable->setVisible(!bad.empty());
+    // Which of the file's runs is shown (the last of several), and the lines set aside.
+    QStringList notes = run::fileNotes(file->facts);
+    const std::vector<quint64> &bad = file->facts.unreadableLines;
+    if (!bad.empty())
+        notes << unreadableLinesText(bad);
+    La_StatsUnreadable->setText(notes.join(QLatin1Char('\n')));
+    La_StatsUnreadable->setVisible(!notes.isEmpty());
     m_shown.showFile(std::move(file));
     Bt_StatsReset->hide();
     Bt_StatsReload->show();

@@ -4,6 +4,8 @@
 // the move file lends them its facts, and --compare lays an earlier run beside. No verdict is given
 // without evidence (a file of unreadable lines is refused, criteria that judge no row give none),
 // and no file is lost: an output that is an input is refused, a failed write keeps the old file.
+// A file of several runs is judged run by run (the last unless --run says), and a record beside
+// the move file is taken only when it is that run's, else the terminal and the report say why.
 #include "rundata/csvline.h"
 #include "support/missingtool.h"
 
@@ -49,11 +51,15 @@ bool writeFile(const QString &path, const QByteArray &bytes) {
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
-// A move file as the program writes it: origin 1 moves of 1.0 s and more, balance moves of 0.5 s.
-QByteArray moveFile(double slowdown) {
+// The first move's time of moveFile's runs: 2026-12-16 05:46:40 UTC.
+constexpr qint64 kFirstMove = 1797400000000;
+
+// A move file as the program writes it: origin 1 moves of 1.0 s and more, balance moves of 0.5 s,
+// 3 s apart from startMs.
+QByteArray moveFile(double slowdown, int moves = 40, qint64 startMs = kFirstMove) {
     QByteArray out(rundata::kCsvHeader);
     rundata::CsvLineFormatter format;
-    for (int i = 0; i < 40; ++i) {
+    for (int i = 0; i < moves; ++i) {
         MoveRecord r;
         r.kind = i % 2 ? rundata::MoveKind::Balance : rundata::MoveKind::Origin1;
         r.name = i % 2 ? QStringLiteral("발란스") : QStringLiteral("1원점");
@@ -61,7 +67,7 @@ QByteArray moveFile(double slowdown) {
         for (int b = 0; b < 5; ++b)
             r.boxes[b] = QLatin1String(boxes[b]);
         r.source = MoveRecord::Source::Self;
-        r.writtenMs = 1797400000000 + i * 3000;
+        r.writtenMs = startMs + i * 3000;
         r.sinceStartSeconds = i * 3.0;
         r.travelSeconds = (i % 2 ? 0.5 : 1.0 + i / 400.0) * slowdown;
         out += format.line(r);
@@ -123,6 +129,11 @@ private Q_SLOTS:
     void anOutputThatIsAnInputIsRefusedAndNothingIsWritten_data();
     void anOutputThatIsAnInputIsRefusedAndNothingIsWritten();
     void aFailedWriteLeavesTheOldFilesAsTheyWere();
+    void aFileOfTwoRunsIsJudgedRunByRun_data();
+    void aFileOfTwoRunsIsJudgedRunByRun();
+    void aRecordBesideIsTakenOnlyWhenItIsThisRunsRecord_data();
+    void aRecordBesideIsTakenOnlyWhenItIsThisRunsRecord();
+    void impossibleValuesAreSetAsideAndSaid();
 
 private:
     QTemporaryDir m_dir;
@@ -246,6 +257,7 @@ void TestReportCommand::theRecordBesideTheMoveFileLendsItsFacts() {
     QVERIFY(writeFile(csv, moveFile(1.0)));
     QVERIFY(writeFile(dir.filePath(QStringLiteral("M261216_070907.json")), R"({
         "log": "M261216_070907.TXT", "device_id": "SN 0042", "port": "/dev/ttyUSB0", "variant": "양손형",
+        "started": "2026-12-16T14:46:00.000+09:00", "ended": "2026-12-16T14:50:00.000+09:00",
         "firmware": {"sp": "SP V24.03", "bp": "BP V24.02"},
         "tests": [{"kind": "self", "label": "Self 테스트(최대) 동작 중...", "ended_by": "alarm"}],
         "alarms": [{"code": 3, "count": 2}], "rows": []})"));
@@ -490,6 +502,163 @@ void TestReportCommand::aFailedWriteLeavesTheOldFilesAsTheyWere() {
     QCOMPARE(readBytes(json), QByteArray("old record"));
     // No temporary file is left beside them.
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 3);
+}
+
+void TestReportCommand::aFileOfTwoRunsIsJudgedRunByRun_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QStringList>("reports"); // "name:verdict" of each report written
+    QTest::addColumn<QString>("said");        // on the terminal and in each report
+    // A passing run of 40 moves, then a week later a failing run of 10 appended under a header
+    // of its own: pooled, the first run's moves hold every median under its limit.
+    QTest::newRow("the last run unless told, said so")
+        << QStringList{} << 1 << QStringList{QStringLiteral("report:fail")}
+        << QStringLiteral("이 파일의 실행 2개 중 마지막");
+    QTest::newRow("the first run by its number")
+        << QStringList{QStringLiteral("--run"), QStringLiteral("1")} << 0
+        << QStringList{QStringLiteral("report:pass")} << QStringLiteral("이 파일의 실행 2개 중 1번째");
+    QTest::newRow("every run, the worst decides")
+        << QStringList{QStringLiteral("--run"), QStringLiteral("all")} << 1
+        << QStringList{QStringLiteral("report-1:pass"), QStringLiteral("report-2:fail")}
+        << QStringLiteral("이 파일의 실행 2개 중");
+    QTest::newRow("a run the file does not hold")
+        << QStringList{QStringLiteral("--run"), QStringLiteral("3")} << 2 << QStringList{}
+        << QStringLiteral("이동 기록 파일에 실행이 2개뿐입니다 (3번째를 고름)");
+}
+
+void TestReportCommand::aFileOfTwoRunsIsJudgedRunByRun() {
+    QFETCH(QStringList, args);
+    QFETCH(int, status);
+    QFETCH(QStringList, reports);
+    QFETCH(QString, said);
+    QTemporaryDir dir;
+    const QString csv = dir.filePath(QStringLiteral("two.csv"));
+    QVERIFY(writeFile(csv, moveFile(1.0) + moveFile(1.5, 10, kFirstMove + 7 * 86400000LL)));
+    const QString limits = dir.filePath(QStringLiteral("limits.json"));
+    QVERIFY(writeFile(limits, R"({"default": {"median_max_s": 1.2}})"));
+    const Result r =
+        runMorvik(QStringList{QStringLiteral("--report"), csv, QStringLiteral("--criteria"), limits,
+                              QStringLiteral("-o"), dir.filePath(QStringLiteral("report.pdf"))} +
+                  args);
+    QCOMPARE(r.status, status);
+    QVERIFY2((status == 2 ? r.err : r.out).contains(said), qPrintable(r.out + r.err));
+    for (const QString &report : reports) {
+        const QString name = report.section(QLatin1Char(':'), 0, 0);
+        const QJsonObject record = readJson(dir.filePath(name + QStringLiteral(".json")));
+        QCOMPARE(record.value(QStringLiteral("verdict")).toString(), report.section(QLatin1Char(':'), 1));
+        // The record lists every run of the file with its span.
+        const QJsonArray runs = record.value(QStringLiteral("file_runs")).toArray();
+        QCOMPARE(runs.size(), 2);
+        QCOMPARE(runs[0][QStringLiteral("first_line")].toInt(), 1);
+        QCOMPARE(runs[0][QStringLiteral("last_line")].toInt(), 41);
+        QCOMPARE(runs[0][QStringLiteral("moves")].toInt(), 40);
+        QCOMPARE(runs[1][QStringLiteral("first_line")].toInt(), 42);
+        QCOMPARE(runs[1][QStringLiteral("last_line")].toInt(), 52);
+        QCOMPARE(runs[1][QStringLiteral("moves")].toInt(), 10);
+        const int moves = record.value(QStringLiteral("file_run")).toInt() == 1 ? 40 : 10;
+        QCOMPARE(record.value(QStringLiteral("moves_by_source"))[QStringLiteral("self")].toInt(), moves);
+        QVERIFY(pdfText(dir.filePath(name + QStringLiteral(".pdf"))).contains(said));
+    }
+    if (reports.isEmpty())
+        QVERIFY(QDir(dir.path()).entryList({QStringLiteral("*.pdf")}).isEmpty());
+}
+
+void TestReportCommand::aRecordBesideIsTakenOnlyWhenItIsThisRunsRecord_data() {
+    QTest::addColumn<QByteArray>("record");
+    QTest::addColumn<QString>("notUsed"); // why it was not taken; empty when it was
+    // The moves run from 14:46:40 to 14:48:37 in Seoul.
+    const QByteArray times =
+        R"("started": "2026-12-16T14:46:00.000+09:00", "ended": "2026-12-16T14:50:00.000+09:00")";
+    const QString head = QStringLiteral("옆의 실행 기록 M261216_070907.json을 쓰지 않았습니다: ");
+    QTest::newRow("this run's record") << R"({"log": "M261216_070907.TXT", )" + times + "}" << QString();
+    QTest::newRow("another log's record") << R"({"log": "M261201_000000.TXT", )" + times + "}"
+                                          << head + QStringLiteral("다른 로그 M261201_000000.TXT의 기록");
+    QTest::newRow("a record of another time")
+        << QByteArray(R"({"log": "M261216_070907.TXT", "started": "2026-12-16T15:00:00.000+09:00",
+                         "ended": "2026-12-16T16:00:00.000+09:00"})")
+        << head + QStringLiteral("이동(");
+    QTest::newRow("a record that ends before it starts")
+        << QByteArray(R"({"log": "M261216_070907.TXT", "started": "2026-12-16T14:50:00.000+09:00",
+                         "ended": "2026-12-16T14:46:00.000+09:00"})")
+        << head + QStringLiteral("기록의 끝 ");
+    QTest::newRow("a record without times")
+        << QByteArray(R"({"log": "M261216_070907.TXT"})") << head + QStringLiteral("기록에 시각이 없어");
+    QTest::newRow("not a record") << QByteArray("[1, 2]")
+                                  << head + QStringLiteral("실행 기록으로 읽을 수 없음");
+}
+
+void TestReportCommand::aRecordBesideIsTakenOnlyWhenItIsThisRunsRecord() {
+    QFETCH(QByteArray, record);
+    QFETCH(QString, notUsed);
+    QTemporaryDir dir;
+    const QString csv = dir.filePath(QStringLiteral("M261216_070907.csv"));
+    QVERIFY(writeFile(csv, moveFile(1.0)));
+    QByteArray withDevice = record;
+    if (withDevice.startsWith('{'))
+        withDevice.insert(1, R"("device_id": "DEV-OTHER", )");
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("M261216_070907.json")), withDevice));
+    const QString out = dir.filePath(QStringLiteral("out.pdf"));
+    const Result r = runMorvik({QStringLiteral("--report"), csv, QStringLiteral("-o"), out});
+    QCOMPARE(r.status, 0);
+    const QJsonObject written = readJson(dir.filePath(QStringLiteral("out.json")));
+    const QString text = pdfText(out);
+    if (notUsed.isEmpty()) {
+        QCOMPARE(written.value(QStringLiteral("device_id")).toString(), QStringLiteral("DEV-OTHER"));
+        QVERIFY(written.value(QStringLiteral("record_not_used")).isNull());
+        QVERIFY2(!r.out.contains(QStringLiteral("쓰지 않았습니다")), qPrintable(r.out));
+        return;
+    }
+    // The moves alone are reported, and the terminal, the record and the report say why.
+    QCOMPARE(written.value(QStringLiteral("device_id")).toString(), QString());
+    QVERIFY(written.value(QStringLiteral("moves_only")).toBool());
+    QVERIFY2(r.out.startsWith(notUsed), qPrintable(r.out));
+    QVERIFY2(written.value(QStringLiteral("record_not_used")).toString().startsWith(notUsed),
+             qPrintable(written.value(QStringLiteral("record_not_used")).toString()));
+    QVERIFY2(text.simplified().contains(notUsed.simplified().left(30)), qPrintable(text.left(2000)));
+    QVERIFY(!text.contains(QStringLiteral("DEV-OTHER")));
+}
+
+void TestReportCommand::impossibleValuesAreSetAsideAndSaid() {
+    QTemporaryDir dir;
+    // A file joined to itself (lines 42 to 82 repeat 1 to 41), then a travel time of 99999.999 s
+    // (line 83) and a move whose time is earlier than the one before it (line 84).
+    rundata::CsvLineFormatter format;
+    MoveRecord r;
+    r.kind = rundata::MoveKind::Origin1;
+    r.name = QStringLiteral("1원점");
+    const char *boxes[] = {"1", "1", "7", "R", "0"};
+    for (int b = 0; b < 5; ++b)
+        r.boxes[b] = QLatin1String(boxes[b]);
+    r.source = MoveRecord::Source::Self;
+    r.sinceStartSeconds = 200;
+    r.writtenMs = kFirstMove + 200000;
+    r.travelSeconds = 99999.999;
+    QByteArray bytes = moveFile(1.0) + moveFile(1.0) + format.line(r);
+    r.sinceStartSeconds = 201;
+    r.writtenMs = kFirstMove + 10000;
+    r.travelSeconds = 1.0;
+    bytes += format.line(r);
+    const QString csv = dir.filePath(QStringLiteral("joined.csv"));
+    QVERIFY(writeFile(csv, bytes));
+    const QString out = dir.filePath(QStringLiteral("out.pdf"));
+    const Result result = runMorvik({QStringLiteral("--report"), csv, QStringLiteral("-o"), out});
+    QCOMPARE(result.status, 0);
+    const QJsonObject record = readJson(dir.filePath(QStringLiteral("out.json")));
+    QCOMPARE(record.value(QStringLiteral("moves_by_source"))[QStringLiteral("self")].toInt(), 41);
+    QCOMPARE(record.value(QStringLiteral("file_runs")).toArray().size(), 1);
+    QCOMPARE(record.value(QStringLiteral("duplicate_lines")).toArray().size(), 40);
+    QCOMPARE(record.value(QStringLiteral("duplicate_lines"))[0].toInt(), 43);
+    QCOMPARE(record.value(QStringLiteral("unreadable_lines")).toArray(), QJsonArray{83});
+    QCOMPARE(record.value(QStringLiteral("unreadable_reasons"))[0][QStringLiteral("line")].toInt(), 83);
+    QCOMPARE(record.value(QStringLiteral("backward_lines")).toArray(), QJsonArray{84});
+    const QString reason = QStringLiteral("줄 83: 이동 시간 99999.999초가 가장 긴 시간 초과 60초보다 깁니다");
+    const QString repeated = QStringLiteral("똑같은 줄 40개는 한 번만 읽었습니다 (줄 번호): 43, 44,");
+    const QString backward = QStringLiteral("시각이 앞 줄보다 이른 줄 1개 (줄 번호): 84");
+    const QString text = pdfText(out).simplified();
+    for (const QString &said : {reason, repeated, backward}) {
+        QVERIFY2(result.out.contains(said), qPrintable(result.out));
+        QVERIFY2(text.contains(said), qPrintable(said));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestReportCommand)

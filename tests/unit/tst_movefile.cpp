@@ -1,6 +1,7 @@
 // Reading move files back: a run written by the move-file lines and read again gives the very
 // rows the live table had, in any chunking; a file from before the motion and step columns; and
-// hostile files, refused with their message or read with their bad lines counted by number.
+// hostile files, refused with their message or read with their bad lines counted by number; the
+// runs a file holds told apart, repeated lines read once, times that go back named.
 #include "manual/movecommand.h"
 #include "rundata/csvline.h"
 #include "rundata/movefile.h"
@@ -28,7 +29,10 @@ private Q_SLOTS:
     void aMissingFileIsRefused();
     void timesReadTheSameInAnyZone_data();
     void timesReadTheSameInAnyZone();
-    void aFileContinuedUnderItsNameIsTimedByItsTimeColumn();
+    void aFileContinuedUnderItsNameStartsARunTimedFromItsOwnStart();
+    void runsRepeatsAndBackwardTimesAreToldApart_data();
+    void runsRepeatsAndBackwardTimesAreToldApart();
+    void aTravelTimeNoMoveCanTakeIsUnreadableWithItsReason();
 
 private:
     QTemporaryDir m_dir;
@@ -201,17 +205,25 @@ void TestMoveFile::hostileFilesAreRefusedOrTheirBadLinesCounted_data() {
     QTest::addColumn<QString>("error"); // %1 is the file's path
     QTest::addColumn<quint64>("records");
     QTest::addColumn<std::vector<quint64>>("unreadable");
-    const QByteArray good = "2026-12-16 07:09:07.045,3.250,self,motion,6,8,5,R,0,1.200,done,,9,1\r\n";
+    // Good lines, each its own (a line that repeats another is read once): the i-th i seconds on.
+    const auto goodAt = [](int i) {
+        return QDateTime::fromMSecsSinceEpoch(kWritten + i * 1000LL, QTimeZone::utc())
+                   .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"))
+                   .toLatin1() +
+               ",3.250,self,motion,6,8,5,R,0,1.200,done,,9,1\r\n";
+    };
+    const QByteArray good = goodAt(0);
     // Lines of the form before utc_offset, under their own header; the offset's own rows below.
     const QByteArray h = header().replace(",utc_offset", "");
     const QByteArray h15 = header();
     const QByteArray good15 = good.chopped(2) + ",+09:00\r\n";
+    const QByteArray good15b = goodAt(1).chopped(2) + ",+09:00\r\n";
     const QString wrongHeader =
         QStringLiteral("이동 기록 파일이 아닙니다 (첫 줄이 이동 기록의 머리글이 아님): %1");
     const QString binary = QStringLiteral("이동 기록 파일이 아닙니다 (글자가 아닌 이진 파일): %1");
     using L = std::vector<quint64>;
     auto bad = [&](const char *name, const QByteArray &line) {
-        QTest::newRow(name) << h + good + line + good << QString() << quint64(2) << L{3};
+        QTest::newRow(name) << h + good + line + goodAt(1) << QString() << quint64(2) << L{3};
     };
 
     QTest::newRow("empty") << QByteArray() << QStringLiteral("이동 기록 파일이 비어 있습니다: %1")
@@ -241,6 +253,13 @@ void TestMoveFile::hostileFilesAreRefusedOrTheirBadLinesCounted_data() {
     bad("a travel time in exponent form",
         "2026-12-16 07:09:08.000,4.000,self,motion,6,8,5,R,0,1e3,done,,9,1\r\n");
     bad("a negative travel time", "2026-12-16 07:09:08.000,4.000,self,motion,6,8,5,R,0,-1.000,done,,9,1\r\n");
+    bad("a travel time no move can take",
+        "2026-12-16 07:09:08.000,4.000,self,motion,6,8,5,R,0,99999.999,done,,9,1\r\n");
+    bad("a travel time just beyond the longest time-out and its margin",
+        "2026-12-16 07:09:08.000,4.000,self,motion,6,8,5,R,0,65.001,done,,9,1\r\n");
+    QTest::newRow("a travel time at the longest time-out and its margin")
+        << h + good + "2026-12-16 07:09:08.000,4.000,self,motion,6,8,5,R,0,65.000,done,,9,1\r\n" + goodAt(2)
+        << QString() << quint64(3) << L{};
     bad("a run time of more digits than any run has",
         "2026-12-16 07:09:08.000,36222222222222222222.5,self,motion,6,8,5,R,0,1.200,done,,9,1\r\n");
     bad("a bad run time", "2026-12-16 07:09:08.000,abc,self,motion,6,8,5,R,0,1.200,done,,9,1\r\n");
@@ -268,7 +287,8 @@ void TestMoveFile::hostileFilesAreRefusedOrTheirBadLinesCounted_data() {
         "2026-12-16 07:09:08.000,4.000,self,motion,6,8,5,\"R\"x,0,1.200,done,,9,1\r\n");
     bad("a line of 100,000 bytes", QByteArray(100000, 'x') + "\r\n");
     QTest::newRow("broken quoting: never closed, at the end of a line, takes the next line with it")
-        << h + good + "2026-12-16 07:09:08.000,4.000,self,motion,6,8,5,R,0,1.200,done,,9,\"\r\n" + good + good
+        << h + good + "2026-12-16 07:09:08.000,4.000,self,motion,6,8,5,R,0,1.200,done,,9,\"\r\n" + goodAt(1) +
+               goodAt(2)
         << QString() << quint64(2) << L{3, 4};
     QTest::newRow("a quoted line break as the side byte is read")
         << h + "2026-12-16 07:09:08.000,4.000,manual,motion,0,255,7,\"\n\",\"\xC3\xA9\",1.000,done,,,\r\n" +
@@ -281,10 +301,10 @@ void TestMoveFile::hostileFilesAreRefusedOrTheirBadLinesCounted_data() {
     QTest::newRow("a line with its offset") << h15 + good15 << QString() << quint64(1) << L{};
     for (const char *offset : {"+9:00", "+19:00", "09:00", "+09:60", "+0900", "Z"})
         QTest::newRow(qPrintable(QStringLiteral("a bad offset: %1").arg(QLatin1String(offset))))
-            << h15 + good15 + good.chopped(2) + ',' + offset + "\r\n" + good15 << QString() << quint64(2)
+            << h15 + good15 + good.chopped(2) + ',' + offset + "\r\n" + good15b << QString() << quint64(2)
             << L{3};
     QTest::newRow("a line without its offset under the header that has it")
-        << h15 + good15 + good + good15 << QString() << quint64(2) << L{3};
+        << h15 + good15 + good + good15b << QString() << quint64(2) << L{3};
     QTest::newRow("a file from before motion and step: a line of the new form is unreadable")
         << QByteArray("time,elapsed_s,source,command,po1,po2,po3,side,flag,travel_s,outcome,alarm\r\n") + good
         << QString() << quint64(0) << L{2};
@@ -293,15 +313,17 @@ void TestMoveFile::hostileFilesAreRefusedOrTheirBadLinesCounted_data() {
     // quoted one (read byte by byte) and an unreadable one alike. The lines before it fill the
     // block up to less than one line of its end.
     const qsizetype before = (rundata::kMoveFileBlock - h.size()) / good.size();
-    const QByteArray filled = h + good.repeated(before);
+    QByteArray filled = h;
+    for (int i = 0; i < before; ++i)
+        filled += goodAt(i);
     const QByteArray quoted =
         "2026-12-16 07:09:08.000,4.000,manual,motion,0,255,7,\"\n\",\"\xC3\xA9\",1.000,done,,,\r\n";
     QTest::newRow("a quoted line across the reader's block boundary")
-        << filled + quoted + good + good << QString() << quint64(before + 3) << L{};
+        << filled + quoted + goodAt(before) + goodAt(before + 1) << QString() << quint64(before + 3) << L{};
     QTest::newRow("a plain line across the reader's block boundary")
-        << filled + good + good << QString() << quint64(before + 2) << L{};
+        << filled + goodAt(before) + goodAt(before + 1) << QString() << quint64(before + 2) << L{};
     QTest::newRow("an unreadable line across the reader's block boundary")
-        << filled + "2026-12-16 07:09:08.000,4.000,self,motion,6,8,5,R,0,1.200,done,,9\r\n" + good
+        << filled + "2026-12-16 07:09:08.000,4.000,self,motion,6,8,5,R,0,1.200,done,,9\r\n" + goodAt(before)
         << QString() << quint64(before + 1) << L{quint64(before) + 2};
 }
 
@@ -363,18 +385,93 @@ void TestMoveFile::timesReadTheSameInAnyZone() {
                         kWritten}));
 }
 
-void TestMoveFile::aFileContinuedUnderItsNameIsTimedByItsTimeColumn() {
+void TestMoveFile::aFileContinuedUnderItsNameStartsARunTimedFromItsOwnStart() {
     // The program started again under the same log name an hour later: elapsed_s starts at 0 again.
     const QByteArray bytes = header() +
                              "2026-12-16 07:00:00.000,100.000,self,origin1,1,1,7,R,0,1.000,done,,,,+00:00\r\n"
                              "2026-12-16 07:00:10.000,110.000,self,origin1,1,1,7,R,0,1.000,done,,,,+00:00\r\n"
                              "2026-12-16 08:00:10.000,0.500,self,origin1,1,1,7,R,0,1.000,done,,,,+00:00\r\n"
                              "2026-12-16 08:00:20.000,10.500,self,origin1,1,1,7,R,0,1.000,done,,,,+00:00\r\n";
-    rundata::MoveTable t;
+    std::vector<rundata::MoveTable> runs(2);
     rundata::MoveFileReader reader;
-    const auto sink = [&t](const MoveRecord &r) { t.add(r); };
+    const auto sink = [&](const MoveRecord &r) { runs[reader.run()].add(r); };
     QVERIFY(reader.feed(bytes.constData(), bytes.size(), sink) && reader.finish(sink));
-    QCOMPARE(t.row(0).at, (std::vector<float>{100.0f, 110.0f, 3710.0f, 3720.0f}));
+    QCOMPARE(reader.summary().runs.size(), std::size_t(2));
+    QCOMPARE(runs[0].row(0).at, (std::vector<float>{100.0f, 110.0f}));
+    QCOMPARE(runs[1].row(0).at, (std::vector<float>{0.5f, 10.5f}));
+    // Each run's second 0 is its own.
+    QCOMPARE(runs[1].originMs(), kWritten - 9 * 60 * 1000 - 7045 + 3600 * 1000 + 9500);
+}
+
+void TestMoveFile::runsRepeatsAndBackwardTimesAreToldApart_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<std::vector<quint64>>("runs"); // first line, last line and records of each
+    QTest::addColumn<std::vector<quint64>>("duplicates");
+    QTest::addColumn<std::vector<quint64>>("backward");
+    using L = std::vector<quint64>;
+    const auto line = [](const char *time, const char *elapsed) {
+        return QByteArray("2026-12-16 ") + time + ',' + elapsed +
+               ",self,origin1,1,1,7,R,0,1.000,done,,,,+00:00\r\n";
+    };
+    const QByteArray h = header();
+    const QByteArray a = line("07:00:00.000", "100.000"), b = line("07:00:10.000", "110.000");
+    const QByteArray c = line("07:00:20.000", "120.000"), d = line("07:00:30.000", "130.000");
+    QTest::newRow("one run") << h + a + b << L{1, 3, 2} << L{} << L{};
+    QTest::newRow("a header line within the file starts a run")
+        << h + a + b + h + c + d << L{1, 3, 2, 4, 6, 2} << L{} << L{};
+    QTest::newRow("a header of the older form within the file reads its lines in its columns")
+        << h + a + header().replace(",utc_offset", "") + QByteArray(c).replace(",+00:00", "")
+        << L{1, 2, 1, 3, 4, 1} << L{} << L{};
+    QTest::newRow("elapsed_s that starts again starts a run")
+        << h + a + b + line("08:00:00.000", "0.500") + line("08:00:10.000", "10.500") << L{1, 3, 2, 4, 5, 2}
+        << L{} << L{};
+    QTest::newRow("a file joined to itself is one run, its lines read once")
+        << h + a + b + h + a + b << L{1, 6, 2} << L{5, 6} << L{};
+    QTest::newRow("a file joined to itself and moves after it: one run")
+        << h + a + b + h + a + b + c << L{1, 7, 3} << L{5, 6} << L{};
+    QTest::newRow("a line written twice is read once") << h + a + a + b << L{1, 4, 2} << L{3} << L{};
+    QTest::newRow("a time that goes back within a run is read and named")
+        << h + a + line("06:59:00.000", "110.000") + c << L{1, 4, 3} << L{} << L{3};
+    QTest::newRow("a repeat after a time went back is still found")
+        << h + a + b + line("06:00:00.000", "115.000") + a + c << L{1, 6, 4} << L{5} << L{4};
+    QTest::newRow("a cut last line belongs to the last run")
+        << h + a + h + c + d.left(20) << L{1, 2, 1, 3, 5, 1} << L{} << L{};
+}
+
+void TestMoveFile::runsRepeatsAndBackwardTimesAreToldApart() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(std::vector<quint64>, runs);
+    QFETCH(std::vector<quint64>, duplicates);
+    QFETCH(std::vector<quint64>, backward);
+    // Any chunking gives the same.
+    for (const qsizetype chunk : {bytes.size(), qsizetype(1), qsizetype(13)}) {
+        rundata::MoveFileReader reader;
+        quint64 records = 0;
+        const auto sink = [&](const MoveRecord &) { ++records; };
+        for (qsizetype at = 0; at < bytes.size(); at += chunk)
+            QVERIFY(reader.feed(bytes.constData() + at, std::min(chunk, bytes.size() - at), sink));
+        QVERIFY(reader.finish(sink));
+        const rundata::MoveFileSummary &s = reader.summary();
+        std::vector<quint64> spans;
+        for (const rundata::MoveFileRun &r : s.runs)
+            spans.insert(spans.end(), {r.firstLine, r.lastLine, r.records});
+        QCOMPARE(spans, runs);
+        QCOMPARE(s.duplicateLines, duplicates);
+        QCOMPARE(s.backwardLines, backward);
+        QCOMPARE(records, s.records);
+    }
+}
+
+void TestMoveFile::aTravelTimeNoMoveCanTakeIsUnreadableWithItsReason() {
+    const QByteArray bytes =
+        header() + "2026-12-16 07:00:00.000,1.000,self,origin1,1,1,7,R,0,99999.999,done,,,,+00:00\r\n";
+    rundata::MoveFileReader reader;
+    QVERIFY(reader.feed(bytes.constData(), bytes.size(), {}) && reader.finish({}));
+    QCOMPARE(reader.summary().unreadableLines, std::vector<quint64>{2});
+    QCOMPARE(reader.summary().unreadableReasons.size(), std::size_t(1));
+    QCOMPARE(reader.summary().unreadableReasons[0].line, quint64(2));
+    QCOMPARE(reader.summary().unreadableReasons[0].reason,
+             QStringLiteral("이동 시간 99999.999초가 가장 긴 시간 초과 60초보다 깁니다"));
 }
 
 void TestMoveFile::aMissingFileIsRefused() {

@@ -37,6 +37,7 @@ class TestStatsFile : public QObject {
 private Q_SLOTS:
     void sameMovesLiveAndFromTheirFileGiveEqualRows();
     void unreadableLinesAreCountedAndNamedUnderTheTable();
+    void aFileOfTwoRunsShowsTheLastAndSaysSo();
     void openingAFileGivesItAWindowOfItsOwnOrSaysWhyNot_data();
     void openingAFileGivesItAWindowOfItsOwnOrSaysWhyNot();
     void filesChosenAreReadOnAWorkerInTheOrderChosen();
@@ -166,6 +167,26 @@ void TestStatsFile::unreadableLinesAreCountedAndNamedUnderTheTable() {
     QCOMPARE(w.unreadableNotice()->text(),
              QStringLiteral("읽을 수 없어 건너뛴 줄 3개 (줄 번호): 12, 13, 15"));
     QCOMPARE(w.table().moves(), quint64(11));
+}
+
+void TestStatsFile::aFileOfTwoRunsShowsTheLastAndSaysSo() {
+    QTemporaryDir dir;
+    // A run of 30 moves, then the program started again under the same log name: 12 moves more.
+    rundata::CsvLineFormatter format;
+    QByteArray again;
+    for (const MoveRecord &r : movesOfARun(12, 2.0, 4)) {
+        MoveRecord later = r;
+        later.writtenMs += 3600 * 1000;
+        again += format.line(later);
+    }
+    const QString path =
+        writeMoveFile(dir.filePath(QStringLiteral("M261216_140000.csv")), movesOfARun(30, 1.0, 3), again);
+    stats::StatsWindow w;
+    QString error;
+    QVERIFY2(w.openFile(path, &error), qPrintable(error));
+    QCOMPARE(w.table().moves(), quint64(12));
+    QVERIFY(!w.unreadableNotice()->isHidden());
+    QCOMPARE(w.unreadableNotice()->text(), QStringLiteral("이 파일의 실행 2개 중 마지막"));
 }
 
 void TestStatsFile::openingAFileGivesItAWindowOfItsOwnOrSaysWhyNot_data() {
@@ -426,7 +447,16 @@ void TestStatsFile::savedPictureIsTitledWithTheRunAndTheDevice() {
         writeMoveFile(dir.filePath(QStringLiteral("M261216_140000.csv")), movesOfARun(60, 1.0, 6));
     QFile record(dir.filePath(QStringLiteral("M261216_140000.json")));
     QVERIFY(record.open(QIODevice::WriteOnly));
-    record.write(R"({"log": "M261216_140000.TXT", "device_id": "SN0123"})");
+    // The record of this run: its log, and times that hold its moves.
+    const auto at = [](qint64 ms) {
+        const QDateTime t = QDateTime::fromMSecsSinceEpoch(ms);
+        return t.toOffsetFromUtc(t.offsetFromUtc()).toString(Qt::ISODateWithMs);
+    };
+    record.write(
+        QStringLiteral(
+            R"({"log": "M261216_140000.TXT", "device_id": "SN0123", "started": "%1", "ended": "%2"})")
+            .arg(at(kStart - 60000), at(kStart + 120000))
+            .toUtf8());
     record.close();
     stats::StatsWindow w;
     QString error;
@@ -494,7 +524,7 @@ void TestStatsFile::theForecastColumnProjectsARowToItsLimit() {
         const double t = 10.0 * i;
         moves.push_back(motion(7, 7, 10.0 + t, 1.0 + 0.05 * t / 3600.0 + (i % 2 ? 0.004 : -0.004)));
     }
-    moves.push_back(motion(8, 7, 20.0, 1.0));
+    moves.insert(moves.begin() + 1, motion(8, 7, 20.0, 1.0));
     stats::StatsWindow w;
     run::Criteria c;
     QString error;
