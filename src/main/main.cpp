@@ -14,6 +14,7 @@
 #include "remote/remoteview.h"
 #include "report/filereporter.h"
 #include "report/reportcommand.h"
+#include "run/outputfile.h"
 #include "sim/demo.h"
 #include "stats/statswindow.h"
 
@@ -126,6 +127,7 @@ public:
         m_parser.addOption(m_duration);
         m_parser.addOption(m_history);
         m_parser.addOption(m_csv);
+        m_parser.addOption(m_force);
         m_parser.addPositionalArgument(QStringLiteral("DIR"),
                                        QStringLiteral("With --history: the folder of run records "
                                                       "(the log folder when not given)."),
@@ -155,6 +157,10 @@ public:
         }
         if (!reportMode() && (m_parser.isSet(m_compare) || m_parser.isSet(m_output))) {
             usageError(QStringLiteral("--compare and -o go with --report."));
+            return 2;
+        }
+        if (m_parser.isSet(m_force) && !reportMode() && !m_parser.isSet(m_csv)) {
+            usageError(QStringLiteral("--force goes with --report or --history --csv."));
             return 2;
         }
         if (reportMode() && m_parser.value(m_output).isEmpty()) {
@@ -273,6 +279,7 @@ public:
         cmd.compareFile = m_parser.value(m_compare);
         cmd.output = m_parser.value(m_output);
         cmd.operatorName = operatorName();
+        cmd.force = force();
         return cmd;
     }
     QString statsFile() const {
@@ -287,6 +294,10 @@ public:
     }
     QString historyCsv() const {
         return m_parser.value(m_csv);
+    }
+    // --force: an output may replace any existing file but a symbolic link.
+    bool force() const {
+        return m_parser.isSet(m_force);
     }
     // --duration in seconds, read by finish(); 0 when not given.
     qint64 durationSeconds() const {
@@ -350,11 +361,16 @@ private:
         QStringLiteral("With --history: write the trend table (each row's median and p99 "
                        "per run) to this file and exit."),
         QStringLiteral("OUT.csv")};
+    QCommandLineOption m_force{
+        QStringLiteral("force"),
+        QStringLiteral("With --report or --history --csv: replace an existing output file even when it "
+                       "is not this run's own report or record (never an input, never through a "
+                       "symbolic link).")};
 };
 
 // `--history DIR --csv OUT.csv`: the trend table of the runs in DIR (of the device number when
 // given), written without a window.
-int writeHistoryCsv(const QString &dir, const QString &deviceId, const QString &out) {
+int writeHistoryCsv(const QString &dir, const QString &deviceId, const QString &out, bool force) {
     if (dir.isEmpty()) {
         usageError(QStringLiteral("--history with --csv needs the folder: --history DIR --csv OUT.csv"));
         return 2;
@@ -364,9 +380,10 @@ int writeHistoryCsv(const QString &dir, const QString &deviceId, const QString &
         return 2;
     }
     const QByteArray csv = history::trendCsv(history::ofDevice(history::scanFolder(dir), deviceId));
-    QFile f(out);
-    if (!f.open(QIODevice::WriteOnly) || f.write(csv) != csv.size()) {
-        fail(QStringLiteral("cannot write %1: %2").arg(out, f.errorString()));
+    // A trend table is no run's report: an existing file is replaced only with --force.
+    QString error;
+    if (!run::writeOutputBytes(out, csv, run::OutputRule{QString(), force}, &error)) {
+        fail(error);
         return 2;
     }
     return 0;
@@ -433,7 +450,7 @@ int main(int argc, char *argv[]) {
         if (cl.reportMode())
             return writeReport(cl.reportCommand(), argc, argv);
         if (cl.historyMode() && !cl.historyCsv().isEmpty())
-            return writeHistoryCsv(cl.historyDir(), cl.deviceId(), cl.historyCsv());
+            return writeHistoryCsv(cl.historyDir(), cl.deviceId(), cl.historyCsv(), cl.force());
     } else if (args.filter(QRegularExpression(QStringLiteral("^--report(=|$)"))).size() > 0) {
         usageError(cl.errorText());
         return 2;

@@ -33,6 +33,8 @@ struct PageFacts {
     double plannedSeconds = -1;           // the running test's planned length; -1 when none is planned
     QString verdict = QStringLiteral("none"); // "pass", "fail" or "none"
     bool haveMoves = false, haveLog = false, haveReport = false, haveReportJson = false; // which files exist
+    // Lines the log and the move file could not take when they came (a full disk).
+    journal::LinesNotWritten logLinesNotWritten, moveLinesNotWritten;
 };
 
 // The page's facts of a run (the files' flags left unset); counterMs the clock its test times are

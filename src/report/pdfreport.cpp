@@ -1,8 +1,10 @@
 #include "report/pdfreport.h"
 
 #include "journal/alarmline.h"
+#include "journal/wholelines.h"
 #include "plan/planrules.h"
 #include "reconnect/reconnecttext.h"
+#include "run/outputfile.h"
 #include "stats/plotaxis.h"
 
 #include <QBuffer>
@@ -16,7 +18,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -27,6 +28,7 @@ namespace report {
 namespace {
 
 const QString kTitle = QStringLiteral("이동 시간 시험 보고서");
+const QString kLinesNotWritten = QStringLiteral("기록하지 못한 줄");
 const QString kLog = QStringLiteral("로그 파일");
 const QString kDeviceId = QStringLiteral("장치 번호");
 const QString kPort = QStringLiteral("통신 포트");
@@ -83,7 +85,6 @@ const QString kPage = QStringLiteral("%1 / %2 쪽");
 const QString kFooterDevice = QStringLiteral("장치 번호 %1");
 const QString kFooterGap = QStringLiteral("  ·  ");
 const QString kSignDate = QStringLiteral("날짜");
-const QString kWriteFailed = QStringLiteral("보고서를 쓸 수 없습니다: %1");
 const QString kUnknown = QStringLiteral("알 수 없음");
 const QString kNotRead = QStringLiteral("읽지 않음");
 const QString kMovesOnly =
@@ -621,6 +622,14 @@ void writeEvents(Pages &pages, const run::RunFacts &f) {
                             .arg(code)
                             .arg(journal::alarmText(code).trimmed(), kAlarmCount.arg(count)),
                         kBodyPt);
+    // Lines the log or the move file could not take while the run went on (a full disk).
+    const QString log = journal::linesNotWrittenText(journal::LineFile::Log, f.logLinesNotWritten);
+    const QString moves = journal::linesNotWrittenText(journal::LineFile::Moves, f.moveLinesNotWritten);
+    if (!log.isEmpty() || !moves.isEmpty())
+        pages.heading(kLinesNotWritten);
+    for (const QString &text : {log, moves})
+        if (!text.isEmpty())
+            pages.paragraph(text, kBodyPt);
 }
 
 // The rows' forecasts, for the rows with a travel-time limit, and how they are made.
@@ -815,37 +824,33 @@ bool paintPdf(QIODevice *device, const ReportInput &in, int pageCount, int *page
     return ok;
 }
 
-bool failed(QString *error, const QString &path) {
-    *error = kWriteFailed.arg(QDir::toNativeSeparators(path));
-    return false;
+// The PDF's bytes, laid out once to count the pages that every page's foot names, then painted
+// for good.
+std::function<bool(QIODevice &)> pdfPainter(const ReportInput &in) {
+    return [&in](QIODevice &device) {
+        QBuffer counting;
+        counting.open(QIODevice::WriteOnly);
+        int pageCount = 0, painted = 0;
+        paintPdf(&counting, in, 0, &pageCount);
+        counting.close();
+        return paintPdf(&device, in, pageCount, &painted);
+    };
 }
 } // namespace
 
 bool writePdf(const QString &path, const ReportInput &in, QString *error) {
-    // Written to a temporary name and renamed into place only when whole: a reader never sees
-    // half of it, and a failed write (a full disk) leaves the old file as it was.
-    // Laid out once to count the pages that every page's foot names, then painted for good.
-    QBuffer counting;
-    counting.open(QIODevice::WriteOnly);
-    int pageCount = 0, painted = 0;
-    paintPdf(&counting, in, 0, &pageCount);
-    counting.close();
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || !paintPdf(&file, in, pageCount, &painted) || !file.commit())
-        return failed(error, path);
-    return true;
+    // Whole or not at all, and never over a file that is not this run's report.
+    return run::writeOutputs({{path, pdfPainter(in)}}, run::OutputRule{in.facts->log, false}, error);
 }
 
 bool writeReportFiles(const run::ReportPaths &paths, const ReportInput &in, QString *error) {
-    // The PDF first, then the record, each whole or not at all.
-    if (!writePdf(paths.pdf, in, error))
-        return false;
-    QSaveFile json(paths.json);
-    const QByteArray bytes =
+    // Both files are written whole before either takes its name.
+    const QByteArray record =
         run::runRecordJson(*in.facts, *in.judged, *in.criteria, in.reference ? &in.compared : nullptr);
-    if (!json.open(QIODevice::WriteOnly) || json.write(bytes) != bytes.size() || !json.commit())
-        return failed(error, paths.json);
-    return true;
+    return run::writeOutputs(
+        {{paths.pdf, pdfPainter(in)},
+         {paths.json, [&record](QIODevice &d) { return d.write(record) == record.size(); }}},
+        run::OutputRule{in.facts->log, paths.force}, error);
 }
 
 } // namespace report

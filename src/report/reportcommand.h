@@ -22,6 +22,9 @@ struct ReportCommand {
     QString compareFile;  // empty: no comparison
     QString output;       // the PDF; the record goes beside it with ".json"
     QString operatorName; // who ran the test ("작업자"), when given
+    // Replace an existing output that is not this run's own report or record (`--force`); an
+    // input, and a symbolic link, never.
+    bool force = false;
     // Criteria already read (a window's): judged by these, and criteriaFile only named.
     std::optional<run::Criteria> criteria;
     // What writes the files (writeReportFiles unless given).
@@ -31,6 +34,7 @@ struct ReportCommand {
 // The exit statuses.
 constexpr int kExitPass = 0; // 합격, or no verdict
 constexpr int kExitFail = 1; // 불합격
+// A file could not be used: an input unreadable, an output refused or not written.
 constexpr int kExitUnusable = 2;
 
 // Writes the report; complaint gets one line naming the file that could not be used and why.

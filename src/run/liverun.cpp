@@ -21,6 +21,11 @@ LiveRun::LiveRun(TFmMain &window, std::function<qint64()> now)
         if (list == 0 && m_state.takeStatusLine(line, m_now()))
             emit changed();
     });
+    connect(&window, &TFmMain::linesNotWritten, this,
+            [this](journal::LineFile file, const journal::LinesNotWritten &lines) {
+                if (m_state.setLinesNotWritten(file, lines))
+                    emit changed();
+            });
     // A test's start and end are taken when they happen; the look every second is for the rest.
     connect(&window, &TFmMain::testsChanged, this, [this] { look(); });
     // The window's own timer kind, so that a test's virtual clock drives it as it drives the window.
