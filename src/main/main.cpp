@@ -334,7 +334,7 @@ private:
         QStringLiteral("report"),
         QStringLiteral("Write the report (PDF) and run record (JSON) of this move file and "
                        "exit, with no window: 0 passed or no verdict, 1 failed, 2 a file "
-                       "could not be used."),
+                       "could not be used (an output refused or not written included)."),
         QStringLiteral("FILE.csv")};
     QCommandLineOption m_compare{
         QStringLiteral("compare"),

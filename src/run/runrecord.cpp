@@ -184,7 +184,9 @@ QByteArray runRecordJson(const RunFacts &facts, const Judged &judged, const Crit
              facts.plannedS ? QJsonValue(double(*facts.plannedS)) : QJsonValue(QJsonValue::Null));
     o.insert(QStringLiteral("elapsed_s"), double(facts.elapsedS));
     // Only the running program knows what its files could not take.
-    if (!facts.movesOnly) {
+    if (facts.movesOnly) {
+        o.insert(QStringLiteral("lines_not_written"), QJsonValue::Null);
+    } else {
         QJsonObject notWritten;
         for (const journal::LineFile file : {journal::LineFile::Log, journal::LineFile::Moves}) {
             const journal::LinesNotWritten &n = facts.linesNotWritten(file);
