@@ -6,6 +6,7 @@
 // and no file is lost: an output that is an input is refused, a failed write keeps the old file.
 #include "stats/csvline.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -238,7 +239,9 @@ void TestReportCommand::theRecordBesideTheMoveFileLendsItsFacts() {
         "log": "M261216_070907.TXT", "device_id": "SN 0042", "port": "/dev/ttyUSB0", "variant": "양손형",
         "firmware": {"sp": "SP V24.03", "bp": "BP V24.02"},
         "tests": [{"kind": "self", "label": "Self 테스트(최대) 동작 중...", "ended_by": "alarm"}],
-        "alarms": [{"code": 3, "count": 2}], "rows": []})"));
+        "alarms": [{"code": 3, "count": 2}], "rows": [],
+        "lines_not_written": {"moves": {"failed": 37, "waiting": 0, "lost": 2,
+                                        "since": "2026-12-16T14:02:05.000+09:00"}}})"));
     const QString out = dir.filePath(QStringLiteral("out.pdf"));
     QCOMPARE(runMorvik({QStringLiteral("--report"), csv, QStringLiteral("-o"), out}).status, 0);
     const QJsonObject r = readJson(dir.filePath(QStringLiteral("out.json")));
@@ -251,6 +254,15 @@ void TestReportCommand::theRecordBesideTheMoveFileLendsItsFacts() {
          {QStringLiteral("SN 0042"), QStringLiteral("/dev/ttyUSB0"), QStringLiteral("양손형"),
           QStringLiteral("SP V24.03"), QStringLiteral("플레이트 재시작 이상")})
         QVERIFY2(text.contains(expected), qPrintable(expected));
+    // What the move file could not take while the run went on, in this machine's time.
+    const QString since = QDateTime::fromString(QStringLiteral("2026-12-16T14:02:05+09:00"), Qt::ISODate)
+                              .toLocalTime()
+                              .toString(QStringLiteral("HH:mm"));
+    const QString notWritten = QStringLiteral("이동 파일: 기록 실패 37줄, %1부터, 잃은 줄 2").arg(since);
+    QVERIFY2(text.contains(notWritten), qPrintable(text));
+    QCOMPARE(
+        r.value(QStringLiteral("lines_not_written"))[QStringLiteral("moves")][QStringLiteral("lost")].toInt(),
+        2);
 }
 
 void TestReportCommand::anEarlierRunIsLaidBeside() {
