@@ -13,6 +13,7 @@
 #include "remote/access.h"
 #include "remote/remoteview.h"
 #include "report/reportcommand.h"
+#include "run/outputfile.h"
 #include "sim/demo.h"
 #include "stats/statswindow.h"
 
@@ -127,6 +128,7 @@ public:
         m_parser.addOption(m_duration);
         m_parser.addOption(m_history);
         m_parser.addOption(m_csv);
+        m_parser.addOption(m_force);
         m_parser.addPositionalArgument(QStringLiteral("DIR"),
                                        QStringLiteral("With --history: the folder of run records "
                                                       "(the log folder when not given)."),
@@ -157,6 +159,10 @@ public:
         if (!reportMode() &&
             (m_parser.isSet(m_compare) || m_parser.isSet(m_output) || m_parser.isSet(m_run))) {
             usageError(QStringLiteral("--compare, --run and -o go with --report."));
+            return 2;
+        }
+        if (m_parser.isSet(m_force) && !reportMode() && !m_parser.isSet(m_csv)) {
+            usageError(QStringLiteral("--force goes with --report or --history --csv."));
             return 2;
         }
         if (reportMode() && m_parser.value(m_output).isEmpty()) {
@@ -301,6 +307,7 @@ public:
         // How the file was read (which of its runs, a record beside it not taken) is said on
         // the terminal, apart from the one line of a file that cannot be used.
         cmd.notice = [](const QString &line) { print(line + QLatin1Char('\n')); };
+        cmd.force = force();
         return cmd;
     }
     QString statsFile() const {
@@ -315,6 +322,10 @@ public:
     }
     QString historyCsv() const {
         return m_parser.value(m_csv);
+    }
+    // --force: an output may replace any existing file but a symbolic link.
+    bool force() const {
+        return m_parser.isSet(m_force);
     }
     // --duration in seconds, read by finish(); 0 when not given.
     qint64 durationSeconds() const {
@@ -356,8 +367,9 @@ private:
     QCommandLineOption m_report{
         QStringLiteral("report"),
         QStringLiteral("Write the report (PDF) and run record (JSON) of this move file and "
-                       "exit, with no window: 0 passed, 1 failed, 2 a file could not be "
-                       "used, 3 no verdict (no criteria, nothing judged, or a limit not judged)."),
+                       "exit, with no window: 0 passed, 1 failed, 2 a file could not be used (an "
+                       "output refused or not written included), 3 no verdict (no criteria, nothing "
+                       "judged, or a limit not judged)."),
         QStringLiteral("FILE.csv")};
     QCommandLineOption m_compare{
         QStringLiteral("compare"),
@@ -391,11 +403,16 @@ private:
         QStringLiteral("With --history: write the trend table (each row's median and p99 "
                        "per run) to this file and exit."),
         QStringLiteral("OUT.csv")};
+    QCommandLineOption m_force{
+        QStringLiteral("force"),
+        QStringLiteral("With --report or --history --csv: replace an existing output file even when it "
+                       "is not this run's own report or record (never an input, never through a "
+                       "symbolic link).")};
 };
 
 // `--history DIR --csv OUT.csv`: the trend table of the runs in DIR (of the device number when
 // given), written without a window.
-int writeHistoryCsv(const QString &dir, const QString &deviceId, const QString &out) {
+int writeHistoryCsv(const QString &dir, const QString &deviceId, const QString &out, bool force) {
     if (dir.isEmpty()) {
         usageError(QStringLiteral("--history with --csv needs the folder: --history DIR --csv OUT.csv"));
         return 2;
@@ -409,9 +426,10 @@ int writeHistoryCsv(const QString &dir, const QString &deviceId, const QString &
     for (const QString &line : history::unusedLines(entries))
         fail(line);
     const QByteArray csv = history::trendCsv(entries);
-    QFile f(out);
-    if (!f.open(QIODevice::WriteOnly) || f.write(csv) != csv.size()) {
-        fail(QStringLiteral("cannot write %1: %2").arg(out, f.errorString()));
+    // A trend table is no run's report: an existing file is replaced only with --force.
+    QString error;
+    if (!run::writeOutputBytes(out, csv, run::OutputRule{QString(), force}, &error)) {
+        fail(error);
         return 2;
     }
     return 0;
@@ -473,7 +491,7 @@ int main(int argc, char *argv[]) {
         if (cl.reportMode())
             return writeReport(cl.reportCommand(), argc, argv);
         if (cl.historyMode() && !cl.historyCsv().isEmpty())
-            return writeHistoryCsv(cl.historyDir(), cl.deviceId(), cl.historyCsv());
+            return writeHistoryCsv(cl.historyDir(), cl.deviceId(), cl.historyCsv(), cl.force());
     } else if (args.filter(QRegularExpression(QStringLiteral("^--report(=|$)"))).size() > 0) {
         usageError(cl.errorText());
         return 2;

@@ -3,6 +3,7 @@
 #include "history/trendplot.h"
 #include "main/fmmain.h"
 #include "platform/worker.h"
+#include "run/outputfile.h"
 #include "run/runfile.h"
 #include "stats/statsfiles.h"
 #include "stats/statstexts.h"
@@ -17,7 +18,6 @@
 #include <QItemSelectionModel>
 #include <QPointer>
 #include <QPushButton>
-#include <QSaveFile>
 
 namespace history {
 
@@ -136,9 +136,7 @@ void HistoryWindow::showEntries() {
 }
 
 bool HistoryWindow::saveTrend(const QString &path) const {
-    const QByteArray out = trendCsv(m_shown);
-    QSaveFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(out) == out.size() && f.commit();
+    return run::writeChosenFile(path, trendCsv(m_shown));
 }
 
 void HistoryWindow::chooseSave() {

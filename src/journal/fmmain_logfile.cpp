@@ -3,6 +3,7 @@
 #include "journal/logclaim.h"
 #include "journal/logname.h"
 #include "main/fmmain.h"
+#include "platform/clock.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,16 +30,24 @@ QString TFmMain::logFilePath() const {
 void TFmMain::_log_save(const QString &_log) {
     // Opened, extended and closed for every line, so that another program may read it while
     // the run goes on; the system's own encoding, CR LF.
+    // A line is written whole or kept for when there is room (a full disk), never in part.
     QFile out(logFilePath());
     QStringEncoder encode(QStringConverter::System);
     QByteArray bytes = encode(_log);
     bytes.append("\r\n", 2);
-    const bool ok =
-        out.open(QIODevice::WriteOnly | QIODevice::Append) && out.write(bytes) == bytes.size() && out.flush();
+    const bool opened = out.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered);
+    const journal::LinesNotWritten before = m_logLines.notWritten();
+    const bool ok = m_logLines.write(opened ? &out : nullptr, bytes, platform::wallClockMs());
     out.close();
     if (!ok)
         ++m_logFailures;
     reportJournalWrite(ok, logFilePath());
+    if (m_logLines.notWritten() != before)
+        tellLinesNotWritten(journal::LineFile::Log, m_logLines.notWritten());
+}
+
+void TFmMain::tellLinesNotWritten(journal::LineFile file, const journal::LinesNotWritten &lines) {
+    emit linesNotWritten(file, lines);
 }
 
 void TFmMain::reportJournalWrite(bool ok, const QString &path, const QString &failedText) {

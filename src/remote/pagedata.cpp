@@ -4,6 +4,7 @@
 #include "run/runrecord.h"
 #include "stats/plotaxis.h"
 
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -39,6 +40,12 @@ QString xmlEscaped(const QString &s) {
     return s.toHtmlEscaped();
 }
 
+// A wall-clock time in this machine's zone, with its offset: "2026-12-16T14:02:05+09:00".
+QString isoWithOffset(qint64 ms) {
+    const QDateTime local = QDateTime::fromMSecsSinceEpoch(ms);
+    return local.toOffsetFromUtc(local.offsetFromUtc()).toString(Qt::ISODate);
+}
+
 // Axis ticks at round steps, about five over the span.
 constexpr int kTicks = 5;
 
@@ -58,6 +65,8 @@ PageFacts pageFacts(const run::RunState &run, qint64 counterMs) {
     f.testEnded = run.testEnded();
     f.deviceId = run.facts().deviceId;
     f.operatorName = run.facts().operatorName;
+    f.logLinesNotWritten = run.facts().logLinesNotWritten;
+    f.moveLinesNotWritten = run.facts().moveLinesNotWritten;
     f.verdict = QString::fromLatin1(run::verdictWord(run.judged().verdict));
     if (run.criteria().given)
         f.verdictText = run::verdictLine(run.criteria(), run.judged());
@@ -112,6 +121,19 @@ QByteArray statusJson(const RunSnapshot &s, const PageFacts &f) {
     files[QStringLiteral("report")] = f.haveReport;
     files[QStringLiteral("report_json")] = f.haveReportJson;
     o[QStringLiteral("files")] = files;
+    // Per file: lines not written when they came, kept, lost, since when, and the window's words.
+    QJsonObject notWritten;
+    for (const auto &[file, n] : {std::pair{journal::LineFile::Log, &f.logLinesNotWritten},
+                                  std::pair{journal::LineFile::Moves, &f.moveLinesNotWritten}}) {
+        notWritten[QLatin1String(journal::lineFileWord(file))] =
+            QJsonObject{{QStringLiteral("failed"), double(n->failed)},
+                        {QStringLiteral("waiting"), double(n->waiting)},
+                        {QStringLiteral("lost"), double(n->lost)},
+                        {QStringLiteral("since"),
+                         n->sinceMs ? QJsonValue(isoWithOffset(n->sinceMs)) : QJsonValue(QJsonValue::Null)},
+                        {QStringLiteral("text"), journal::linesNotWrittenText(file, *n)}};
+    }
+    o[QStringLiteral("lines_not_written")] = notWritten;
     return compact(o);
 }
 

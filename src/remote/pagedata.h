@@ -35,6 +35,8 @@ struct PageFacts {
     QString verdictText; // the verdict as the window says it, with why; empty without criteria
     run::RunState::Liveness liveness;         // the controller's last reply, the last completed move
     bool haveMoves = false, haveLog = false, haveReport = false, haveReportJson = false; // which files exist
+    // Lines the log and the move file could not take when they came (a full disk).
+    journal::LinesNotWritten logLinesNotWritten, moveLinesNotWritten;
 };
 
 // The page's facts of a run (the files' flags left unset); counterMs the clock its test times are

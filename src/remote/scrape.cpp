@@ -30,6 +30,26 @@ void oneHot(metrics::Writer &w, const QByteArray &name, const char *label, const
         w.sample(metrics::label(label, word), current == word ? 1 : 0);
 }
 
+// Lines the log and the move file could not take, per file, every file at 0 from the start so
+// that the first failure is an increase.
+void writeLinesNotWritten(metrics::Writer &w, const PageFacts &f) {
+    const std::pair<journal::LineFile, const journal::LinesNotWritten *> files[] = {
+        {journal::LineFile::Log, &f.logLinesNotWritten}, {journal::LineFile::Moves, &f.moveLinesNotWritten}};
+    w.family("morvik_lines_not_written_total", Type::Counter,
+             QStringLiteral("Lines the log or the move file could not take when they came (a full disk), "
+                            "kept for later or lost."));
+    for (const auto &[file, n] : files)
+        w.sample(label("file", QLatin1String(journal::lineFileWord(file))), double(n->failed));
+    w.family("morvik_lines_lost_total", Type::Counter,
+             QStringLiteral("Lines that will never be in the log or the move file (past the lines kept)."));
+    for (const auto &[file, n] : files)
+        w.sample(label("file", QLatin1String(journal::lineFileWord(file))), double(n->lost));
+    w.family("morvik_lines_waiting", Type::Gauge,
+             QStringLiteral("Lines kept to be written to the log or the move file when there is room."));
+    for (const auto &[file, n] : files)
+        w.sample(label("file", QLatin1String(journal::lineFileWord(file))), double(n->waiting));
+}
+
 } // namespace
 
 const std::vector<double> &travelBuckets() {
@@ -203,6 +223,7 @@ QByteArray scrapeBytes(const RunSnapshot &s, const PageFacts &f, const ScrapeInf
     w.family("morvik_outage_seconds_total", Type::Counter,
              QStringLiteral("Time the port was away, summed over the outages that ended."));
     w.sample({}, f.outageSeconds);
+    writeLinesNotWritten(w, f);
     oneHot(w, "morvik_verdict", "verdict", QStringLiteral("The run's verdict by its criteria, one-hot."),
            {verdictLabel(Verdict::Pass), verdictLabel(Verdict::Fail), verdictLabel(Verdict::None)},
            f.verdict);

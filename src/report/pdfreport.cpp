@@ -2,6 +2,7 @@
 
 #include "report/pdfpages.h"
 #include "report/pdfsections.h"
+#include "run/outputfile.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -9,14 +10,14 @@
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPdfWriter>
-#include <QSaveFile>
+
+#include <functional>
 
 namespace report {
 
 namespace {
 
 const QString kFooterDevice = QStringLiteral("장치 번호 %1");
-const QString kWriteFailed = QStringLiteral("보고서를 쓸 수 없습니다: %1");
 
 } // namespace
 
@@ -54,37 +55,33 @@ bool paintPdf(QIODevice *device, const ReportInput &in, int pageCount, int *page
     return ok;
 }
 
-bool failed(QString *error, const QString &path) {
-    *error = kWriteFailed.arg(QDir::toNativeSeparators(path));
-    return false;
+// The PDF's bytes, laid out once to count the pages that every page's foot names, then painted
+// for good.
+std::function<bool(QIODevice &)> pdfPainter(const ReportInput &in) {
+    return [&in](QIODevice &device) {
+        QBuffer counting;
+        counting.open(QIODevice::WriteOnly);
+        int pageCount = 0, painted = 0;
+        paintPdf(&counting, in, 0, &pageCount);
+        counting.close();
+        return paintPdf(&device, in, pageCount, &painted);
+    };
 }
 } // namespace
 
 bool writePdf(const QString &path, const ReportInput &in, QString *error) {
-    // Written to a temporary name and renamed into place only when whole: a reader never sees
-    // half of it, and a failed write (a full disk) leaves the old file as it was.
-    // Laid out once to count the pages that every page's foot names, then painted for good.
-    QBuffer counting;
-    counting.open(QIODevice::WriteOnly);
-    int pageCount = 0, painted = 0;
-    paintPdf(&counting, in, 0, &pageCount);
-    counting.close();
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || !paintPdf(&file, in, pageCount, &painted) || !file.commit())
-        return failed(error, path);
-    return true;
+    // Whole or not at all, and never over a file that is not this run's report.
+    return run::writeOutputs({{path, pdfPainter(in)}}, run::OutputRule{in.facts->log, false}, error);
 }
 
 bool writeReportFiles(const run::ReportPaths &paths, const ReportInput &in, QString *error) {
-    // The PDF first, then the record, each whole or not at all.
-    if (!writePdf(paths.pdf, in, error))
-        return false;
-    QSaveFile json(paths.json);
-    const QByteArray bytes =
+    // Both files are written whole before either takes its name.
+    const QByteArray record =
         run::runRecordJson(*in.facts, *in.judged, *in.criteria, in.reference ? &in.compared : nullptr);
-    if (!json.open(QIODevice::WriteOnly) || json.write(bytes) != bytes.size() || !json.commit())
-        return failed(error, paths.json);
-    return true;
+    return run::writeOutputs(
+        {{paths.pdf, pdfPainter(in)},
+         {paths.json, [&record](QIODevice &d) { return d.write(record) == record.size(); }}},
+        run::OutputRule{in.facts->log, paths.force}, error);
 }
 
 } // namespace report

@@ -1,5 +1,6 @@
 #include "report/pdfsections.h"
 
+#include "journal/wholelines.h"
 #include "plan/planrules.h"
 #include "reconnect/reconnecttext.h"
 #include "report/pdfpages.h"
@@ -69,6 +70,7 @@ const QString kMovesOnly =
 const QString kVersion = QStringLiteral("Morvik 버전");
 const QString kFirstMove = QStringLiteral("첫 이동");
 const QString kLastMove = QStringLiteral("마지막 이동");
+const QString kLinesNotWritten = QStringLiteral("기록하지 못한 줄");
 const QString kTimeZone = QStringLiteral("시간대");
 const QString kReaderZone = QStringLiteral("파일에 시간대가 없어 이 컴퓨터의 시간대(%1)로 읽음");
 const QString kSources = QStringLiteral("이동 출처");
@@ -249,6 +251,14 @@ void writeEvents(Pages &pages, const run::RunFacts &f) {
                             .arg(code)
                             .arg(rundata::alarmText(code).trimmed(), kAlarmCount.arg(count)),
                         kBodyPt);
+    // Lines the log or the move file could not take while the run went on (a full disk).
+    const QString log = journal::linesNotWrittenText(journal::LineFile::Log, f.logLinesNotWritten);
+    const QString moves = journal::linesNotWrittenText(journal::LineFile::Moves, f.moveLinesNotWritten);
+    if (!log.isEmpty() || !moves.isEmpty())
+        pages.heading(kLinesNotWritten);
+    for (const QString &text : {log, moves})
+        if (!text.isEmpty())
+            pages.paragraph(text, kBodyPt);
 }
 
 void writeTable(Pages &pages, const ReportInput &in) {

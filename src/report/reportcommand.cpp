@@ -20,6 +20,7 @@ const QString kRoleCriteria = QStringLiteral("판정 기준 파일");
 const QString kRoleCompare = QStringLiteral("비교할 이동 기록 파일");
 const QString kRoleRecord = QStringLiteral("이동 기록 파일 옆의 실행 기록");
 const QString kRunVerdict = QStringLiteral("%1: %2 (%3)");
+const QString kRoleCompareRecord = QStringLiteral("비교할 이동 기록 파일 옆의 실행 기록");
 
 QString shown(const QString &path) {
     return QDir::toNativeSeparators(path);
@@ -90,18 +91,21 @@ QString recordPathForPdf(const QString &pdfPath) {
 }
 
 int runReportCommand(const ReportCommand &cmd, const std::function<void(const QString &)> &complaint) {
-    // An output that is one of the inputs would be lost to its own report: refused before
-    // anything is read or written.
+    // An output that is one of the inputs (or the record beside one) would be lost to its own
+    // report: refused before anything is read or written, even with force.
     // The run record beside the move file is read too: it holds what the move file lacks.
     const QString outputs[] = {cmd.output, recordPathForPdf(cmd.output)};
     const QString recordPath = run::recordPathForMoveFile(cmd.moveFile);
+    const QString compareRecordPath =
+        cmd.compareFile.isEmpty() ? QString() : run::recordPathForMoveFile(cmd.compareFile);
     const struct {
         const QString &path;
         const QString &role;
     } inputs[] = {{cmd.moveFile, kRoleMoves},
                   {cmd.criteriaFile, kRoleCriteria},
                   {cmd.compareFile, kRoleCompare},
-                  {recordPath, kRoleRecord}};
+                  {recordPath, kRoleRecord},
+                  {compareRecordPath, kRoleCompareRecord}};
     for (const QString &out : outputs) {
         const QString target = QFileInfo(out).canonicalFilePath();
         if (target.isEmpty())
@@ -173,7 +177,7 @@ int runReportCommand(const ReportCommand &cmd, const std::function<void(const QS
         in.clockOriginMs = double(table.originMs());
         const QString pdf = each ? pdfPathForRun(cmd.output, facts.fileRun) : cmd.output;
         QString error;
-        if (!write(run::ReportPaths{pdf, recordPathForPdf(pdf)}, in, &error)) {
+        if (!write(run::ReportPaths{pdf, recordPathForPdf(pdf), cmd.force}, in, &error)) {
             complaint(error);
             return kExitUnusable;
         }

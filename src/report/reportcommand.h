@@ -29,6 +29,9 @@ struct ReportCommand {
     // Which runs of the move file are reported (the last unless told); every one is reported
     // into files of its own, numbered after the output's name.
     run::RunChoice run;
+    // Replace an existing output that is not this run's own report or record (`--force`); an
+    // input, and a symbolic link, never.
+    bool force = false;
     // Criteria already read (a window's): judged by these, and criteriaFile only named.
     std::optional<run::Criteria> criteria;
     // What writes the files (writeReportFiles unless given).
@@ -41,7 +44,8 @@ struct ReportCommand {
 // The exit statuses: a script reads only 0 as 합격.
 constexpr int kExitPass = 0;      // 합격
 constexpr int kExitFail = 1;      // 불합격
-constexpr int kExitUnusable = 2;  // a file could not be used, nothing judged
+// A file could not be used: an input unreadable, an output refused or not written.
+constexpr int kExitUnusable = 2;
 constexpr int kExitNoVerdict = 3; // 판정 없음: no criteria, nothing judged, or a limit not judged
 
 // The exit status of a written report with this verdict.

@@ -1,5 +1,7 @@
 #include "run/criteria.h"
 
+#include "run/outputfile.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -8,7 +10,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cmath>
@@ -18,7 +19,6 @@ namespace run {
 namespace {
 
 const QString kCannotRead = QStringLiteral("판정 기준 파일을 읽을 수 없습니다: %1");
-const QString kCannotWrite = QStringLiteral("판정 기준 파일을 저장할 수 없습니다: %1");
 const QString kNotJson = QStringLiteral("판정 기준 파일이 JSON 형식이 아닙니다 (%1번째 줄, %2번째 글자)");
 const QString kErrorAt = QStringLiteral("판정 기준 오류 (%1): %2");
 const QString kWhereTop = QStringLiteral("맨 바깥");
@@ -316,13 +316,7 @@ bool loadCriteriaFile(const QString &path, Criteria *out, QString *error) {
 }
 
 bool saveCriteriaFile(const QString &path, const Criteria &c, QString *error) {
-    QSaveFile f(path);
-    const QByteArray bytes = criteriaJson(c);
-    if (f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.commit())
-        return true;
-    if (error)
-        *error = kCannotWrite.arg(QDir::toNativeSeparators(path));
-    return false;
+    return writeChosenFile(path, criteriaJson(c), error);
 }
 
 const char *verdictWord(Verdict v) {

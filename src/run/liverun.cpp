@@ -46,6 +46,11 @@ LiveRun::LiveRun(TFmMain &window, std::function<qint64()> now)
         if (m_state.noteVariant(variant, m_now()))
             emit changed();
     });
+    connect(&window, &TFmMain::linesNotWritten, this,
+            [this](journal::LineFile file, const journal::LinesNotWritten &lines) {
+                if (m_state.setLinesNotWritten(file, lines))
+                    emit changed();
+            });
     // What the window shows already when the run begins.
     const RunSnapshot s = window.snapshot();
     m_state.noteVariant(s.variant, m_now());

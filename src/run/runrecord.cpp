@@ -177,6 +177,21 @@ QByteArray runRecordJson(const RunFacts &facts, const Judged &judged, const Crit
     o.insert(QStringLiteral("planned_s"),
              facts.plannedS ? QJsonValue(double(*facts.plannedS)) : QJsonValue(QJsonValue::Null));
     o.insert(QStringLiteral("elapsed_s"), double(facts.elapsedS));
+    // Only the running program knows what its files could not take.
+    if (facts.movesOnly) {
+        o.insert(QStringLiteral("lines_not_written"), QJsonValue::Null);
+    } else {
+        QJsonObject notWritten;
+        for (const journal::LineFile file : {journal::LineFile::Log, journal::LineFile::Moves}) {
+            const journal::LinesNotWritten &n = facts.linesNotWritten(file);
+            notWritten.insert(QLatin1String(journal::lineFileWord(file)),
+                              QJsonObject{{QStringLiteral("failed"), double(n.failed)},
+                                          {QStringLiteral("waiting"), double(n.waiting)},
+                                          {QStringLiteral("lost"), double(n.lost)},
+                                          {QStringLiteral("since"), timeValue(facts, n.sinceMs)}});
+        }
+        o.insert(QStringLiteral("lines_not_written"), notWritten);
+    }
 
     QJsonArray tests;
     for (const TestRun &t : facts.tests) {
@@ -317,6 +332,14 @@ bool readRunFacts(const QJsonDocument &doc, RunFacts *out, QString *error) {
     if (const QJsonValue planned = o.value(QStringLiteral("planned_s")); planned.isDouble())
         f.plannedS = qint64(planned.toDouble());
     f.elapsedS = qint64(o.value(QStringLiteral("elapsed_s")).toDouble());
+    const QJsonObject notWritten = o.value(QStringLiteral("lines_not_written")).toObject();
+    for (const journal::LineFile file : {journal::LineFile::Log, journal::LineFile::Moves}) {
+        const QJsonObject n = notWritten.value(QLatin1String(journal::lineFileWord(file))).toObject();
+        f.linesNotWritten(file) = journal::LinesNotWritten{
+            quint64(n.value(QStringLiteral("failed")).toDouble()),
+            quint64(n.value(QStringLiteral("waiting")).toDouble()),
+            quint64(n.value(QStringLiteral("lost")).toDouble()), timeMs(n.value(QStringLiteral("since")))};
+    }
     for (const QJsonValue &v : o.value(QStringLiteral("tests")).toArray()) {
         TestRun t;
         t.kind = v[QStringLiteral("kind")].toString() == testKindWord(TestRun::Kind::Repeat)

@@ -54,6 +54,8 @@ bool readRunFacts(const QJsonDocument &doc, RunFacts *out, QString *error);
 struct ReportPaths {
     QString pdf;
     QString json;
+    // Either may replace any file but a symbolic link, not only this run's own report or record.
+    bool force = false;
 };
 ReportPaths reportPathsForLog(const QString &logPath);
 // The file beside path with its folder and base name and another suffix (".json").

@@ -97,6 +97,13 @@ public:
     // The device's number and the operator's name as the operator gives them.
     void setDeviceId(const QString &id) { m_facts.deviceId = id; }
     void setOperatorName(const QString &name) { m_facts.operatorName = name; }
+    // What the log or the move file could not take, as the window tells it. True when it changed.
+    bool setLinesNotWritten(journal::LineFile file, const journal::LinesNotWritten &lines) {
+        if (m_facts.linesNotWritten(file) == lines)
+            return false;
+        m_facts.linesNotWritten(file) = lines;
+        return true;
+    }
 
     const run::Criteria &criteria() const { return m_criteria; }
     void setCriteria(const run::Criteria &c);

@@ -1,6 +1,7 @@
 #include "stats/csvwriter.h"
 
 #include "main/fmmain.h"
+#include "platform/clock.h"
 
 namespace stats {
 
@@ -20,14 +21,13 @@ bool MoveCsvWriter::openFor(const QString &path) {
     // Kept open between moves and flushed after every line: the line is with the system at once,
     // so a killed program loses nothing, without paying for an open and a close a move. A file
     // that exists already (a log name used again) is continued; a new or empty one gets the header.
-    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append))
+    // Unbuffered: every line is with the system once written, and one that does not fit is cut
+    // back off whole.
+    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
         return false;
-    if (m_file.size() == 0) {
-        const qint64 n = qint64(sizeof(rundata::kCsvHeader) - 1);
-        if (m_file.write(rundata::kCsvHeader, n) != n || !m_file.flush()) {
-            m_file.close();
-            return false;
-        }
+    if (m_file.size() == 0 && !journal::appendWhole(m_file, QByteArray(kCsvHeader))) {
+        m_file.close();
+        return false;
     }
     return true;
 }
@@ -37,7 +37,10 @@ void MoveCsvWriter::write(const MoveRecord &r) {
     // own from the next move on.
     const QString path = rundata::csvPathForLog(m_window->logFilePath());
     const QByteArray line = m_format.line(r);
-    const bool ok = openFor(path) && m_file.write(line) == line.size() && m_file.flush();
+    // Whole or kept for when there is room (a full disk), never in part.
+    const journal::LinesNotWritten before = m_lines.notWritten();
+    const bool opened = openFor(path);
+    const bool ok = m_lines.write(opened ? &m_file : nullptr, line, platform::wallClockMs());
     if (!ok) {
         // Opened again for the next line, which may find the folder or disk back.
         m_file.close();
@@ -47,6 +50,8 @@ void MoveCsvWriter::write(const MoveRecord &r) {
     // the log's name keeps its colour, the log is fine.
     m_window->reportJournalWrite(ok, path, kMoveFileFailed);
     m_failing = !ok;
+    if (m_lines.notWritten() != before)
+        m_window->tellLinesNotWritten(journal::LineFile::Moves, m_lines.notWritten());
 }
 
 } // namespace stats

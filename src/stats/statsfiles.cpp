@@ -1,12 +1,12 @@
 #include "stats/statsfiles.h"
 
 #include "platform/worker.h"
+#include "run/outputfile.h"
 #include "run/runfile.h"
 #include "rundata/csvline.h"
 
 #include <QAbstractItemModel>
 #include <QFileDialog>
-#include <QSaveFile>
 
 namespace stats {
 
@@ -62,9 +62,7 @@ bool saveTableCsv(const QAbstractItemModel &model, const QString &path) {
         for (int c = 0; c < columns; ++c)
             cells.append(model.data(model.index(r, c), Qt::DisplayRole).toString());
     }
-    const QByteArray out = rundata::csvTable(header, rows);
-    QSaveFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(out) == out.size() && f.commit();
+    return run::writeChosenFile(path, rundata::csvTable(header, rows));
 }
 
 void readRunLater(platform::Worker &worker, const QString &key,

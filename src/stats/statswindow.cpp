@@ -2,6 +2,7 @@
 
 #include "platform/worker.h"
 #include "run/liverun.h"
+#include "run/outputfile.h"
 #include "stats/criteriadialog.h"
 #include "stats/plotview.h"
 #include "stats/statsfiles.h"
@@ -272,7 +273,8 @@ bool StatsWindow::saveTable(const QString &path) const {
 }
 
 bool StatsWindow::savePlot(const QString &path) {
-    return m_plot->picture(plotTitle()).save(path, "PNG");
+    const QImage picture = m_plot->picture(plotTitle());
+    return run::writeChosenFile(path, [&picture](QIODevice &d) { return picture.save(&d, "PNG"); });
 }
 
 QString StatsWindow::plotTitle() const {
@@ -291,8 +293,17 @@ void StatsWindow::showNotice(const QString &text) {
 }
 
 void StatsWindow::showSummary() {
-    La_StatsSummary->setText(
-        summaryText(table(), m_shown.viewSinceMs(), criteria(), m_shown.runJudged(), m_notice));
+    QString text = summaryText(table(), m_shown.viewSinceMs(), criteria(), m_shown.runJudged(), m_notice);
+    // The running program's files that could not take every line (a full disk).
+    if (m_run && !m_shown.file()) {
+        for (const journal::LineFile file : {journal::LineFile::Log, journal::LineFile::Moves}) {
+            const QString notWritten =
+                journal::linesNotWrittenText(file, m_run->state().facts().linesNotWritten(file));
+            if (!notWritten.isEmpty())
+                text += QStringLiteral("   ") + notWritten;
+        }
+    }
+    La_StatsSummary->setText(text);
 }
 
 void StatsWindow::openCriteriaDialog() {

@@ -9,6 +9,7 @@
 #include "rundata/csvline.h"
 #include "support/missingtool.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -134,6 +135,9 @@ private Q_SLOTS:
     void aRecordBesideIsTakenOnlyWhenItIsThisRunsRecord_data();
     void aRecordBesideIsTakenOnlyWhenItIsThisRunsRecord();
     void impossibleValuesAreSetAsideAndSaid();
+    void anOutputThatIsNotThisRunsReportIsLeftAlone_data();
+    void anOutputThatIsNotThisRunsReportIsLeftAlone();
+    void aFullDiskLeavesTheOldReportAndNothingHalfWritten();
 
 private:
     QTemporaryDir m_dir;
@@ -260,7 +264,9 @@ void TestReportCommand::theRecordBesideTheMoveFileLendsItsFacts() {
         "started": "2026-12-16T14:46:00.000+09:00", "ended": "2026-12-16T14:50:00.000+09:00",
         "firmware": {"sp": "SP V24.03", "bp": "BP V24.02"},
         "tests": [{"kind": "self", "label": "Self 테스트(최대) 동작 중...", "ended_by": "alarm"}],
-        "alarms": [{"code": 3, "count": 2}], "rows": []})"));
+        "alarms": [{"code": 3, "count": 2}], "rows": [],
+        "lines_not_written": {"moves": {"failed": 37, "waiting": 0, "lost": 2,
+                                        "since": "2026-12-16T14:02:05.000+09:00"}}})"));
     const QString out = dir.filePath(QStringLiteral("out.pdf"));
     QCOMPARE(runMorvik({QStringLiteral("--report"), csv, QStringLiteral("-o"), out}).status, 3);
     const QJsonObject r = readJson(dir.filePath(QStringLiteral("out.json")));
@@ -273,6 +279,15 @@ void TestReportCommand::theRecordBesideTheMoveFileLendsItsFacts() {
          {QStringLiteral("SN 0042"), QStringLiteral("/dev/ttyUSB0"), QStringLiteral("양손형"),
           QStringLiteral("SP V24.03"), QStringLiteral("플레이트 재시작 이상")})
         QVERIFY2(text.contains(expected), qPrintable(expected));
+    // What the move file could not take while the run went on, in this machine's time.
+    const QString since = QDateTime::fromString(QStringLiteral("2026-12-16T14:02:05+09:00"), Qt::ISODate)
+                              .toLocalTime()
+                              .toString(QStringLiteral("HH:mm"));
+    const QString notWritten = QStringLiteral("이동 파일: 기록 실패 37줄, %1부터, 잃은 줄 2").arg(since);
+    QVERIFY2(text.contains(notWritten), qPrintable(text));
+    QCOMPARE(
+        r.value(QStringLiteral("lines_not_written"))[QStringLiteral("moves")][QStringLiteral("lost")].toInt(),
+        2);
 }
 
 void TestReportCommand::anEarlierRunIsLaidBeside() {
@@ -488,8 +503,9 @@ void TestReportCommand::aFailedWriteLeavesTheOldFilesAsTheyWere() {
     QVERIFY(writeFile(csv, moveFile(1.0)));
     const QString pdf = dir.filePath(QStringLiteral("out.pdf"));
     const QString json = dir.filePath(QStringLiteral("out.json"));
-    QVERIFY(writeFile(pdf, "old report"));
-    QVERIFY(writeFile(json, "old record"));
+    // The old files are this run's own report and record, which a new report may replace.
+    QCOMPARE(runMorvik({QStringLiteral("--report"), csv, QStringLiteral("-o"), pdf}).status, 0);
+    const QByteArray oldPdf = readBytes(pdf), oldJson = readBytes(json);
     QProcess p;
     p.start(QStringLiteral("sh"),
             {QStringLiteral("-c"), QStringLiteral("trap '' XFSZ; ulimit -f 8; exec \"$0\" \"$@\""),
@@ -498,8 +514,8 @@ void TestReportCommand::aFailedWriteLeavesTheOldFilesAsTheyWere() {
     const QString err = QString::fromUtf8(p.readAllStandardError());
     QCOMPARE(p.exitCode(), 2);
     QVERIFY2(err.count(QLatin1Char('\n')) == 1 && err.count(pdf) == 1, qPrintable(err));
-    QCOMPARE(readBytes(pdf), QByteArray("old report"));
-    QCOMPARE(readBytes(json), QByteArray("old record"));
+    QCOMPARE(readBytes(pdf), oldPdf);
+    QCOMPARE(readBytes(json), oldJson);
     // No temporary file is left beside them.
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 3);
 }
@@ -659,6 +675,119 @@ void TestReportCommand::impossibleValuesAreSetAsideAndSaid() {
         QVERIFY2(result.out.contains(said), qPrintable(result.out));
         QVERIFY2(text.contains(said), qPrintable(said));
     }
+void TestReportCommand::anOutputThatIsNotThisRunsReportIsLeftAlone_data() {
+    QTest::addColumn<QStringList>("args"); // after --report B.csv; names in the run's folder
+    QTest::addColumn<QString>("victim");   // the file that must keep its bytes, or be replaced
+    QTest::addColumn<int>("status");
+    QTest::newRow("another run's move file") << QStringList{"-o", "A.csv"} << "A.csv" << 2;
+    QTest::newRow("another run's move file, forced") << QStringList{"-o", "A.csv", "--force"} << "A.csv" << 0;
+    QTest::newRow("the compared run's record")
+        << QStringList{"--compare", "A.csv", "-o", "A.pdf"} << "A.json" << 2;
+    QTest::newRow("the compared run's record, forced")
+        << QStringList{"--compare", "A.csv", "-o", "A.pdf", "--force"} << "A.json" << 2;
+    QTest::newRow("another run's report") << QStringList{"-o", "A_report.pdf"} << "A_report.pdf" << 2;
+    QTest::newRow("this run's own report again") << QStringList{"-o", "B_report.pdf"} << "B_report.pdf" << 0;
+    QTest::newRow("a symbolic link to a file") << QStringList{"-o", "link.pdf"} << "notes.txt" << 2;
+    QTest::newRow("a symbolic link to a file, forced")
+        << QStringList{"-o", "link.pdf", "--force"} << "notes.txt" << 2;
+    QTest::newRow("a record that is a symbolic link") << QStringList{"-o", "linked.pdf"} << "notes.txt" << 2;
+}
+
+void TestReportCommand::anOutputThatIsNotThisRunsReportIsLeftAlone() {
+    QFETCH(QStringList, args);
+    QFETCH(QString, victim);
+    QFETCH(int, status);
+    QTemporaryDir dir;
+    const auto at = [&dir](const char *name) { return dir.filePath(QLatin1String(name)); };
+    QVERIFY(writeFile(at("B.csv"), moveFile(1.0)));
+    QVERIFY(writeFile(at("A.csv"), moveFile(1.5)));
+    QVERIFY(writeFile(at("notes.txt"), "the operator's notes\n"));
+    QVERIFY(QFile::link(at("notes.txt"), at("link.pdf")));
+    QVERIFY(QFile::link(at("notes.txt"), at("linked.json")));
+    // Reports Morvik wrote: A's, and B's own from an earlier --report; A's run record.
+    QCOMPARE(
+        runMorvik({QStringLiteral("--report"), at("A.csv"), QStringLiteral("-o"), at("A_report.pdf")}).status,
+        0);
+    QCOMPARE(
+        runMorvik({QStringLiteral("--report"), at("B.csv"), QStringLiteral("-o"), at("B_report.pdf")}).status,
+        0);
+    QVERIFY(QFile::rename(at("A_report.json"), at("A.json")));
+    QVERIFY(QFile::copy(at("A.json"), at("A_report.json")));
+    const QByteArray before = readBytes(dir.filePath(victim));
+    const QStringList filesBefore = QDir(dir.path()).entryList(QDir::Files | QDir::System);
+
+    QStringList full{QStringLiteral("--report"), at("B.csv")};
+    for (const QString &a : args)
+        full << (a.startsWith(QLatin1Char('-')) ? a : dir.filePath(a));
+    const Result r = runMorvik(full);
+    QVERIFY2(r.status == status, qPrintable(r.err));
+    if (status == 2) {
+        QVERIFY2(r.err.count(QLatin1Char('\n')) == 1, qPrintable(r.err));
+        QCOMPARE(readBytes(dir.filePath(victim)), before);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::System), filesBefore);
+    } else {
+        // Replaced by B's report (the same bytes again for B's own, written in the same second).
+        QVERIFY(readBytes(dir.filePath(victim)).startsWith("%PDF-"));
+    }
+    QCOMPARE(readBytes(at("notes.txt")), QByteArray("the operator's notes\n"));
+    QVERIFY(QFileInfo(at("link.pdf")).isSymLink());
+}
+
+void TestReportCommand::aFullDiskLeavesTheOldReportAndNothingHalfWritten() {
+    // A small disk of its own (a tmpfs in a mount namespace of the test's own) holds the run's
+    // old report and record, with room left for more than half of a new report but not all of it
+    // (the end of a file written in buffered pieces is what a careless writer misses).
+    if (QStandardPaths::findExecutable(QStringLiteral("unshare")).isEmpty())
+        QSKIP("no unshare to make a small disk");
+    QTemporaryDir dir;
+    const QString csv = dir.filePath(QStringLiteral("run.csv"));
+    QVERIFY(writeFile(csv, moveFile(1.0)));
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("disk")));
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("old")));
+    const QString old = dir.filePath(QStringLiteral("old"));
+    QCOMPARE(
+        runMorvik({QStringLiteral("--report"), csv, QStringLiteral("-o"), old + QStringLiteral("/out.pdf")})
+            .status,
+        0);
+    const qint64 pdfSize = QFileInfo(old + QStringLiteral("/out.pdf")).size();
+    QVERIFY2(pdfSize > 24 * 1024, qPrintable(QString::number(pdfSize)));
+    // The old files take whole 4 KB pages. Each disk leaves room beside them for 8 KB up to the
+    // whole new PDF (but not its record): a careless writer fails silently somewhere among them.
+    const auto pagesKB = [](qint64 bytes) { return (bytes + 4095) / 4096 * 4; };
+    const qint64 oldKB = pagesKB(pdfSize) + pagesKB(QFileInfo(old + QStringLiteral("/out.json")).size());
+    QStringList frees;
+    QString expected;
+    for (qint64 free = 8; free <= pagesKB(pdfSize); free += 4) {
+        frees << QString::number(free);
+        expected += QStringLiteral("status 2\nfill\nout.json\nout.pdf\nsame\n");
+    }
+    const QString script = QStringLiteral(
+        "for free in %1; do d=\"$1/$free\"; mkdir \"$d\" && mount -t tmpfs -o size=%2k tmpfs \"$d\" || exit "
+        "97; "
+        "cp \"$2\"/out.pdf \"$2\"/out.json \"$d\"/ || exit 98; "
+        "dd if=/dev/zero of=\"$d\"/fill bs=1k count=$((128 - free)) 2>/dev/null; "
+        "\"$3\" --report \"$4\" -o \"$d\"/out.pdf 2>>\"$1\"/../err; echo \"status $?\"; ls -A \"$d\"; "
+        "cmp -s \"$d\"/out.pdf \"$2\"/out.pdf && cmp -s \"$d\"/out.json \"$2\"/out.json && echo same; done");
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(QString::fromLatin1(name));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral("unshare"),
+            {QStringLiteral("-rm"), QStringLiteral("sh"), QStringLiteral("-c"),
+             script.arg(frees.join(QLatin1Char(' '))).arg(oldKB + 128), QStringLiteral("sh"),
+             dir.filePath(QStringLiteral("disk")), old, programPath(), csv});
+    QVERIFY(p.waitForFinished(120000));
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() == 97 || out.isEmpty())
+        QSKIP(qPrintable(QStringLiteral("no tmpfs in a mount namespace of our own here: ") +
+                         QString::fromUtf8(p.readAllStandardError())));
+    QCOMPARE(out, expected);
+    // One line each, naming the file it could not write.
+    const QString err = QString::fromUtf8(readBytes(dir.filePath(QStringLiteral("err"))));
+    QVERIFY2(err.count(QLatin1Char('\n')) == frees.size() &&
+                 err.count(QStringLiteral("/out.")) == frees.size(),
+             qPrintable(err));
 }
 
 QTEST_GUILESS_MAIN(TestReportCommand)

@@ -246,8 +246,19 @@ void TestRunRecord::recordRowsHoldTheirForecastOrWhyNot() {
 void TestRunRecord::factsReadBackFromTheirRecord() {
     rundata::MoveTable t;
     fill(t);
-    const RunFacts f = sampleFacts();
+    RunFacts f = sampleFacts();
+    // The move file could not take 37 lines from 14:02:05 on, 5 of them still kept.
+    f.utcOffsetSeconds = 9 * 3600;
+    const qint64 since = QDateTime(QDate(2026, 12, 16), QTime(5, 2, 5), QTimeZone::utc()).toMSecsSinceEpoch();
+    f.moveLinesNotWritten = journal::LinesNotWritten{37, 5, 0, since};
     const QJsonObject r = recordOf(f, t, Criteria());
+    const QJsonValue notWritten = r.value(QStringLiteral("lines_not_written"));
+    QCOMPARE(notWritten[QStringLiteral("moves")][QStringLiteral("failed")].toInt(), 37);
+    QCOMPARE(notWritten[QStringLiteral("moves")][QStringLiteral("waiting")].toInt(), 5);
+    QCOMPARE(notWritten[QStringLiteral("moves")][QStringLiteral("since")].toString(),
+             QStringLiteral("2026-12-16T14:02:05.000+09:00"));
+    QCOMPARE(notWritten[QStringLiteral("log")][QStringLiteral("failed")].toInt(), 0);
+    QVERIFY(notWritten[QStringLiteral("log")][QStringLiteral("since")].isNull());
     QCOMPARE(r.value(QStringLiteral("device_id")).toString(), f.deviceId);
     QCOMPARE(r.value(QStringLiteral("tests"))[0][QStringLiteral("ended_by")].toString(),
              QStringLiteral("alarm"));
@@ -278,6 +289,8 @@ void TestRunRecord::factsReadBackFromTheirRecord() {
     QCOMPARE(back.outages[1].backMs, qint64(0));
     QCOMPARE(back.outages[1].downMs, qint64(-1));
     QCOMPARE(back.alarms, f.alarms);
+    QCOMPARE(back.moveLinesNotWritten, f.moveLinesNotWritten);
+    QCOMPARE(back.logLinesNotWritten, journal::LinesNotWritten{});
 }
 
 void TestRunRecord::somethingElseIsNoRunRecord() {
@@ -381,8 +394,8 @@ void TestRunRecord::aMoveFileAloneLeavesWhatItCannotKnowNull() {
     f.movesOnly = true;
     f.movesBySource[MoveRecord::Source::Self] = 143;
     const QJsonObject r = recordOf(f, t, Criteria());
-    for (const char *unknown :
-         {"port", "firmware", "total_run_s", "cycles", "settings", "tests", "outages", "alarms"})
+    for (const char *unknown : {"port", "firmware", "total_run_s", "cycles", "settings", "tests", "outages",
+                                "alarms", "lines_not_written"})
         QVERIFY2(r.value(QLatin1String(unknown)).isNull(), unknown);
     QCOMPARE(r.value(QStringLiteral("moves_only")).toBool(), true);
     QCOMPARE(r.value(QStringLiteral("moves_by_source"))[QStringLiteral("self")].toInt(), 143);

@@ -1,16 +1,27 @@
 // The log file as bytes, its failures, renaming it through the dialog, and clearing the lists.
 #include "func/func.h"
 #include "journal/logname.h"
+#include "journal/wholelines.h"
+#include "platform/clock.h"
+#include "remote/pagedata.h"
+#include "remote/scrape.h"
+#include "run/liverun.h"
+#include "stats/csvwriter.h"
+#include "stats/statswindow.h"
 #include "support/bytes.h"
 #include "support/loglocks.h"
 #include "support/windowfixture.h"
 
 #include <QClipboard>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLockFile>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -29,6 +40,7 @@ private Q_SLOTS:
     void numberedStartupNameSurvivesTheDialog();
     void nameAnotherRunningProgramHoldsIsRefusedInTheDialog();
     void clearButtonsEmptyTheirOwnListOnly();
+    void aFullDiskNeverLeavesHalfALineAndEveryViewCountsWhatWasNotWritten();
 };
 
 namespace {
@@ -84,7 +96,12 @@ void TestLogFile::unwritableLogShowsFailureAndTheNextLineTriesAgain() {
     _LOG_DIR = goodDir;
     f.w->SetPanel(2, QString());
     f.w->addStatusLine(QStringLiteral("kept"));
-    QCOMPARE(f.logLines(), QStringList({"kept"}));
+    // The lines that could not be written were kept, and go first, in order, once it can be.
+    QCOMPARE(f.logLines().size(), 3);
+    QCOMPARE(f.logLines().constFirst(), QStringLiteral("lost"));
+    QCOMPARE(f.logLines().constLast(), QStringLiteral("kept"));
+    QCOMPARE(f.logMismatch(), QString());
+    QCOMPARE(f.w->logLinesNotWritten().waiting, quint64(0));
     QCOMPARE(f.w->Panel(2), QString());
     QVERIFY(f.w->La_logfile->styleSheet().isEmpty());
 
@@ -313,6 +330,99 @@ void TestLogFile::clearButtonsEmptyTheirOwnListOnly() {
     f.w->BitBtn2->click();
     QCOMPARE(f.timeLines(), QStringList());
     QCOMPARE(f.logBytes(), logged);
+}
+
+void TestLogFile::aFullDiskNeverLeavesHalfALineAndEveryViewCountsWhatWasNotWritten() {
+    WindowFixture f;
+    f.stats->show();
+    // The disk: room for so many more bytes (negative: as much as is written), for both files.
+    qint64 room = -1;
+    journal::setAppendRoom([&room](const QString &, qint64 size) {
+        const qint64 taken = room < 0 ? size : qMin(room, size);
+        if (room >= 0)
+            room -= taken;
+        return taken;
+    });
+    QSignalSpy told(f.w.get(), &TFmMain::linesNotWritten);
+    MoveRecord move;
+    move.kind = rundata::MoveKind::Origin1;
+    move.name = QStringLiteral("1원점");
+    move.writtenMs = platform::wallClockMs();
+    move.travelSeconds = 1.25;
+    f.w->addStatusLine(QStringLiteral("first"));
+    f.moveFile->write(move);
+    const QByteArray moves = fileBytes(f.moveFile->path());
+    QVERIFY(moves.endsWith('\n'));
+
+    // Room for half a line: it is cut back off and kept; so is the next, behind it.
+    room = 5;
+    const qint64 before = platform::wallClockMs();
+    f.w->addStatusLine(QStringLiteral("second, which does not fit"));
+    f.w->addTimeLine(QStringLiteral("third"));
+    f.moveFile->write(move);
+    const qint64 after = platform::wallClockMs();
+    QCOMPARE(f.logBytes(), QByteArray("first\r\n"));
+    QCOMPARE(fileBytes(f.moveFile->path()), moves);
+    // The journal says it as it always did, once.
+    QCOMPARE(f.w->Panel(2), QStringLiteral(" 이동 파일 저장 실패"));
+    QCOMPARE(f.statusLines(), QStringList({"first", "second, which does not fit"}));
+
+    const journal::LinesNotWritten log = f.w->logLinesNotWritten();
+    QCOMPARE(log.failed, quint64(2));
+    QCOMPARE(log.waiting, quint64(2));
+    QCOMPARE(log.lost, quint64(0));
+    QVERIFY(log.sinceMs >= before && log.sinceMs <= after);
+    const journal::LinesNotWritten mv = f.moveFile->notWritten();
+    QCOMPARE(mv.failed, quint64(1));
+    QCOMPARE(mv.waiting, quint64(1));
+    // The live run heard it from the window, per file.
+    QCOMPARE(told.size(), 3);
+    QCOMPARE(told.last().at(0).value<journal::LineFile>(), journal::LineFile::Moves);
+    QCOMPARE(f.run->state().facts().logLinesNotWritten, log);
+    QCOMPARE(f.run->state().facts().moveLinesNotWritten, mv);
+
+    // Every view says how many and since when.
+    const QString hhmm = QDateTime::fromMSecsSinceEpoch(log.sinceMs).toString(QStringLiteral("HH:mm"));
+    const QString moveHhmm = QDateTime::fromMSecsSinceEpoch(mv.sinceMs).toString(QStringLiteral("HH:mm"));
+    const QString logText = QStringLiteral("로그 파일: 기록 실패 2줄, %1부터, 기다리는 줄 2").arg(hhmm);
+    const QString moveText = QStringLiteral("이동 파일: 기록 실패 1줄, %1부터, 기다리는 줄 1").arg(moveHhmm);
+    f.stats->refresh();
+    QVERIFY2(f.stats->La_StatsSummary->text().endsWith(QStringLiteral("   ") + logText +
+                                                       QStringLiteral("   ") + moveText),
+             qPrintable(f.stats->La_StatsSummary->text()));
+    const remote::PageFacts page = remote::pageFacts(f.run->state(), 0);
+    const QJsonObject status = QJsonDocument::fromJson(remote::statusJson(f.w->snapshot(), page)).object();
+    const QJsonObject logJson = status[QStringLiteral("lines_not_written")][QStringLiteral("log")].toObject();
+    QCOMPARE(logJson[QStringLiteral("text")].toString(), logText);
+    QCOMPARE(logJson[QStringLiteral("failed")].toInt(), 2);
+    QCOMPARE(
+        QDateTime::fromString(logJson[QStringLiteral("since")].toString(), Qt::ISODate).toSecsSinceEpoch(),
+        log.sinceMs / 1000);
+    remote::TravelCounts counts;
+    const QByteArray scrape = remote::scrapeBytes(f.w->snapshot(), page, remote::ScrapeInfo{}, f.run->table(),
+                                                  counts, f.run->criteria());
+    QVERIFY(scrape.contains("\nmorvik_lines_not_written_total{file=\"log\"} 2\n"));
+    QVERIFY(scrape.contains("\nmorvik_lines_not_written_total{file=\"moves\"} 1\n"));
+    QVERIFY(scrape.contains("\nmorvik_lines_waiting{file=\"log\"} 2\n"));
+    QVERIFY(scrape.contains("\nmorvik_lines_lost_total{file=\"moves\"} 0\n"));
+
+    // Room again: the kept lines go first, whole and in order, and nothing is waiting.
+    room = -1;
+    f.w->addStatusLine(QStringLiteral("fourth"));
+    f.moveFile->write(move);
+    QCOMPARE(f.logBytes(), QByteArray("first\r\nsecond, which does not fit\r\nthird\r\nfourth\r\n"));
+    QCOMPARE(f.logMismatch(), QString());
+    const QByteArray movesNow = fileBytes(f.moveFile->path());
+    QCOMPARE(movesNow.count('\n'), moves.count('\n') + 2);
+    QVERIFY(movesNow.startsWith(moves) && movesNow.endsWith('\n'));
+    QCOMPARE(f.w->logLinesNotWritten().waiting, quint64(0));
+    QCOMPARE(f.w->logLinesNotWritten().failed, quint64(2));
+    f.stats->refresh();
+    QVERIFY2(f.stats->La_StatsSummary->text().endsWith(
+                 QStringLiteral("로그 파일: 기록 실패 2줄, %1부터   이동 파일: 기록 실패 1줄, %2부터")
+                     .arg(hhmm, moveHhmm)),
+             qPrintable(f.stats->La_StatsSummary->text()));
+    journal::setAppendRoom({});
 }
 
 QTEST_MAIN(TestLogFile)

@@ -9,12 +9,15 @@
 #include "rundata/csvline.h"
 #include "run/judged.h"
 #include "stats/criteriadialog.h"
+#include "run/outputfile.h"
+#include "stats/csvwriter.h"
 #include "stats/statswindow.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -266,7 +269,12 @@ void TestStats::unwritableFileIsReportedOnceAndWrittenAgainLater() {
     QVERIFY(QDir().rmdir(csvPath()));
     f.w->Bt_Org1Click(f.w->Bt_Org1);
     reply(f);
-    QCOMPARE(csvLines(csvPath()).size(), 2);
+    // The two lines that could not be written were kept and go first: every move is in the file.
+    const QStringList lines = csvLines(csvPath());
+    QCOMPARE(lines.size(), 4);
+    for (const QString &line : lines.mid(1))
+        QVERIFY(line.contains(QLatin1String(",origin1,")));
+    QCOMPARE(f.moveFile->notWritten(), (journal::LinesNotWritten{2, 0, 0, f.moveFile->notWritten().sinceMs}));
     QCOMPARE(statsOf(f)->table().moves(), quint64(3));
 }
 
@@ -300,7 +308,34 @@ void TestStats::statisticsWindowOpensFromItsButtonAndKeepsCountingAfterTheListIs
     QVERIFY(bytes.contains("\r\n1원점,\"1, 1, 7, R, 0\",2,1.234,"));
     // The headers' units, on a line of their own on screen, stay in the one line of a CSV header.
     QVERIFY(bytes.contains(",최소 (초),중앙값 (초),"));
-    QVERIFY(s->savePlot(f.dir.filePath(QStringLiteral("plot.png"))));
+    const QString plot = f.dir.filePath(QStringLiteral("plot.png"));
+    QVERIFY(s->savePlot(plot));
+    // A symbolic link is never written through; a full disk leaves the old files as they were,
+    // with nothing half-written beside them.
+    const QString notes = f.dir.filePath(QStringLiteral("notes.txt"));
+    const QString link = f.dir.filePath(QStringLiteral("link.csv"));
+    {
+        QFile n(notes);
+        QVERIFY(n.open(QIODevice::WriteOnly) && n.write("notes\n") == 6);
+    }
+    QVERIFY(QFile::link(notes, link));
+    QVERIFY(!s->saveTable(link));
+    QVERIFY(!s->savePlot(link));
+    QVERIFY(QFileInfo(link).isSymLink());
+    const QStringList files = QDir(f.dir.path()).entryList(QDir::Files | QDir::System);
+    const auto read = [](const QString &path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray png = read(plot);
+    run::setOutputWriteFault([](const QString &) { return true; });
+    QVERIFY(!s->saveTable(table));
+    QVERIFY(!s->savePlot(plot));
+    run::setOutputWriteFault({});
+    QCOMPARE(read(notes), QByteArray("notes\n"));
+    QCOMPARE(read(table), bytes);
+    QCOMPARE(read(plot), png);
+    QCOMPARE(QDir(f.dir.path()).entryList(QDir::Files | QDir::System), files);
     // "초기화" starts the counts again.
     s->findChild<QPushButton *>(QStringLiteral("Bt_StatsReset"))->click();
     QCOMPARE(s->model()->rowCount(), 0);
