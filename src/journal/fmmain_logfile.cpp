@@ -36,17 +36,17 @@ void TFmMain::_log_save(const QString &_log) {
     QByteArray bytes = encode(_log);
     bytes.append("\r\n", 2);
     const bool opened = out.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered);
-    const journal::LinesNotWritten before = m_logLines.notWritten();
+    const rundata::LinesNotWritten before = m_logLines.notWritten();
     const bool ok = m_logLines.write(opened ? &out : nullptr, bytes, platform::wallClockMs());
     out.close();
     if (!ok)
         ++m_logFailures;
     reportJournalWrite(ok, logFilePath());
     if (m_logLines.notWritten() != before)
-        tellLinesNotWritten(journal::LineFile::Log, m_logLines.notWritten());
+        tellLinesNotWritten(rundata::LineFile::Log, m_logLines.notWritten());
 }
 
-void TFmMain::tellLinesNotWritten(journal::LineFile file, const journal::LinesNotWritten &lines) {
+void TFmMain::tellLinesNotWritten(rundata::LineFile file, const rundata::LinesNotWritten &lines) {
     emit linesNotWritten(file, lines);
 }
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "func/runsnapshot.h"
-#include "journal/wholelines.h"
+#include "rundata/wholelines.h"
 #include "platform/platform.h"
 #include "platform/timer.h"
 #include "rundata/moverecord.h"
@@ -212,8 +212,8 @@ public:
     void addTimeLine(const QString &line);
     // Lines that the log or the move file could not take when they came: linesNotWritten tells.
     // The move file's writer (a feature beside the window) tells its own here.
-    void tellLinesNotWritten(journal::LineFile file, const journal::LinesNotWritten &lines);
-    const journal::LinesNotWritten &logLinesNotWritten() const { return m_logLines.notWritten(); }
+    void tellLinesNotWritten(rundata::LineFile file, const rundata::LinesNotWritten &lines);
+    const rundata::LinesNotWritten &logLinesNotWritten() const { return m_logLines.notWritten(); }
 
     // --- manual operation (manual/) -----------------------------------------------------------
     void Bt_VerClick(QObject *Sender);
@@ -293,7 +293,7 @@ signals:
 
     // The log or the move file could not take a line when it came (a full disk): how many so far,
     // kept or lost, and since when; again when kept lines were written.
-    void linesNotWritten(journal::LineFile file, const journal::LinesNotWritten &lines);
+    void linesNotWritten(rundata::LineFile file, const rundata::LinesNotWritten &lines);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -340,7 +340,7 @@ private:
     bool m_searching = false;
     quint64 m_logFailures = 0;
     // The log's lines, each written whole; those that did not fit, kept for when there is room.
-    journal::WholeLines m_logLines;
+    rundata::WholeLines m_logLines;
     // Journal files whose last write failed, and how often one began to fail.
     QSet<QString> m_failingJournalFiles;
     quint64 m_journalFailureNotices = 0;

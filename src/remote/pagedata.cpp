@@ -123,15 +123,15 @@ QByteArray statusJson(const RunSnapshot &s, const PageFacts &f) {
     o[QStringLiteral("files")] = files;
     // Per file: lines not written when they came, kept, lost, since when, and the window's words.
     QJsonObject notWritten;
-    for (const auto &[file, n] : {std::pair{journal::LineFile::Log, &f.logLinesNotWritten},
-                                  std::pair{journal::LineFile::Moves, &f.moveLinesNotWritten}}) {
-        notWritten[QLatin1String(journal::lineFileWord(file))] =
+    for (const auto &[file, n] : {std::pair{rundata::LineFile::Log, &f.logLinesNotWritten},
+                                  std::pair{rundata::LineFile::Moves, &f.moveLinesNotWritten}}) {
+        notWritten[QLatin1String(rundata::lineFileWord(file))] =
             QJsonObject{{QStringLiteral("failed"), double(n->failed)},
                         {QStringLiteral("waiting"), double(n->waiting)},
                         {QStringLiteral("lost"), double(n->lost)},
                         {QStringLiteral("since"),
                          n->sinceMs ? QJsonValue(isoWithOffset(n->sinceMs)) : QJsonValue(QJsonValue::Null)},
-                        {QStringLiteral("text"), journal::linesNotWrittenText(file, *n)}};
+                        {QStringLiteral("text"), rundata::linesNotWrittenText(file, *n)}};
     }
     o[QStringLiteral("lines_not_written")] = notWritten;
     return compact(o);

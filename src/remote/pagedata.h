@@ -36,7 +36,7 @@ struct PageFacts {
     run::RunState::Liveness liveness;         // the controller's last reply, the last completed move
     bool haveMoves = false, haveLog = false, haveReport = false, haveReportJson = false; // which files exist
     // Lines the log and the move file could not take when they came (a full disk).
-    journal::LinesNotWritten logLinesNotWritten, moveLinesNotWritten;
+    rundata::LinesNotWritten logLinesNotWritten, moveLinesNotWritten;
 };
 
 // The page's facts of a run (the files' flags left unset); counterMs the clock its test times are

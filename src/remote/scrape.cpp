@@ -33,21 +33,21 @@ void oneHot(metrics::Writer &w, const QByteArray &name, const char *label, const
 // Lines the log and the move file could not take, per file, every file at 0 from the start so
 // that the first failure is an increase.
 void writeLinesNotWritten(metrics::Writer &w, const PageFacts &f) {
-    const std::pair<journal::LineFile, const journal::LinesNotWritten *> files[] = {
-        {journal::LineFile::Log, &f.logLinesNotWritten}, {journal::LineFile::Moves, &f.moveLinesNotWritten}};
+    const std::pair<rundata::LineFile, const rundata::LinesNotWritten *> files[] = {
+        {rundata::LineFile::Log, &f.logLinesNotWritten}, {rundata::LineFile::Moves, &f.moveLinesNotWritten}};
     w.family("morvik_lines_not_written_total", Type::Counter,
              QStringLiteral("Lines the log or the move file could not take when they came (a full disk), "
                             "kept for later or lost."));
     for (const auto &[file, n] : files)
-        w.sample(label("file", QLatin1String(journal::lineFileWord(file))), double(n->failed));
+        w.sample(label("file", QLatin1String(rundata::lineFileWord(file))), double(n->failed));
     w.family("morvik_lines_lost_total", Type::Counter,
              QStringLiteral("Lines that will never be in the log or the move file (past the lines kept)."));
     for (const auto &[file, n] : files)
-        w.sample(label("file", QLatin1String(journal::lineFileWord(file))), double(n->lost));
+        w.sample(label("file", QLatin1String(rundata::lineFileWord(file))), double(n->lost));
     w.family("morvik_lines_waiting", Type::Gauge,
              QStringLiteral("Lines kept to be written to the log or the move file when there is room."));
     for (const auto &[file, n] : files)
-        w.sample(label("file", QLatin1String(journal::lineFileWord(file))), double(n->waiting));
+        w.sample(label("file", QLatin1String(rundata::lineFileWord(file))), double(n->waiting));
 }
 
 } // namespace

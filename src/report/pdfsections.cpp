@@ -1,6 +1,6 @@
 #include "report/pdfsections.h"
 
-#include "journal/wholelines.h"
+#include "rundata/wholelines.h"
 #include "plan/planrules.h"
 #include "reconnect/reconnecttext.h"
 #include "report/pdfpages.h"
@@ -252,8 +252,8 @@ void writeEvents(Pages &pages, const run::RunFacts &f) {
                             .arg(rundata::alarmText(code).trimmed(), kAlarmCount.arg(count)),
                         kBodyPt);
     // Lines the log or the move file could not take while the run went on (a full disk).
-    const QString log = journal::linesNotWrittenText(journal::LineFile::Log, f.logLinesNotWritten);
-    const QString moves = journal::linesNotWrittenText(journal::LineFile::Moves, f.moveLinesNotWritten);
+    const QString log = rundata::linesNotWrittenText(rundata::LineFile::Log, f.logLinesNotWritten);
+    const QString moves = rundata::linesNotWrittenText(rundata::LineFile::Moves, f.moveLinesNotWritten);
     if (!log.isEmpty() || !moves.isEmpty())
         pages.heading(kLinesNotWritten);
     for (const QString &text : {log, moves})

@@ -47,7 +47,7 @@ LiveRun::LiveRun(TFmMain &window, std::function<qint64()> now)
             emit changed();
     });
     connect(&window, &TFmMain::linesNotWritten, this,
-            [this](journal::LineFile file, const journal::LinesNotWritten &lines) {
+            [this](rundata::LineFile file, const rundata::LinesNotWritten &lines) {
                 if (m_state.setLinesNotWritten(file, lines))
                     emit changed();
             });

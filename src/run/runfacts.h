@@ -6,7 +6,7 @@
 #pragma once
 
 #include "func/runsnapshot.h"
-#include "journal/wholelines.h"
+#include "rundata/wholelines.h"
 #include "rundata/moverecord.h"
 
 #include <QString>
@@ -119,12 +119,12 @@ struct RunFacts {
     QString lastAlarm;
     QStringList outageLines;
     // Lines the log and the move file could not take when they came (a full disk).
-    journal::LinesNotWritten logLinesNotWritten, moveLinesNotWritten;
-    const journal::LinesNotWritten &linesNotWritten(journal::LineFile file) const {
-        return file == journal::LineFile::Log ? logLinesNotWritten : moveLinesNotWritten;
+    rundata::LinesNotWritten logLinesNotWritten, moveLinesNotWritten;
+    const rundata::LinesNotWritten &linesNotWritten(rundata::LineFile file) const {
+        return file == rundata::LineFile::Log ? logLinesNotWritten : moveLinesNotWritten;
     }
-    journal::LinesNotWritten &linesNotWritten(journal::LineFile file) {
-        return file == journal::LineFile::Log ? logLinesNotWritten : moveLinesNotWritten;
+    rundata::LinesNotWritten &linesNotWritten(rundata::LineFile file) {
+        return file == rundata::LineFile::Log ? logLinesNotWritten : moveLinesNotWritten;
     }
 
     // Alarm lines of every code; the outages' lengths as the lines saying the port was back give them.

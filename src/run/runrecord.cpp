@@ -182,9 +182,9 @@ QByteArray runRecordJson(const RunFacts &facts, const Judged &judged, const Crit
         o.insert(QStringLiteral("lines_not_written"), QJsonValue::Null);
     } else {
         QJsonObject notWritten;
-        for (const journal::LineFile file : {journal::LineFile::Log, journal::LineFile::Moves}) {
-            const journal::LinesNotWritten &n = facts.linesNotWritten(file);
-            notWritten.insert(QLatin1String(journal::lineFileWord(file)),
+        for (const rundata::LineFile file : {rundata::LineFile::Log, rundata::LineFile::Moves}) {
+            const rundata::LinesNotWritten &n = facts.linesNotWritten(file);
+            notWritten.insert(QLatin1String(rundata::lineFileWord(file)),
                               QJsonObject{{QStringLiteral("failed"), double(n.failed)},
                                           {QStringLiteral("waiting"), double(n.waiting)},
                                           {QStringLiteral("lost"), double(n.lost)},
@@ -333,9 +333,9 @@ bool readRunFacts(const QJsonDocument &doc, RunFacts *out, QString *error) {
         f.plannedS = qint64(planned.toDouble());
     f.elapsedS = qint64(o.value(QStringLiteral("elapsed_s")).toDouble());
     const QJsonObject notWritten = o.value(QStringLiteral("lines_not_written")).toObject();
-    for (const journal::LineFile file : {journal::LineFile::Log, journal::LineFile::Moves}) {
-        const QJsonObject n = notWritten.value(QLatin1String(journal::lineFileWord(file))).toObject();
-        f.linesNotWritten(file) = journal::LinesNotWritten{
+    for (const rundata::LineFile file : {rundata::LineFile::Log, rundata::LineFile::Moves}) {
+        const QJsonObject n = notWritten.value(QLatin1String(rundata::lineFileWord(file))).toObject();
+        f.linesNotWritten(file) = rundata::LinesNotWritten{
             quint64(n.value(QStringLiteral("failed")).toDouble()),
             quint64(n.value(QStringLiteral("waiting")).toDouble()),
             quint64(n.value(QStringLiteral("lost")).toDouble()), timeMs(n.value(QStringLiteral("since")))};

@@ -98,7 +98,7 @@ public:
     void setDeviceId(const QString &id) { m_facts.deviceId = id; }
     void setOperatorName(const QString &name) { m_facts.operatorName = name; }
     // What the log or the move file could not take, as the window tells it. True when it changed.
-    bool setLinesNotWritten(journal::LineFile file, const journal::LinesNotWritten &lines) {
+    bool setLinesNotWritten(rundata::LineFile file, const rundata::LinesNotWritten &lines) {
         if (m_facts.linesNotWritten(file) == lines)
             return false;
         m_facts.linesNotWritten(file) = lines;

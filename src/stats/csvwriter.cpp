@@ -25,7 +25,7 @@ bool MoveCsvWriter::openFor(const QString &path) {
     // back off whole.
     if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
         return false;
-    if (m_file.size() == 0 && !journal::appendWhole(m_file, QByteArray(kCsvHeader))) {
+    if (m_file.size() == 0 && !rundata::appendWhole(m_file, QByteArray(kCsvHeader))) {
         m_file.close();
         return false;
     }
@@ -38,7 +38,7 @@ void MoveCsvWriter::write(const MoveRecord &r) {
     const QString path = rundata::csvPathForLog(m_window->logFilePath());
     const QByteArray line = m_format.line(r);
     // Whole or kept for when there is room (a full disk), never in part.
-    const journal::LinesNotWritten before = m_lines.notWritten();
+    const rundata::LinesNotWritten before = m_lines.notWritten();
     const bool opened = openFor(path);
     const bool ok = m_lines.write(opened ? &m_file : nullptr, line, platform::wallClockMs());
     if (!ok) {
@@ -51,7 +51,7 @@ void MoveCsvWriter::write(const MoveRecord &r) {
     m_window->reportJournalWrite(ok, path, kMoveFileFailed);
     m_failing = !ok;
     if (m_lines.notWritten() != before)
-        m_window->tellLinesNotWritten(journal::LineFile::Moves, m_lines.notWritten());
+        m_window->tellLinesNotWritten(rundata::LineFile::Moves, m_lines.notWritten());
 }
 
 } // namespace stats

@@ -2,7 +2,7 @@
 // move's outcome is known; the file follows the log when the log's name changes.
 #pragma once
 
-#include "journal/wholelines.h"
+#include "rundata/wholelines.h"
 #include "rundata/csvline.h"
 #include "rundata/moverecord.h"
 
@@ -24,7 +24,7 @@ public:
     // Lines that could not be written since the start.
     quint64 failures() const { return m_failures; }
     // The same, with the lines kept for when there is room and those lost, and since when.
-    const journal::LinesNotWritten &notWritten() const { return m_lines.notWritten(); }
+    const rundata::LinesNotWritten &notWritten() const { return m_lines.notWritten(); }
 
 private:
     bool openFor(const QString &path);
@@ -32,7 +32,7 @@ private:
     TFmMain *m_window;
     QFile m_file;
     rundata::CsvLineFormatter m_format;
-    journal::WholeLines m_lines;
+    rundata::WholeLines m_lines;
     quint64 m_failures = 0;
     bool m_failing = false;
 };

@@ -296,9 +296,9 @@ void StatsWindow::showSummary() {
     QString text = summaryText(table(), m_shown.viewSinceMs(), criteria(), m_shown.runJudged(), m_notice);
     // The running program's files that could not take every line (a full disk).
     if (m_run && !m_shown.file()) {
-        for (const journal::LineFile file : {journal::LineFile::Log, journal::LineFile::Moves}) {
+        for (const rundata::LineFile file : {rundata::LineFile::Log, rundata::LineFile::Moves}) {
             const QString notWritten =
-                journal::linesNotWrittenText(file, m_run->state().facts().linesNotWritten(file));
+                rundata::linesNotWrittenText(file, m_run->state().facts().linesNotWritten(file));
             if (!notWritten.isEmpty())
                 text += QStringLiteral("   ") + notWritten;
         }

@@ -250,7 +250,7 @@ void TestRunRecord::factsReadBackFromTheirRecord() {
     // The move file could not take 37 lines from 14:02:05 on, 5 of them still kept.
     f.utcOffsetSeconds = 9 * 3600;
     const qint64 since = QDateTime(QDate(2026, 12, 16), QTime(5, 2, 5), QTimeZone::utc()).toMSecsSinceEpoch();
-    f.moveLinesNotWritten = journal::LinesNotWritten{37, 5, 0, since};
+    f.moveLinesNotWritten = rundata::LinesNotWritten{37, 5, 0, since};
     const QJsonObject r = recordOf(f, t, Criteria());
     const QJsonValue notWritten = r.value(QStringLiteral("lines_not_written"));
     QCOMPARE(notWritten[QStringLiteral("moves")][QStringLiteral("failed")].toInt(), 37);
@@ -290,7 +290,7 @@ void TestRunRecord::factsReadBackFromTheirRecord() {
     QCOMPARE(back.outages[1].downMs, qint64(-1));
     QCOMPARE(back.alarms, f.alarms);
     QCOMPARE(back.moveLinesNotWritten, f.moveLinesNotWritten);
-    QCOMPARE(back.logLinesNotWritten, journal::LinesNotWritten{});
+    QCOMPARE(back.logLinesNotWritten, rundata::LinesNotWritten{});
 }
 
 void TestRunRecord::somethingElseIsNoRunRecord() {

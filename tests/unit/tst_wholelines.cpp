@@ -1,7 +1,7 @@
 // A line file on a disk that fills: every line whole or not at all, lines that did not fit kept in
 // order and written first when there is room, past the bound lost, each counted and dated; the
 // words every view shows for it.
-#include "journal/wholelines.h"
+#include "rundata/wholelines.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -11,7 +11,7 @@
 class TestWholeLines : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void cleanup() { journal::setAppendRoom({}); }
+    void cleanup() { rundata::setAppendRoom({}); }
     void aLineThatDoesNotFitIsKeptWholeAndWrittenFirstWhenThereIsRoom();
     void pastTheBoundTheNewestLinesAreLostAndCounted();
     void theWordsSayHowManyAndSinceWhen_data();
@@ -25,7 +25,7 @@ QByteArray readBytes(const QString &path) {
 }
 
 // Writes one line as a writer does: the file opened for appending, unbuffered, for each line.
-bool writeLine(journal::WholeLines &lines, const QString &path, const QByteArray &line, qint64 nowMs) {
+bool writeLine(rundata::WholeLines &lines, const QString &path, const QByteArray &line, qint64 nowMs) {
     QFile f(path);
     const bool opened = f.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered);
     return lines.write(opened ? &f : nullptr, line, nowMs);
@@ -36,13 +36,13 @@ void TestWholeLines::aLineThatDoesNotFitIsKeptWholeAndWrittenFirstWhenThereIsRoo
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("run.TXT"));
     qint64 room = -1;
-    journal::setAppendRoom([&room](const QString &, qint64 size) {
+    rundata::setAppendRoom([&room](const QString &, qint64 size) {
         const qint64 taken = room < 0 ? size : qMin(room, size);
         if (room >= 0)
             room -= taken;
         return taken;
     });
-    journal::WholeLines lines;
+    rundata::WholeLines lines;
     QVERIFY(writeLine(lines, path, "one\r\n", 1000));
     room = 3;
     QVERIFY(!writeLine(lines, path, "two\r\n", 2000));
@@ -50,53 +50,53 @@ void TestWholeLines::aLineThatDoesNotFitIsKeptWholeAndWrittenFirstWhenThereIsRoo
     room = 7; // room for the kept line, not for the next behind it
     QVERIFY(!writeLine(lines, path, "three\r\n", 3000));
     QCOMPARE(readBytes(path), QByteArray("one\r\ntwo\r\n"));
-    QCOMPARE(lines.notWritten(), (journal::LinesNotWritten{2, 1, 0, 2000}));
+    QCOMPARE(lines.notWritten(), (rundata::LinesNotWritten{2, 1, 0, 2000}));
     room = -1;
     QVERIFY(writeLine(lines, path, "four\r\n", 4000));
     QCOMPARE(readBytes(path), QByteArray("one\r\ntwo\r\nthree\r\nfour\r\n"));
-    QCOMPARE(lines.notWritten(), (journal::LinesNotWritten{2, 0, 0, 2000}));
+    QCOMPARE(lines.notWritten(), (rundata::LinesNotWritten{2, 0, 0, 2000}));
     // A file that cannot be opened (its folder gone) keeps the line too.
     QVERIFY(!lines.write(nullptr, "five\r\n", 5000));
-    QCOMPARE(lines.notWritten(), (journal::LinesNotWritten{3, 1, 0, 2000}));
+    QCOMPARE(lines.notWritten(), (rundata::LinesNotWritten{3, 1, 0, 2000}));
 }
 
 void TestWholeLines::pastTheBoundTheNewestLinesAreLostAndCounted() {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("run.csv"));
-    journal::setAppendRoom([](const QString &, qint64) { return qint64(0); });
-    journal::WholeLines lines(2);
+    rundata::setAppendRoom([](const QString &, qint64) { return qint64(0); });
+    rundata::WholeLines lines(2);
     for (const char *line : {"a\n", "b\n", "c\n", "d\n"})
         QVERIFY(!writeLine(lines, path, line, 7000));
-    QCOMPARE(lines.notWritten(), (journal::LinesNotWritten{4, 2, 2, 7000}));
-    journal::setAppendRoom({});
+    QCOMPARE(lines.notWritten(), (rundata::LinesNotWritten{4, 2, 2, 7000}));
+    rundata::setAppendRoom({});
     QVERIFY(writeLine(lines, path, "e\n", 8000));
     QCOMPARE(readBytes(path), QByteArray("a\nb\ne\n"));
-    QCOMPARE(lines.notWritten(), (journal::LinesNotWritten{4, 0, 2, 7000}));
+    QCOMPARE(lines.notWritten(), (rundata::LinesNotWritten{4, 0, 2, 7000}));
 }
 
 void TestWholeLines::theWordsSayHowManyAndSinceWhen_data() {
     QTest::addColumn<int>("file"); // -1: without the file's name
-    QTest::addColumn<journal::LinesNotWritten>("lines");
+    QTest::addColumn<rundata::LinesNotWritten>("lines");
     QTest::addColumn<QString>("text"); // %1: the time "HH:mm" of since
     const qint64 since = QDateTime(QDate(2026, 12, 16), QTime(14, 2, 30)).toMSecsSinceEpoch();
-    QTest::newRow("none") << -1 << journal::LinesNotWritten{} << "";
-    QTest::newRow("written late") << -1 << journal::LinesNotWritten{37, 0, 0, since}
+    QTest::newRow("none") << -1 << rundata::LinesNotWritten{} << "";
+    QTest::newRow("written late") << -1 << rundata::LinesNotWritten{37, 0, 0, since}
                                   << "기록 실패 37줄, 14:02부터";
     QTest::newRow("the log, waiting")
-        << int(journal::LineFile::Log) << journal::LinesNotWritten{37, 5, 0, since}
+        << int(rundata::LineFile::Log) << rundata::LinesNotWritten{37, 5, 0, since}
         << "로그 파일: 기록 실패 37줄, 14:02부터, 기다리는 줄 5";
     QTest::newRow("the move file, lost")
-        << int(journal::LineFile::Moves) << journal::LinesNotWritten{12, 10, 2, since}
+        << int(rundata::LineFile::Moves) << rundata::LinesNotWritten{12, 10, 2, since}
         << "이동 파일: 기록 실패 12줄, 14:02부터, 기다리는 줄 10, 잃은 줄 2";
-    QTest::newRow("the move file, none") << int(journal::LineFile::Moves) << journal::LinesNotWritten{} << "";
+    QTest::newRow("the move file, none") << int(rundata::LineFile::Moves) << rundata::LinesNotWritten{} << "";
 }
 
 void TestWholeLines::theWordsSayHowManyAndSinceWhen() {
     QFETCH(int, file);
-    QFETCH(journal::LinesNotWritten, lines);
+    QFETCH(rundata::LinesNotWritten, lines);
     QFETCH(QString, text);
-    QCOMPARE(file < 0 ? journal::linesNotWrittenText(lines)
-                      : journal::linesNotWrittenText(journal::LineFile(file), lines),
+    QCOMPARE(file < 0 ? rundata::linesNotWrittenText(lines)
+                      : rundata::linesNotWrittenText(rundata::LineFile(file), lines),
              text);
 }
 

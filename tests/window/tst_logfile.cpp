@@ -1,7 +1,7 @@
 // The log file as bytes, its failures, renaming it through the dialog, and clearing the lists.
 #include "func/func.h"
 #include "journal/logname.h"
-#include "journal/wholelines.h"
+#include "rundata/wholelines.h"
 #include "platform/clock.h"
 #include "remote/pagedata.h"
 #include "remote/scrape.h"
@@ -337,7 +337,7 @@ void TestLogFile::aFullDiskNeverLeavesHalfALineAndEveryViewCountsWhatWasNotWritt
     f.stats->show();
     // The disk: room for so many more bytes (negative: as much as is written), for both files.
     qint64 room = -1;
-    journal::setAppendRoom([&room](const QString &, qint64 size) {
+    rundata::setAppendRoom([&room](const QString &, qint64 size) {
         const qint64 taken = room < 0 ? size : qMin(room, size);
         if (room >= 0)
             room -= taken;
@@ -367,17 +367,17 @@ void TestLogFile::aFullDiskNeverLeavesHalfALineAndEveryViewCountsWhatWasNotWritt
     QCOMPARE(f.w->Panel(2), QStringLiteral(" 이동 파일 저장 실패"));
     QCOMPARE(f.statusLines(), QStringList({"first", "second, which does not fit"}));
 
-    const journal::LinesNotWritten log = f.w->logLinesNotWritten();
+    const rundata::LinesNotWritten log = f.w->logLinesNotWritten();
     QCOMPARE(log.failed, quint64(2));
     QCOMPARE(log.waiting, quint64(2));
     QCOMPARE(log.lost, quint64(0));
     QVERIFY(log.sinceMs >= before && log.sinceMs <= after);
-    const journal::LinesNotWritten mv = f.moveFile->notWritten();
+    const rundata::LinesNotWritten mv = f.moveFile->notWritten();
     QCOMPARE(mv.failed, quint64(1));
     QCOMPARE(mv.waiting, quint64(1));
     // The live run heard it from the window, per file.
     QCOMPARE(told.size(), 3);
-    QCOMPARE(told.last().at(0).value<journal::LineFile>(), journal::LineFile::Moves);
+    QCOMPARE(told.last().at(0).value<rundata::LineFile>(), rundata::LineFile::Moves);
     QCOMPARE(f.run->state().facts().logLinesNotWritten, log);
     QCOMPARE(f.run->state().facts().moveLinesNotWritten, mv);
 
@@ -422,7 +422,7 @@ void TestLogFile::aFullDiskNeverLeavesHalfALineAndEveryViewCountsWhatWasNotWritt
                  QStringLiteral("로그 파일: 기록 실패 2줄, %1부터   이동 파일: 기록 실패 1줄, %2부터")
                      .arg(hhmm, moveHhmm)),
              qPrintable(f.stats->La_StatsSummary->text()));
-    journal::setAppendRoom({});
+    rundata::setAppendRoom({});
 }
 
 QTEST_MAIN(TestLogFile)

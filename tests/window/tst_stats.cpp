@@ -274,7 +274,7 @@ void TestStats::unwritableFileIsReportedOnceAndWrittenAgainLater() {
     QCOMPARE(lines.size(), 4);
     for (const QString &line : lines.mid(1))
         QVERIFY(line.contains(QLatin1String(",origin1,")));
-    QCOMPARE(f.moveFile->notWritten(), (journal::LinesNotWritten{2, 0, 0, f.moveFile->notWritten().sinceMs}));
+    QCOMPARE(f.moveFile->notWritten(), (rundata::LinesNotWritten{2, 0, 0, f.moveFile->notWritten().sinceMs}));
     QCOMPARE(statsOf(f)->table().moves(), quint64(3));
 }
 

@@ -1,9 +1,9 @@
-#include "journal/wholelines.h"
+#include "rundata/wholelines.h"
 
 #include <QDateTime>
 #include <QFileDevice>
 
-namespace journal {
+namespace rundata {
 
 namespace {
 const QString kNotWritten = QStringLiteral("기록 실패 %1줄, %2부터");
@@ -82,4 +82,4 @@ bool WholeLines::write(QFileDevice *file, const QByteArray &line, qint64 nowMs) 
     return false;
 }
 
-} // namespace journal
+} // namespace rundata

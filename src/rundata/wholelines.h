@@ -14,7 +14,7 @@
 
 class QFileDevice;
 
-namespace journal {
+namespace rundata {
 
 // The files a run writes line by line.
 enum class LineFile : quint8 { Log, Moves };
@@ -68,7 +68,7 @@ private:
     LinesNotWritten m_n;
 };
 
-} // namespace journal
+} // namespace rundata
 
-Q_DECLARE_METATYPE(journal::LineFile)
-Q_DECLARE_METATYPE(journal::LinesNotWritten)
+Q_DECLARE_METATYPE(rundata::LineFile)
+Q_DECLARE_METATYPE(rundata::LinesNotWritten)
