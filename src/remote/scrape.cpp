@@ -209,7 +209,7 @@ QByteArray scrapeBytes(const RunSnapshot &s, const PageFacts &f, const ScrapeInf
     w.family("morvik_alarms_total", Type::Counter,
              QStringLiteral("Alarm lines in the journal by alarm code."));
     std::map<qint32, quint64> alarms = f.alarmCodes;
-    for (const qint32 code : journal::alarmCodes())
+    for (const qint32 code : rundata::alarmCodes())
         alarms.emplace(code, 0);
     for (const auto &[code, n] : alarms)
         w.sample(label("code", QString::number(code)), double(n));

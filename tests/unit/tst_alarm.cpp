@@ -71,8 +71,8 @@ void TestAlarm::theTableNamesExactlyTheCodesWithAMeaning() {
     for (qint32 code = -5; code <= 1000; ++code)
         if (rundata::alarmText(code) != QStringLiteral("정의되지 않은 코드"))
             meaningful.push_back(code);
-    QCOMPARE(journal::alarmCodes(), meaningful);
-    QCOMPARE(journal::alarmCodes().size(), std::size_t(5 + 10 * 15));
+    QCOMPARE(rundata::alarmCodes(), meaningful);
+    QCOMPARE(rundata::alarmCodes().size(), std::size_t(5 + 10 * 15));
 }
 
 void TestAlarm::secondsHaveTwoIntegerDigitsAndTwoRoundedDecimals_data() {
