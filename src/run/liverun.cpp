@@ -34,8 +34,7 @@ LiveRun::LiveRun(TFmMain &window, std::function<qint64()> now)
     });
     connect(&window, &TFmMain::alarmRaised, this,
             [this](qint32 code, const QString &stateLine, const QString &alarmLine) {
-                m_state.noteAlarm(code, stateLine, alarmLine);
-                m_state.noteAlarmAt(m_now(), code);
+                m_state.noteAlarm(code, stateLine, alarmLine, m_now());
                 emit changed();
             });
     connect(&window, &TFmMain::firmwareRead, this, [this](const QString &sp, const QString &bp) {

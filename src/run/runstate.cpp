@@ -79,7 +79,9 @@ void RunState::planTest(std::optional<qint64> plannedS) {
     m_facts.plannedS = plannedS;
 }
 
-void RunState::noteAlarm(qint32 code, const QString &stateLine, const QString &alarmLine) {
+void RunState::noteAlarm(qint32 code, const QString &stateLine, const QString &alarmLine, qint64 nowMs) {
+    m_liveness.lastAlarmMs = nowMs;
+    m_liveness.lastAlarmCode = code;
     JournalEvent e;
     e.kind = JournalEvent::Kind::Alarm;
     e.code = code;

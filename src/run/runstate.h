@@ -50,7 +50,7 @@ public:
     // The running test's planned time in seconds (none: no plan).
     void planTest(std::optional<qint64> plannedS);
     // An alarm state: its code, and the state line and alarm line as the status list shows them.
-    void noteAlarm(qint32 code, const QString &stateLine, const QString &alarmLine);
+    void noteAlarm(qint32 code, const QString &stateLine, const QString &alarmLine, qint64 nowMs);
     // The port went away and is waited for, and answered again after downMs; each with the
     // journal line that says so.
     void notePortAway(const QString &port, qint64 nowMs, const QString &line);
@@ -77,10 +77,6 @@ public:
     };
     void noteReply(qint64 wallMs) { m_liveness.lastReplyMs = std::max(m_liveness.lastReplyMs, wallMs); }
     void noteMoveSent(qint64 wallMs) { m_liveness.moveWaitingSinceMs = wallMs; }
-    void noteAlarmAt(qint64 wallMs, qint32 code) {
-        m_liveness.lastAlarmMs = wallMs;
-        m_liveness.lastAlarmCode = code;
-    }
     const Liveness &liveness() const { return m_liveness; }
 
     const rundata::MoveTable &table() const { return m_table; }

@@ -25,7 +25,7 @@ bool MoveCsvWriter::openFor(const QString &path) {
     // back off whole.
     if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
         return false;
-    if (m_file.size() == 0 && !rundata::appendWhole(m_file, QByteArray(kCsvHeader))) {
+    if (m_file.size() == 0 && !rundata::appendWhole(m_file, QByteArray(rundata::kCsvHeader))) {
         m_file.close();
         return false;
     }

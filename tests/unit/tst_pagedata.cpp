@@ -50,7 +50,7 @@ void TestPageData::factsComeFromTheRun() {
     TestStart s;
     s.test = RunSnapshot::Test::Self;
     state.startTest(s, kStart, 1000);
-    state.noteAlarm(55, QStringLiteral("2026-12-16 10:00:00 SP State: 알람"), rundata::alarmLine(55));
+    state.noteAlarm(55, QStringLiteral("2026-12-16 10:00:00 SP State: 알람"), rundata::alarmLine(55), kStart);
     state.notePortAway(QStringLiteral("COM1"), kStart,
                        reconnect::lostLine(QStringLiteral("2026-12-16 10:01:00 "), QStringLiteral("COM1")));
     state.addMove(motion(3, MoveRecord::Outcome::Timeout, 0, 1));

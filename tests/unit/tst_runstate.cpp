@@ -187,10 +187,10 @@ void TestRunState::judgedRowsFollowTheMovesAndTheCriteria() {
 void TestRunState::copyIsAValueThatLaterMovesLeaveAlone() {
     RunState state(kStart);
     state.addMove(origin(MoveRecord::Outcome::Done, 1.0, 1));
-    state.noteAlarm(7, QStringLiteral("SP State: 알람"), rundata::alarmLine(7));
+    state.noteAlarm(7, QStringLiteral("SP State: 알람"), rundata::alarmLine(7), kStart);
     const run::RunCopy copy = state.copy(QStringLiteral("M261216_070907.TXT"), kStart + 3000, 3000);
     state.addMove(origin(MoveRecord::Outcome::Done, 2.0, 4));
-    state.noteAlarm(7, QStringLiteral("SP State: 알람"), rundata::alarmLine(7));
+    state.noteAlarm(7, QStringLiteral("SP State: 알람"), rundata::alarmLine(7), kStart);
     QCOMPARE(copy.table->moves(), quint64(1));
     QCOMPARE(copy.judged.rows[0].count, quint64(1));
     QCOMPARE(copy.facts.alarms.at(7), quint64(1));
@@ -225,7 +225,7 @@ void TestRunState::livenessFollowsRepliesAndCompletedMovesOnly() {
     QCOMPARE(run.liveness().moveWaitingSinceMs, -1);
     // An alarm line: its time and code.
     QCOMPARE(run.liveness().lastAlarmMs, -1);
-    run.takeStatusLine(rundata::alarmLine(55), kStart + 13'000);
+    run.noteAlarm(55, QString(), rundata::alarmLine(55), kStart + 13'000);
     QCOMPARE(run.liveness().lastAlarmMs, kStart + 13'000);
     QCOMPARE(run.liveness().lastAlarmCode, 55);
     // A reply stamped earlier than one already taken does not move the time back.
