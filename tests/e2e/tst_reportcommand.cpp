@@ -675,6 +675,8 @@ void TestReportCommand::impossibleValuesAreSetAsideAndSaid() {
         QVERIFY2(result.out.contains(said), qPrintable(result.out));
         QVERIFY2(text.contains(said), qPrintable(said));
     }
+}
+
 void TestReportCommand::anOutputThatIsNotThisRunsReportIsLeftAlone_data() {
     QTest::addColumn<QStringList>("args"); // after --report B.csv; names in the run's folder
     QTest::addColumn<QString>("victim");   // the file that must keep its bytes, or be replaced
