@@ -811,7 +811,9 @@ void TestRemote::aControllerFallingSilentLeavesItsLastReplyBehindWhileThePortSta
     const QHash<QByteArray, double> answering = scrapeSamples(s.get("/metrics", s.bearer()).body);
     QVERIFY(answering.value("morvik_controller_last_reply_timestamp_seconds") > startedS - 600);
     QVERIFY(answering.value("morvik_last_move_done_timestamp_seconds") > startedS - 600);
-    QVERIFY(answering.value("morvik_last_move_done_timestamp_seconds") <= startedS + 1);
+    // A completion is its write's wall-clock time plus its travel time, which here is virtual: it
+    // may lie a move's travel (at most a time-out) past the wall clock.
+    QVERIFY(answering.value("morvik_last_move_done_timestamp_seconds") <= startedS + 60);
 
     // The controller stops answering: the move just sent waits, then times out, and the test
     // runs on with its port open and nothing completing.
@@ -834,8 +836,13 @@ void TestRemote::aControllerFallingSilentLeavesItsLastReplyBehindWhileThePortSta
              silent.value("morvik_controller_last_reply_timestamp_seconds"));
     QCOMPARE(later.value("morvik_last_move_done_timestamp_seconds"),
              silent.value("morvik_last_move_done_timestamp_seconds"));
-    QCOMPARE(later.value("morvik_moves_in_flight"), 0.0);
-    QVERIFY(!later.contains("morvik_move_in_flight_since_timestamp_seconds"));
+    // The self test goes on sending: each move times out in turn, so a move in flight now is a
+    // later one than the one that waited before.
+    if (later.value("morvik_moves_in_flight") == 1.0)
+        QVERIFY(later.value("morvik_move_in_flight_since_timestamp_seconds") >=
+                silent.value("morvik_move_in_flight_since_timestamp_seconds"));
+    else
+        QVERIFY(!later.contains("morvik_move_in_flight_since_timestamp_seconds"));
     double timeouts = 0;
     for (auto it = later.cbegin(); it != later.cend(); ++it)
         if (it.key().startsWith("morvik_moves_total{") && it.key().endsWith("outcome=\"timeout\"}"))
@@ -850,8 +857,17 @@ void TestRemote::aControllerFallingSilentLeavesItsLastReplyBehindWhileThePortSta
     const QHash<QByteArray, double> back = scrapeSamples(s.get("/metrics", s.bearer()).body);
     QVERIFY(back.value("morvik_controller_last_reply_timestamp_seconds") >
             later.value("morvik_controller_last_reply_timestamp_seconds"));
-    QVERIFY(back.value("morvik_last_move_done_timestamp_seconds") >
-            later.value("morvik_last_move_done_timestamp_seconds"));
+    // A completion's time is its write's plus a virtual travel time here, so it is compared by
+    // the moves done rather than by the clock.
+    const auto done = [](const QHash<QByteArray, double> &scrape) {
+        double n = 0;
+        for (auto it = scrape.cbegin(); it != scrape.cend(); ++it)
+            if (it.key().startsWith("morvik_moves_total{") && it.key().endsWith("outcome=\"done\"}"))
+                n += it.value();
+        return n;
+    };
+    QVERIFY(done(back) > done(later));
+    QVERIFY(back.value("morvik_last_move_done_timestamp_seconds") > 0);
 }
 
 void TestRemote::thePhaseIsAWordAndAPlannedTestTellsItsTimeLeft() {
