@@ -1,7 +1,7 @@
 // Alarm codes of a state reply go to the status list as explanatory lines, and are told by their
 // code.
-#include "rundata/alarmline.h"
 #include "main/fmmain.h"
+#include "rundata/alarmline.h"
 
 void TFmMain::_Alarm_Disp(qint32 _code) {
     // The state line that brought the alarm is the status list's last line.

@@ -62,5 +62,4 @@ CoordinateTexts coordinateTexts(const QByteArray &frame);
 // The fixed box texts of origin 1, whose frame carries no code.
 CoordinateTexts origin1CoordinateTexts();
 
-
 } // namespace wire

@@ -4,10 +4,10 @@
 #pragma once
 
 #include "func/runsnapshot.h"
-#include "rundata/wholelines.h"
 #include "platform/platform.h"
 #include "platform/timer.h"
 #include "rundata/moverecord.h"
+#include "rundata/wholelines.h"
 #include "ui_fmmain.h"
 
 #include <QByteArray>

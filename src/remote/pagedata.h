@@ -32,8 +32,8 @@ struct PageFacts {
     QString operatorName;                 // who runs the test; empty while no part of the program knows
     double plannedSeconds = -1;           // the running test's planned length; -1 when none is planned
     QString verdict = QStringLiteral("none"); // "pass", "fail" or "none"
-    QString verdictText; // the verdict as the window says it, with why; empty without criteria
-    run::RunState::Liveness liveness;         // the controller's last reply, the last completed move
+    QString verdictText;              // the verdict as the window says it, with why; empty without criteria
+    run::RunState::Liveness liveness; // the controller's last reply, the last completed move
     bool haveMoves = false, haveLog = false, haveReport = false, haveReportJson = false; // which files exist
     // Lines the log and the move file could not take when they came (a full disk).
     rundata::LinesNotWritten logLinesNotWritten, moveLinesNotWritten;

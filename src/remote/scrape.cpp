@@ -1,8 +1,8 @@
 #include "remote/scrape.h"
 
-#include "rundata/alarmline.h"
 #include "plan/planrules.h"
 #include "remote/metrics.h"
+#include "rundata/alarmline.h"
 #include "rundata/csvline.h"
 
 #include <algorithm>

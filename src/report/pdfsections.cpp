@@ -1,6 +1,5 @@
 #include "report/pdfsections.h"
 
-#include "rundata/wholelines.h"
 #include "plan/planrules.h"
 #include "reconnect/reconnecttext.h"
 #include "report/pdfpages.h"
@@ -8,6 +7,7 @@
 #include "run/runfile.h"
 #include "rundata/alarmline.h"
 #include "rundata/csvline.h"
+#include "rundata/wholelines.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -188,7 +188,8 @@ void writeHeading(Pages &pages, const ReportInput &in) {
     pages.field(f.movesOnly ? kFirstMove : kStarted, run::timeText(f, f.startedMs));
     pages.field(f.movesOnly ? kLastMove : kEnded, run::timeText(f, f.endedMs));
     if (f.wallClock)
-        pages.field(kTimeZone, kReaderZone.arg(rundata::zoneLabel(rundata::clockTime(f.startedMs, {{}, true}))));
+        pages.field(kTimeZone,
+                    kReaderZone.arg(rundata::zoneLabel(rundata::clockTime(f.startedMs, {{}, true}))));
     pages.field(kRunTime, known(hms(f.totalRunSeconds)));
     pages.field(kCycles, known(QString::number(f.cycles)));
     if (!f.movesBySource.empty())

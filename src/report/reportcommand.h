@@ -8,7 +8,6 @@
 #include "report/pdfreport.h"
 #include "run/criteria.h"
 #include "run/runfacts.h"
-#include "rundata/movestats.h"
 #include "run/runfile.h"
 #include "rundata/movestats.h"
 
@@ -42,8 +41,8 @@ struct ReportCommand {
 };
 
 // The exit statuses: a script reads only 0 as 합격.
-constexpr int kExitPass = 0;      // 합격
-constexpr int kExitFail = 1;      // 불합격
+constexpr int kExitPass = 0; // 합격
+constexpr int kExitFail = 1; // 불합격
 // A file could not be used: an input unreadable, an output refused or not written.
 constexpr int kExitUnusable = 2;
 constexpr int kExitNoVerdict = 3; // 판정 없음: no criteria, nothing judged, or a limit not judged

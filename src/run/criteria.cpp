@@ -384,8 +384,8 @@ RowJudgement judgeRow(const Limits &limits, const rundata::RowFigures &figures, 
             const double over = double(halves) - limitHalves(*x.limit);
             if (over > 0)
                 fail(x.key, *x.limit, double(halves) / 2000.0,
-                     kOverSeconds.arg(x.name, rundata::travelText(double(halves) / 2000.0), limitText(*x.limit),
-                                      rundata::travelText(over / 2000.0)));
+                     kOverSeconds.arg(x.name, rundata::travelText(double(halves) / 2000.0),
+                                      limitText(*x.limit), rundata::travelText(over / 2000.0)));
         }
     }
     const struct {

@@ -6,8 +6,8 @@
 #pragma once
 
 #include "func/runsnapshot.h"
-#include "rundata/wholelines.h"
 #include "rundata/moverecord.h"
+#include "rundata/wholelines.h"
 
 #include <QString>
 #include <QStringList>

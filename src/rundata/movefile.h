@@ -12,8 +12,8 @@
 // out.
 #pragma once
 
-#include "rundata/moverecord.h"
 #include "rundata/csvline.h"
+#include "rundata/moverecord.h"
 
 #include <QByteArray>
 #include <QHash>

@@ -4,8 +4,8 @@
 // Pure logic: values in, values out.
 #pragma once
 
-#include "rundata/moverecord.h"
 #include "rundata/csvline.h"
+#include "rundata/moverecord.h"
 
 #include <QHash>
 #include <QString>

@@ -2,9 +2,9 @@
 // move's outcome is known; the file follows the log when the log's name changes.
 #pragma once
 
-#include "rundata/wholelines.h"
 #include "rundata/csvline.h"
 #include "rundata/moverecord.h"
+#include "rundata/wholelines.h"
 
 #include <QFile>
 #include <QObject>

@@ -83,8 +83,8 @@ QString plotTitleText(const RunInfo &info, const rundata::MoveTable &table, doub
     return kTitle + QStringLiteral(" — ") + parts.join(kSeparator);
 }
 
-QString summaryText(const rundata::MoveTable &table, std::optional<qint64> sinceMs, const run::Criteria &criteria,
-                    const run::Judged &run, const QString &notice) {
+QString summaryText(const rundata::MoveTable &table, std::optional<qint64> sinceMs,
+                    const run::Criteria &criteria, const run::Judged &run, const QString &notice) {
     quint64 done = 0;
     for (int i = 0; i < table.rowCount(); ++i)
         done += table.row(i).travel.size();

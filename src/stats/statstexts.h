@@ -31,8 +31,8 @@ QString statsWindowTitle(const RunInfo &info, const QString &comparedWith);
 QString plotTitleText(const RunInfo &info, const rundata::MoveTable &table, double originMs, qint64 nowMs);
 // What the window counts: moves and completed ones, since when where "초기화" was pressed, the
 // run's verdict where there are criteria, and a notice.
-QString summaryText(const rundata::MoveTable &table, std::optional<qint64> sinceMs, const run::Criteria &criteria,
-                    const run::Judged &run, const QString &notice);
+QString summaryText(const rundata::MoveTable &table, std::optional<qint64> sinceMs,
+                    const run::Criteria &criteria, const run::Judged &run, const QString &notice);
 // The lines of a move file that could not be read: how many, and the first of their numbers.
 QString unreadableLinesText(const std::vector<quint64> &lines);
 // A saved table's or plot's name without the log's: the window's title.

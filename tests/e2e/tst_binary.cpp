@@ -1,8 +1,8 @@
 // The morvik program itself on a pseudo-terminal: it finds a controller it has never seen and
 // journals what the controller sends into the log file beside it, byte for byte.
 #include "sim/ptycontroller.h"
-#include "support/missingtool.h"
 #include "support/certificate.h"
+#include "support/missingtool.h"
 
 #include <QDir>
 #include <QFile>

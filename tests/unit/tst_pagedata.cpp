@@ -64,9 +64,10 @@ void TestPageData::factsComeFromTheRun() {
     QCOMPARE(f.outages.size(), 1);
     QCOMPARE(f.verdict, QStringLiteral("fail"));
     QCOMPARE(f.verdictText, QStringLiteral("불합격"));
-    QCOMPARE(
-        QJsonDocument::fromJson(remote::statusJson(RunSnapshot(), f)).object()[QStringLiteral("verdict_text")].toString(),
-        QStringLiteral("불합격"));
+    QCOMPARE(QJsonDocument::fromJson(remote::statusJson(RunSnapshot(), f))
+                 .object()[QStringLiteral("verdict_text")]
+                 .toString(),
+             QStringLiteral("불합격"));
     // A row the criteria name that never ran: the page says so as the window does.
     state.setCriteria(criteria(R"({"moves": {"모션 9-9 R": {"median_max_s": 1}}})"));
     QCOMPARE(remote::pageFacts(state, 62500).verdictText,

@@ -3,7 +3,6 @@
 
 #include <QTest>
 
-
 class TestPortList : public QObject {
     Q_OBJECT
 private Q_SLOTS:

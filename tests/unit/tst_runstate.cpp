@@ -2,7 +2,6 @@
 // window told, its planned and elapsed time; the one test clock, less its pauses; the judged
 // rows refreshed when a move or the criteria come; and the run as a value that later moves do
 // not change.
-#include "rundata/alarmline.h"
 #include "run/runstate.h"
 #include "rundata/alarmline.h"
 

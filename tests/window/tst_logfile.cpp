@@ -1,11 +1,11 @@
 // The log file as bytes, its failures, renaming it through the dialog, and clearing the lists.
 #include "func/func.h"
 #include "journal/logname.h"
-#include "rundata/wholelines.h"
 #include "platform/clock.h"
 #include "remote/pagedata.h"
 #include "remote/scrape.h"
 #include "run/liverun.h"
+#include "rundata/wholelines.h"
 #include "stats/csvwriter.h"
 #include "stats/statswindow.h"
 #include "support/bytes.h"

@@ -1,8 +1,8 @@
 // The main window on screens of every size, and what it shows plainly: the selected variant,
 // the seconds of a wait, long port names; read-only boxes out of the keyboard's way; the demo's
 // device following the variant.
-#include "journal/logname.h"
 #include "app/demovariant.h"
+#include "journal/logname.h"
 #include "main/elidedlabel.h"
 #include "main/windowfit.h"
 #include "sim/fakeportcontroller.h"

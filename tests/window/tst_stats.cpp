@@ -6,10 +6,10 @@
 
 #include "func/func.h"
 #include "manual/movecommand.h"
-#include "rundata/csvline.h"
 #include "run/judged.h"
-#include "stats/criteriadialog.h"
 #include "run/outputfile.h"
+#include "rundata/csvline.h"
+#include "stats/criteriadialog.h"
 #include "stats/csvwriter.h"
 #include "stats/statswindow.h"
 
