@@ -27,7 +27,8 @@
 #include <array>
 #include <memory>
 
-namespace {
+// Named, not anonymous: TestLab holds these as members.
+namespace labsetup {
 
 QString programPath() {
     return qEnvironmentVariable("MORVIK_BINARY_DIR") + QStringLiteral("/morvik");
@@ -248,7 +249,9 @@ ConsoleRow consoleRow(const QByteArray &dom, const QString &instance) {
     return out;
 }
 
-} // namespace
+} // namespace labsetup
+
+using namespace labsetup;
 
 class TestLab : public QObject {
     Q_OBJECT
