@@ -431,6 +431,15 @@ void TestLab::theLabsConsoleListsEveryBenchWithItsOwnPage() {
     if (QStandardPaths::findExecutable(QStringLiteral("chromium")).isEmpty())
         SKIP_WITHOUT_TOOL("chromium", "it is not installed; tools/deps.sh installs it");
     const QString url = QStringLiteral("http://127.0.0.1:%1/consoles/morvik.html").arg(m_prometheusPort);
+    // Moves an hour need two of the console's 15 s steps with moves between them; on a slow
+    // machine the silent bench's moves come only as its time-outs expire.
+    QVERIFY(spinUntil(
+        [this] {
+            return query(m_prometheusPort, "increase(sum by (instance) (morvik_moves_total)[1h:15s]) > 0",
+                         "instance")
+                       .size() == 2;
+        },
+        120000));
     QByteArray dom;
     QVERIFY(chromium(url, &dom));
     QVERIFY2(dom.contains("Morvik 실험실"), dom.left(2000).constData());
