@@ -36,8 +36,8 @@ if [ ! -f "$dir/lab-ca.pem" ]; then
     echo "made $dir/lab-ca.pem"
 fi
 
-for spec in "$@"; do
-    name=${spec%%=*}
+for bench in "$@"; do
+    name=${bench%%=*}
     case $name in
     '' | *[!A-Za-z0-9._-]*) echo "not a bench name: $name" >&2; exit 2 ;;
     esac
@@ -47,8 +47,8 @@ for spec in "$@"; do
     fi
     # Every name the bench is reached by, as a DNS name or an IP address.
     san="DNS:$name"
-    if [ "$spec" != "$name" ]; then
-        for alt in $(echo "${spec#*=}" | tr ',' ' '); do
+    if [ "$bench" != "$name" ]; then
+        for alt in $(echo "${bench#*=}" | tr ',' ' '); do
             case $alt in
             *[!0-9.]* ) case $alt in *:*) san="$san,IP:$alt" ;; *) san="$san,DNS:$alt" ;; esac ;;
             *) san="$san,IP:$alt" ;;
