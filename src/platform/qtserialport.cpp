@@ -9,6 +9,10 @@
 #include <limits>
 #include <mutex>
 
+#if defined(Q_OS_UNIX)
+#include <cerrno>
+#include <unistd.h>
+#endif
 #if defined(Q_OS_LINUX)
 #include <linux/serial.h>
 #include <sys/ioctl.h>
@@ -43,15 +47,52 @@ void requestLowLatency(QSerialPort *port) {
 #else
 void requestLowLatency(QSerialPort *) {}
 #endif
+
+#if defined(Q_OS_UNIX)
+// Hands the bytes to the system without waiting (the port's descriptor does not block): how many
+// it took, fewer when its buffer is full, or -1 when it refused them.
+qint64 writeNow(int fd, const char *data, qint64 size) {
+    qint64 done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(fd, data + done, size_t(size - done));
+        if (n > 0)
+            done += n;
+        else if (n < 0 && errno == EINTR)
+            continue;
+        else if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+            return -1;
+        else
+            break;
+    }
+    return done;
+}
+#endif
 } // namespace
 
 // Lives on the reader thread with its QSerialPort. The window's thread calls its slots by name,
-// queued and waited for, and it calls back the same way with no arguments: every value that
-// crosses between the threads goes through `shared`, under its mutex, so that the handover is
-// plain to a thread checker too.
+// queued, and it calls back the same way with no arguments: every value that crosses between the
+// threads goes through `shared` or `outgoing`, under their mutexes, so that the handover is plain
+// to a thread checker too.
 class SerialReader final : public QObject {
     Q_OBJECT
 public:
+    // The way out. Where the system allows it (Unix), the window's thread writes each frame to the
+    // port's descriptor itself, under this mutex alone, and neither waits for this thread nor wakes
+    // it: nothing then stands between the click and the system but the write itself. The reader
+    // takes the mutex only to publish the descriptor after opening and to withdraw it before
+    // closing, so a write never reaches a closed descriptor or one the system gave to another
+    // file meanwhile; and to take over bytes the system could not take at once (its buffer full),
+    // which it writes through the QSerialPort as the port becomes writable. While any wait, the
+    // window's later frames queue behind them, so that the bytes go out in the order written.
+    struct Outgoing {
+        std::mutex mutex;
+        int fd = -1;
+        // Bytes handed to this thread and not yet written by its QSerialPort, or waiting for it.
+        bool backlog = false;
+        bool drainPosted = false;
+        QByteArray waiting;
+    } outgoing;
+
     struct Shared {
         std::mutex mutex;
         // The window's request and the reader's answer.
@@ -74,6 +115,7 @@ public:
 
     explicit SerialReader(QObject *port) : m_owner(port), m_port(new QSerialPort(this)) {
         connect(m_port, &QSerialPort::readyRead, this, [this] { take(); });
+        connect(m_port, &QSerialPort::bytesWritten, this, [this] { settleBacklog(); });
         connect(m_port, &QSerialPort::errorOccurred, this,
                 [this](QSerialPort::SerialPortError e) { onError(e); });
     }
@@ -90,7 +132,7 @@ public Q_SLOTS:
             m_clock = shared.clock;
         }
         if (m_port->isOpen())
-            m_port->close();
+            closePort();
         m_lostPending = false;
         m_port->setPortName(name);
         m_port->setBaudRate(QSerialPort::Baud19200);
@@ -108,6 +150,10 @@ public Q_SLOTS:
             m_port->setDataTerminalReady(false);
             m_port->setRequestToSend(false);
             requestLowLatency(m_port);
+#if defined(Q_OS_UNIX)
+            std::lock_guard<std::mutex> lock(outgoing.mutex);
+            outgoing.fd = int(m_port->handle());
+#endif
         } else {
             denied = m_port->error() == QSerialPort::PermissionError;
             error = m_port->errorString();
@@ -124,7 +170,7 @@ public Q_SLOTS:
     void close() {
         m_lostPending = false;
         if (m_port->isOpen())
-            m_port->close();
+            closePort();
         m_port->clearError();
         std::lock_guard<std::mutex> lock(shared.mutex);
         clearQueue();
@@ -132,8 +178,12 @@ public Q_SLOTS:
     }
 
     // The window took enough of the queue: read again what the system held meanwhile.
-    void resume() { take(); }
+    void resume() {
+        take();
+    }
 
+    // Where the window's thread cannot write itself: the frame it left in `shared`, written and
+    // stamped here while it waits.
     void write() {
         QByteArray bytes;
         {
@@ -164,7 +214,7 @@ private Q_SLOTS:
         // Whatever the system handed over before the loss is still read and queued first, however
         // full the queue.
         take(true);
-        m_port->close();
+        closePort();
         m_port->clearError();
         {
             std::lock_guard<std::mutex> lock(shared.mutex);
@@ -174,7 +224,40 @@ private Q_SLOTS:
         QMetaObject::invokeMethod(m_owner, "lost", Qt::QueuedConnection);
     }
 
+    // Bytes the system could not take at once: queued behind those already waiting here, and
+    // written as the port becomes writable. Not flushed: the system's buffer was full a moment
+    // ago, and QSerialPort takes a write the system refuses for now for a lost device.
+    void drain() {
+        QByteArray bytes;
+        {
+            std::lock_guard<std::mutex> lock(outgoing.mutex);
+            outgoing.drainPosted = false;
+            bytes.swap(outgoing.waiting);
+        }
+        if (!bytes.isEmpty() && m_port->isOpen())
+            m_port->write(bytes);
+        settleBacklog();
+    }
+
 private:
+    // The window's thread writes itself again once nothing waits here.
+    void settleBacklog() {
+        std::lock_guard<std::mutex> lock(outgoing.mutex);
+        if (outgoing.waiting.isEmpty() && m_port->bytesToWrite() == 0)
+            outgoing.backlog = false;
+    }
+
+    // The descriptor is withdrawn from the window's thread before the port closes it.
+    void closePort() {
+        {
+            std::lock_guard<std::mutex> lock(outgoing.mutex);
+            outgoing.fd = -1;
+            outgoing.backlog = false;
+            outgoing.waiting.clear();
+        }
+        m_port->close();
+    }
+
     // Called with the mutex held.
     void clearQueue() {
         shared.chunks.clear();
@@ -268,6 +351,31 @@ void QtSerialPort::Close() {
 bool QtSerialPort::WriteText(const QByteArray &bytes) {
     if (!m_open)
         return false;
+#if defined(Q_OS_UNIX)
+    bool post = false;
+    {
+        SerialReader::Outgoing &o = m_reader->outgoing;
+        std::lock_guard<std::mutex> lock(o.mutex);
+        if (o.fd < 0)
+            return false;
+        qint64 taken = 0;
+        if (!o.backlog) {
+            taken = writeNow(o.fd, bytes.constData(), bytes.size());
+            if (taken < 0)
+                return false;
+        }
+        if (taken < bytes.size()) {
+            o.waiting += bytes.mid(taken);
+            o.backlog = true;
+            post = !o.drainPosted;
+            o.drainPosted = true;
+        }
+    }
+    if (post)
+        QMetaObject::invokeMethod(m_reader, "drain", Qt::QueuedConnection);
+    m_lastWriteCounter = receivedNow(m_clock.get()).counter;
+    return true;
+#else
     {
         std::lock_guard<std::mutex> lock(m_reader->shared.mutex);
         m_reader->shared.bytes = bytes;
@@ -277,6 +385,7 @@ bool QtSerialPort::WriteText(const QByteArray &bytes) {
     if (m_reader->shared.ok)
         m_lastWriteCounter = m_reader->shared.writeCounter;
     return m_reader->shared.ok;
+#endif
 }
 
 bool QtSerialPort::ReadChunk(Received *out) {

@@ -1,8 +1,10 @@
 // The serial port on QSerialPort, read on a thread of its own. The reader thread owns the
 // QSerialPort: it stamps every chunk the moment the system hands it over and queues it; the
-// window's thread is told that bytes wait and takes them in order with their stamps. Opening,
-// closing and writing are handed to the reader thread and waited for, so they keep their
-// synchronous results; a write is stamped there when the system has taken it.
+// window's thread is told that bytes wait and takes them in order with their stamps. Opening and
+// closing are handed to the reader thread and waited for, so they keep their synchronous results.
+// A write goes to the system from the window's thread itself, without waking the reader, and is
+// stamped there as the system has taken it (where the system does not allow that, Windows, it is
+// handed to the reader thread and waited for like opening).
 #pragma once
 
 #include "platform/serialport.h"

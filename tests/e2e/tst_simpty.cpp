@@ -1,7 +1,8 @@
 // The simulated controller on a pseudo-terminal, seen through the real serial port stand-in:
 // commands are answered, and a vanished device closes the port and can come back. The port reads
 // on a thread of its own: bytes are taken and stamped while this thread is busy, and those that
-// came before a loss reach the reader before the loss does.
+// came before a loss reach the reader before the loss does. Writes go out from this thread
+// whole and in order while replies come in, also when the system's buffer is full.
 #include "platform/clock.h"
 #include "platform/pty.h"
 #include "platform/qtserialport.h"
@@ -13,7 +14,9 @@
 #include <QTest>
 #include <QThread>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 
 #if defined(Q_OS_UNIX)
 #include <fcntl.h>
@@ -23,7 +26,22 @@
 
 namespace {
 constexpr int kWaitMs = 5000;
+
+// Opens a pseudo-terminal and the port on its slave. False when the test cannot go on: skipped
+// where the system has no pseudo-terminal, failed where the port does not open.
+bool openOnPty(platform::PtyMaster &master, platform::QtSerialPort &port) {
+    QString error;
+    if (!master.open(&error)) {
+        QTest::qSkip(qPrintable(QStringLiteral("no pseudo-terminal: ") + error), __FILE__, __LINE__);
+        return false;
+    }
+    if (!port.Open(master.slavePath())) {
+        QTest::qFail(qPrintable(port.errorText()), __FILE__, __LINE__);
+        return false;
+    }
+    return true;
 }
+} // namespace
 
 class TestSimPty : public QObject {
     Q_OBJECT
@@ -35,6 +53,7 @@ private Q_SLOTS:
     void vanishedDeviceClosesThePortAndComesBackBehindItsLink();
     void bytesAreTakenAndStampedWhileThisThreadIsBusy();
     void bytesBeforeALossArriveBeforeTheLoss();
+    void manyWritesGoOutWholeAndInOrderWhileRepliesArrive();
 
 private:
     QTemporaryDir m_dir;
@@ -104,13 +123,11 @@ void TestSimPty::vanishedDeviceClosesThePortAndComesBackBehindItsLink() {
 
 void TestSimPty::bytesAreTakenAndStampedWhileThisThreadIsBusy() {
     platform::PtyMaster master;
-    QString error;
-    if (!master.open(&error))
-        QSKIP(qPrintable(QStringLiteral("no pseudo-terminal: ") + error));
     auto clock = std::make_shared<platform::RealClock>();
     platform::QtSerialPort port;
     port.setClock(clock);
-    QVERIFY2(port.Open(master.slavePath()), qPrintable(port.errorText()));
+    if (!openOnPty(master, port))
+        return;
     const qint64 before = clock->counter();
     QCOMPARE(master.write(QByteArray("SCE")), qint64(3));
     // This thread turns no event loop: the chunk can only come from the reader thread.
@@ -143,11 +160,9 @@ void TestSimPty::bytesBeforeALossArriveBeforeTheLoss() {
     QSKIP("needs a pseudo-terminal's input queue");
 #else
     platform::PtyMaster master;
-    QString error;
-    if (!master.open(&error))
-        QSKIP(qPrintable(QStringLiteral("no pseudo-terminal: ") + error));
     platform::QtSerialPort port;
-    QVERIFY2(port.Open(master.slavePath()), qPrintable(port.errorText()));
+    if (!openOnPty(master, port))
+        return;
     QStringList events;
     QByteArray received;
     connect(&port, &platform::SerialPort::RxChar, this, [&] {
@@ -178,6 +193,75 @@ void TestSimPty::bytesBeforeALossArriveBeforeTheLoss() {
     QVERIFY(!port.Active());
     QCOMPARE(port.ReadText(), QByteArray());
 #endif
+}
+
+void TestSimPty::manyWritesGoOutWholeAndInOrderWhileRepliesArrive() {
+    platform::PtyMaster master;
+    platform::QtSerialPort port;
+    if (!openOnPty(master, port))
+        return;
+
+    // Numbered frames of every length from 3 to 60 bytes: far more than the terminal holds, so
+    // that the first half fills the system's buffer while nobody reads the far end.
+    QList<QByteArray> frames;
+    QByteArray expectedOut;
+    for (int i = 0; expectedOut.size() < 256 * 1024; ++i) {
+        const int length = 3 + i % 58;
+        QByteArray f = '$' + QByteArray::number(i) + '.';
+        while (f.size() < length - 1)
+            f += char('a' + i % 26);
+        f += 'E';
+        frames << f;
+        expectedOut += f;
+    }
+    QByteArray replies;
+    for (int i = 0; replies.size() < 32 * 1024; ++i)
+        replies += 'S' + QByteArray::number(i) + 'E';
+
+    // The device: sends the replies in small chunks throughout, and reads what the port wrote
+    // only once told to.
+    std::atomic<bool> readNow{false};
+    QByteArray wrote;
+    std::thread device([&] {
+        qsizetype sent = 0;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while ((sent < replies.size() || wrote.size() < expectedOut.size()) &&
+               std::chrono::steady_clock::now() < deadline) {
+            if (sent < replies.size()) {
+                const qint64 n = master.write(replies.mid(sent, 7));
+                if (n > 0)
+                    sent += n;
+            }
+            if (readNow)
+                wrote += master.read();
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+
+    QByteArray received;
+    platform::Received chunk;
+    bool allAccepted = true;
+    const qsizetype half = frames.size() / 2;
+    for (qsizetype i = 0; i < frames.size(); ++i) {
+        if (i == half)
+            readNow = true;
+        allAccepted = port.WriteText(frames[i]) && allAccepted;
+        while (port.ReadChunk(&chunk))
+            received += chunk.bytes;
+        if (i >= half && i % 64 == 0)
+            QThread::usleep(500);
+    }
+    for (int i = 0; i < kWaitMs / 5 && received.size() < replies.size(); ++i) {
+        QThread::msleep(5);
+        while (port.ReadChunk(&chunk))
+            received += chunk.bytes;
+    }
+    device.join();
+    QVERIFY(allAccepted);
+    QCOMPARE(wrote.size(), expectedOut.size());
+    QVERIFY(wrote == expectedOut);
+    QCOMPARE(received.size(), replies.size());
+    QVERIFY(received == replies);
 }
 
 QTEST_MAIN(TestSimPty)
