@@ -3,12 +3,18 @@
 // steady clock; the window measures from writing the command to decoding the reply. Per move, the
 // measured time minus the hold splits into what the simulator took beyond the hold (from taking
 // the command to writing the reply) and what Morvik adds: the command's way out (written to
-// taken by the controller) and the reply's way in (written to decoded). Medians and 99th
-// percentiles over many moves at each hold. Also: whether the driver's low-latency mode that the
-// serial port asks for after opening takes effect on a pseudo-terminal.
+// taken by the controller) and the reply's way in (written to stamped). Beside Morvik, in
+// alternating blocks of the same run, the line alone: the same kind of pseudo-terminal and
+// simulator driven by a plain write() and poll(), which is what the machine, the terminal and the
+// simulator's thread cost any program. Medians and 99th percentiles of both, both ways, at each
+// hold, and whether Morvik's stay within the line's own (p99 + 0.5 ms, median + 0.1 ms). Also:
+// whether the driver's low-latency mode that the serial port asks for takes effect on a
+// pseudo-terminal.
 //
-// --quick: fewer moves and only the short holds. --page: only the comparison with the status
-// page served and polled. --busy: only the comparison with the window's thread kept busy.
+// Default: holds of 10, 50 and 200 ms, 10 blocks of 100 moves each for Morvik and the line alone
+// (1,000 moves a hold each). --holds 10,1200: other holds. --quick: 4 blocks of 25 at 10 and
+// 50 ms, for development. --page: only the comparison with the status page served and polled.
+// --busy: only the comparison with the window's thread kept busy.
 #include "benchutil.h"
 
 #include "platform/pty.h"
@@ -297,39 +303,89 @@ bool lineAlone(int holdMs, const QByteArray &frame, int moves, int workAfterWrit
 #endif
 }
 
-// Measures the moves of one hold and prints their figures.
-bool measure(const Hold &hold) {
+// The load average over the last minute, as /proc/loadavg gives it ("?" where there is none).
+QByteArray loadAverage() {
+    QFile f(QStringLiteral("/proc/loadavg"));
+    if (!f.open(QIODevice::ReadOnly))
+        return "?";
+    return f.readAll().split(' ').value(0);
+}
+
+// A move's way out, way back, and the two together, in ms.
+struct Ways {
+    std::vector<double> out, in, both;
+    void add(double o, double i) {
+        out.push_back(o);
+        in.push_back(i);
+        both.push_back(o + i);
+    }
+};
+
+// Morvik and the line alone in turn at one hold: blocks of moves through the window, each followed
+// by as many moves of the line alone, so that whatever the machine's moment adds falls on both
+// alike. Prints each block, the two side by side both ways, and the goals met or not.
+bool measureAgainstLine(const Hold &hold, int blocks) {
     TravelBench bench(hold.ms);
     if (!bench.open())
         return false;
-    std::vector<double> measured, shown, outbound, inbound, simulator, morvik;
-    for (int i = 0; i < hold.moves; ++i) {
-        if (!bench.move(i))
+    const QByteArray loadBefore = loadAverage();
+    Ways morvik, line;
+    std::vector<double> measured, simulator, shown;
+    int move = 0;
+    for (int block = 0; block < blocks; ++block) {
+        Ways mine;
+        for (int i = 0; i < hold.moves; ++i, ++move) {
+            if (!bench.move(move))
+                return false;
+            mine.add(bench.outbound(), bench.inbound());
+            morvik.add(bench.outbound(), bench.inbound());
+            measured.push_back(bench.measured());
+            simulator.push_back(bench.simulator());
+            shown.push_back(bench.shown());
+        }
+        LineFigures alone;
+        if (!lineAlone(hold.ms, bench.plate().lastFrame(), hold.moves, 0, &alone)) {
+            std::fprintf(stderr, "the line alone: no reply\n");
             return false;
-        measured.push_back(bench.measured());
-        outbound.push_back(bench.outbound());
-        inbound.push_back(bench.inbound());
-        simulator.push_back(bench.simulator());
-        morvik.push_back(bench.morvik());
-        shown.push_back(bench.shown());
+        }
+        Ways theirs;
+        for (size_t i = 0; i < alone.out.size(); ++i) {
+            theirs.add(alone.out[i], alone.in[i]);
+            line.add(alone.out[i], alone.in[i]);
+        }
+        std::printf("    block %2d: Morvik median %.3f p99 %.3f ms | line alone median %.3f p99 %.3f ms\n",
+                    block + 1, bench::quantile(mine.both, 0.5), bench::quantile(mine.both, 0.99),
+                    bench::quantile(theirs.both, 0.5), bench::quantile(theirs.both, 0.99));
+        std::fflush(stdout);
     }
-    const QByteArray name = QStringLiteral("hold %1 ms (%2 moves)").arg(hold.ms).arg(hold.moves).toUtf8();
-    std::printf("  %s\n", name.constData());
-    bench::figure(
-        "    measured minus hold, median", bench::quantile(measured, 0.5), "ms",
-        QStringLiteral("%1 % of the hold").arg(100 * bench::quantile(measured, 0.5) / hold.ms, 0, 'f', 2));
-    bench::figure("    measured minus hold, p99", bench::quantile(measured, 0.99), "ms");
-    bench::figure("    of it: simulator beyond the hold, median", bench::quantile(simulator, 0.5), "ms");
-    bench::figure("    of it: simulator beyond the hold, p99", bench::quantile(simulator, 0.99), "ms");
-    bench::figure("    of it: Morvik's added time, median", bench::quantile(morvik, 0.5), "ms");
-    bench::figure("    of it: Morvik's added time, p99", bench::quantile(morvik, 0.99), "ms");
-    bench::figure("      command written to taken by controller, median", bench::quantile(outbound, 0.5),
-                  "ms");
-    bench::figure("      command written to taken by controller, p99", bench::quantile(outbound, 0.99), "ms");
-    bench::figure("      reply written to decoded, median", bench::quantile(inbound, 0.5), "ms");
-    bench::figure("      reply written to decoded, p99", bench::quantile(inbound, 0.99), "ms");
+    std::printf("  hold %d ms: %d blocks of %d moves each, Morvik and the line alone in turn "
+                "(load average %s before, %s after)\n",
+                hold.ms, blocks, hold.moves, loadBefore.constData(), loadAverage().constData());
+    std::printf("  %-40s %10s %12s %14s\n", "(ms)", "Morvik", "line alone", "Morvik - line");
+    auto row = [](const char *name, const std::vector<double> &a, const std::vector<double> &b, double q) {
+        const double x = bench::quantile(a, q), y = bench::quantile(b, q);
+        std::printf("  %-40s %10.3f %12.3f %+14.3f\n", name, x, y, x - y);
+    };
+    row("command out (written to taken), median", morvik.out, line.out, 0.5);
+    row("command out (written to taken), p99", morvik.out, line.out, 0.99);
+    row("reply back (written to stamped), median", morvik.in, line.in, 0.5);
+    row("reply back (written to stamped), p99", morvik.in, line.in, 0.99);
+    row("both ways, median", morvik.both, line.both, 0.5);
+    row("both ways, p99", morvik.both, line.both, 0.99);
+    row("both ways, max", morvik.both, line.both, 1.0);
+    auto goal = [](const char *name, double mine, double limit) {
+        std::printf("  %-40s %10.3f <= %9.3f   %s\n", name, mine, limit, mine <= limit ? "met" : "NOT MET");
+    };
+    goal("goal: p99 <= line's p99 + 0.5 ms", bench::quantile(morvik.both, 0.99),
+         bench::quantile(line.both, 0.99) + 0.5);
+    goal("goal: median <= line's median + 0.1 ms", bench::quantile(morvik.both, 0.5),
+         bench::quantile(line.both, 0.5) + 0.1);
+    bench::figure("    Morvik: measured minus hold, median", bench::quantile(measured, 0.5), "ms");
+    bench::figure("    Morvik: measured minus hold, p99", bench::quantile(measured, 0.99), "ms");
+    bench::figure("    simulator beyond the hold, median", bench::quantile(simulator, 0.5), "ms");
+    bench::figure("    simulator beyond the hold, p99", bench::quantile(simulator, 0.99), "ms");
     bench::figure("    shown (00.00 sec) minus hold, median", bench::quantile(shown, 0.5), "ms");
-    bench::figure("    shown (00.00 sec) minus hold, p99", bench::quantile(shown, 0.99), "ms");
+    bench::figure("    shown (00.00 sec) minus hold, max", bench::quantile(shown, 1.0), "ms");
     return true;
 }
 
@@ -468,15 +524,25 @@ bool measureBusy(const Hold &hold, int blocks) {
     return true;
 }
 
+// The value of "--name VALUE" or "--name=VALUE", empty when not given.
+QString option(int argc, char **argv, const char *name) {
+    const QByteArray key(name);
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray a(argv[i]);
+        if (a == key && i + 1 < argc)
+            return QString::fromLocal8Bit(argv[i + 1]);
+        if (a.startsWith(key + '='))
+            return QString::fromLocal8Bit(a.mid(key.size() + 1));
+    }
+    return {};
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
     bench::prepareApplication();
     QApplication app(argc, argv);
     const bool quick = bench::hasFlag(argc, argv, "--quick");
-    const std::vector<Hold> holds =
-        quick ? std::vector<Hold>{{10, 20}, {50, 20}, {200, 10}}
-              : std::vector<Hold>{{10, 100}, {50, 100}, {200, 50}, {1000, 20}, {2000, 15}};
 
     if (bench::hasFlag(argc, argv, "--busy")) {
         bench::heading("Travel time with the window's thread idle and busy");
@@ -485,9 +551,19 @@ int main(int argc, char **argv) {
 
     // --page: only the comparison with the status page served.
     if (!bench::hasFlag(argc, argv, "--page")) {
-        bench::heading("Travel time over a pseudo-terminal (simulated controller holding each reply)");
-        for (const Hold &h : holds)
-            if (!measure(h))
+        std::vector<int> holds = quick ? std::vector<int>{10, 50} : std::vector<int>{10, 50, 200};
+        const QString given = option(argc, argv, "--holds");
+        if (!given.isEmpty()) {
+            holds.clear();
+            for (const QString &h : given.split(QLatin1Char(','), Qt::SkipEmptyParts))
+                if (h.toInt() > 0)
+                    holds.push_back(h.toInt());
+        }
+        const int blocks = quick ? 4 : 10;
+        const int perBlock = quick ? 25 : 100;
+        bench::heading("Travel time over a pseudo-terminal: Morvik beside the line alone, in turn");
+        for (int h : holds)
+            if (!measureAgainstLine(Hold{h, perBlock}, blocks))
                 return 1;
         std::printf("  low-latency mode requested on a pseudo-terminal: %s\n", qPrintable(lowLatencyOnPty()));
     }
