@@ -204,6 +204,7 @@ public:
         QPushButton *buttons[2] = {w->Bt_Mot05, w->Bt_Mot12};
         const qsizetype linesBefore = lines(w->Memo_Time);
         w->Bt_Mot01Click(buttons[i % 2]);
+        m_clickDone = w->clock().counter();
         const bool done =
             runUntil([&] { return lines(w->Memo_Time) >= linesBefore + 2 && w->Bt_Mot05->isEnabled(); },
                      m_holdMs + 5000);
@@ -222,6 +223,10 @@ public:
     double inbound() const { return double(window()->_Tick_Stop - m_plate.writtenAt()) / 1e6; }
     double simulator() const { return double(m_plate.writtenAt() - m_plate.commandAt()) / 1e6 - m_holdMs; }
     double morvik() const { return outbound() + inbound(); }
+    // How long the window's thread went on with the click after writing the command.
+    double clickAfterWrite() const { return double(m_clickDone - window()->_Tick_Start) / 1e6; }
+    // True when the controller took the command only after the click was done.
+    bool takenAfterClick() const { return m_plate.commandAt() > m_clickDone; }
     double shown() const {
         const TFmMain *w = window();
         return shownSeconds(w->Memo_Time->line(w->Memo_Time->lineCount() - 1)) * 1000.0 - m_holdMs;
@@ -232,6 +237,7 @@ private:
     ControllerThread m_plate;
     std::unique_ptr<bench::LiveWindow> m_lw;
     qint64 m_handledAt = 0;
+    qint64 m_clickDone = 0;
 };
 
 // The line alone, without Morvik: the same kind of pseudo-terminal and the same simulated
@@ -330,7 +336,8 @@ bool measureAgainstLine(const Hold &hold, int blocks) {
         return false;
     const QByteArray loadBefore = loadAverage();
     Ways morvik, line;
-    std::vector<double> measured, simulator, shown;
+    std::vector<double> measured, simulator, shown, clickAfter;
+    int takenAfterClick = 0;
     int move = 0;
     for (int block = 0; block < blocks; ++block) {
         Ways mine;
@@ -342,6 +349,8 @@ bool measureAgainstLine(const Hold &hold, int blocks) {
             measured.push_back(bench.measured());
             simulator.push_back(bench.simulator());
             shown.push_back(bench.shown());
+            clickAfter.push_back(bench.clickAfterWrite());
+            takenAfterClick += bench.takenAfterClick() ? 1 : 0;
         }
         LineFigures alone;
         if (!lineAlone(hold.ms, bench.plate().lastFrame(), hold.moves, 0, &alone)) {
@@ -386,6 +395,9 @@ bool measureAgainstLine(const Hold &hold, int blocks) {
     bench::figure("    simulator beyond the hold, p99", bench::quantile(simulator, 0.99), "ms");
     bench::figure("    shown (00.00 sec) minus hold, median", bench::quantile(shown, 0.5), "ms");
     bench::figure("    shown (00.00 sec) minus hold, max", bench::quantile(shown, 1.0), "ms");
+    bench::figure("    the click's work after the write, median", bench::quantile(clickAfter, 0.5), "ms");
+    bench::figure("    command taken only after the click was done", 100.0 * takenAfterClick / double(move),
+                  "%");
     return true;
 }
 
