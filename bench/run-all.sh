@@ -1,6 +1,6 @@
 #!/bin/sh
 # Builds and runs every benchmark, printing the machine it ran on and each figure.
-#   bench/run-all.sh          the full set (about fifteen minutes)
+#   bench/run-all.sh          the full set (about half an hour)
 #   bench/run-all.sh --quick  shorter runs of each (about one minute)
 # BUILD names the build directory (default: build, configured with the README's command).
 # The fuzzers are separate: bench/fuzz.sh SECONDS [framer|request].
