@@ -120,8 +120,11 @@ public:
                 [this](QSerialPort::SerialPortError e) { onError(e); });
     }
     // Deleted on its own thread as that thread ends, after the window's thread last called it:
-    // taking the mutex orders the two for a thread checker too.
-    ~SerialReader() override { std::lock_guard<std::mutex> lock(shared.mutex); }
+    // taking the mutexes orders the two for a thread checker too.
+    ~SerialReader() override {
+        std::lock_guard<std::mutex> lock(shared.mutex);
+        std::lock_guard<std::mutex> writes(outgoing.mutex);
+    }
 
 public Q_SLOTS:
     void open() {
@@ -226,7 +229,8 @@ private Q_SLOTS:
 
     // Bytes the system could not take at once: queued behind those already waiting here, and
     // written as the port becomes writable. Not flushed: the system's buffer was full a moment
-    // ago, and QSerialPort takes a write the system refuses for now for a lost device.
+    // ago, and QSerialPort reports a write that the system refuses for now as a resource error,
+    // the error of a device that went away.
     void drain() {
         QByteArray bytes;
         {
