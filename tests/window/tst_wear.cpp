@@ -14,6 +14,7 @@
 #include "support/windowfixture.h"
 
 #include <QFile>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -80,6 +81,7 @@ void TestWear::aDriftingDeviceCrossesItsLimitsWhereTheForecastSays() {
     run::Criteria criteria;
     criteria.given = true;
     QStringList forecastRows;
+    QHash<QString, double> crossingShare;
     for (int i = 0; i < table.rowCount(); ++i) {
         const rundata::MoveRow &row = table.row(i);
         if (row.travel.size() < forecast::kMinMoves)
@@ -93,7 +95,11 @@ void TestWear::aDriftingDeviceCrossesItsLimitsWhereTheForecastSays() {
         if (steps.size() != 1)
             continue;
         const double baseS = (kBaseMs + double(*steps.begin()) * kStepMs) / 1000.0;
-        criteria.moves[row.name].medianMaxS = baseS * (1.0 + wearAtEnd * kCrossingShare);
+        // To the millisecond, as a criteria file gives it (and the report's plot labels it).
+        const double limitS = std::round(baseS * (1.0 + wearAtEnd * kCrossingShare) * 1000.0) / 1000.0;
+        criteria.moves[row.name].medianMaxS = limitS;
+        // The share of the device's moves so far at which the row's median reaches it.
+        crossingShare[row.name] = (limitS / baseS - 1.0) / wearAtEnd;
         forecastRows << row.name;
     }
     QVERIFY2(forecastRows.size() >= 3, qPrintable(forecastRows.join(QStringLiteral(", "))));
@@ -113,7 +119,7 @@ void TestWear::aDriftingDeviceCrossesItsLimitsWhereTheForecastSays() {
         QVERIFY2(fc.state == forecast::State::Crossing, qPrintable(r.name + forecast::forecastText(fc)));
         QCOMPARE(fc.key, forecast::Key::Median);
         const double n = double(table.row(int(i)).travel.size());
-        const double truthMoves = (kCrossingShare - 1.0) * n;
+        const double truthMoves = (crossingShare.value(r.name) - 1.0) * n;
         const QString said = QStringLiteral("%1: %2 (%3), truth %4 moves ahead")
                                  .arg(r.name, forecast::forecastText(fc), forecast::slopeText(fc))
                                  .arg(truthMoves, 0, 'f', 0);
