@@ -10,9 +10,9 @@
 namespace sim {
 
 // The wear the demo controller shows: noise on every travel time (ms, one standard deviation)
-// and growth of travel times per hour of running (%).
+// and growth of travel times for every 1,000 moves made (%).
 constexpr double kDemoJitterMs = 5.0;
-constexpr double kDemoDriftPercentPerHour = 2.0;
+constexpr double kDemoWearPercentPerKMoves = 1.0;
 
 // Starts a simulated controller on a new pseudo-terminal; path receives the device path that
 // a serial port opens. It is the one-hand device until told otherwise through device().

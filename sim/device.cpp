@@ -75,8 +75,10 @@ qint64 Device::travelMs(Position from, Position to) const {
 
 qint64 Device::worn(qint64 travelMs) {
     double ms = double(travelMs);
-    if (m_config.driftPercentPerHour != 0.0)
-        ms *= 1.0 + m_config.driftPercentPerHour / 100.0 * double(m_host.elapsedMs()) / 3600000.0;
+    // The moves made before this one have worn it.
+    const double grown = m_config.driftPercentPerKMoves / 100.0 * double(m_moves++) / 1000.0 +
+                         m_config.driftPercentPerHour / 100.0 * double(m_host.elapsedMs()) / 3600000.0;
+    ms *= 1.0 + grown;
     if (m_config.jitterMs > 0.0)
         ms += std::normal_distribution<double>(0.0, m_config.jitterMs)(m_random);
     return std::max<qint64>(1, std::llround(ms));

@@ -50,9 +50,12 @@ struct DeviceConfig {
     qint64 baseMs = 300;
     qint64 stepMs = 150;
     double speed = 1.0;
-    // Wear of a worn device: every travel time has normal noise of this standard deviation (ms)
-    // and grows by this many percent an hour of running. 0 (the default) keeps the model exact.
+    // Wear of a worn device: every travel time has normal noise of this standard deviation (ms),
+    // grows by driftPercentPerKMoves percent for every 1,000 moves the device has made (wear comes
+    // from moving, not from waiting) and by driftPercentPerHour percent an hour of running (as a
+    // warming bench's do). 0 (the default) keeps the model exact.
     double jitterMs = 0.0;
+    double driftPercentPerKMoves = 0.0;
     double driftPercentPerHour = 0.0;
     quint32 jitterSeed = 1;
     // Faults that recur on every Nth command (0: never). An alarm answers the command with an
@@ -87,6 +90,8 @@ public:
     Position position() const { return m_position; }
     // Commands recognised so far.
     int commandCount() const { return m_commands; }
+    // Moves made so far (motions and the return to origin 1 of "$DE"), answered or not.
+    qint64 moveCount() const { return m_moves; }
     // The time a move from one position to another takes.
     qint64 travelMs(Position from, Position to) const;
 
@@ -118,7 +123,7 @@ private:
     void command(const QByteArray &frame);
     QByteArray stateFrames() const;
     void send(qint64 delayMs, const QByteArray &bytes);
-    // A move's travel time with the configured drift and noise, never below 1 ms.
+    // A move's travel time with the configured drift and noise, never below 1 ms; counts the move.
     qint64 worn(qint64 travelMs);
 
     Host &m_host;
@@ -127,6 +132,7 @@ private:
     bool m_inFrame = false;
     Position m_position{7, 7, 7};
     int m_commands = 0;
+    qint64 m_moves = 0;
     int m_alarmCode = -1;
     bool m_dropNext = false;
     qint64 m_extraDelay = 0;

@@ -87,7 +87,7 @@ bool configure(const QCommandLineParser &p, sim::DeviceConfig *c, QString *error
         return true;
     };
     if (!real("speed", true, &c->speed) || !real("jitter-ms", false, &c->jitterMs) ||
-        !real("drift", false, &c->driftPercentPerHour))
+        !real("wear", false, &c->driftPercentPerKMoves) || !real("drift", false, &c->driftPercentPerHour))
         return false;
     if (p.isSet(QStringLiteral("alarm-every"))) {
         const QStringList parts = p.value(QStringLiteral("alarm-every")).split(QLatin1Char(':'));
@@ -131,7 +131,9 @@ int main(int argc, char *argv[]) {
     opt("speed", "Divide every travel time by F (1).", "F");
     opt("jitter-ms", "Add normal noise of standard deviation SIGMA milliseconds to every travel time (0).",
         "SIGMA");
-    opt("drift", "Make travel times grow by PERCENT per hour of running, as a wearing device's do (0).",
+    opt("wear", "Make travel times grow by PERCENT for every 1000 moves made, as a wearing device's do (0).",
+        "PERCENT");
+    opt("drift", "Make travel times grow by PERCENT per hour of running, as a warming bench's do (0).",
         "PERCENT");
     opt("latency-ms", "Answer commands that move nothing after MS milliseconds (10).", "MS");
     opt("alarm-every", "Answer every Nth command with an alarm state frame of code CODE instead.", "N:CODE");

@@ -37,4 +37,19 @@ if [ -x "${1:-build}/tests/tst_remotepage" ] && command -v chromium >/dev/null; 
         "${1:-build}/tests/tst_remotepage" >/dev/null
     echo "wrote docs/images/remote-page.png"
 fi
+# "지난 실행" with five weekly runs of one unit, from its window test.
+if [ -x "${1:-build}/tests/tst_historywindow" ]; then
+    QT_QPA_PLATFORM=offscreen MORVIK_HISTORY_SCREENSHOT="$PWD/docs/images/history-trend.png" \
+        "${1:-build}/tests/tst_historywindow" theTrendPlotShowsTheRunsChosenOrElseAllShown >/dev/null
+    echo "wrote docs/images/history-trend.png"
+fi
+# The forecast drawn on the report's plots: the top of the plot page of the report that two
+# virtual days of a wearing simulated controller leave (its window test).
+if [ -x "${1:-build}/tests/tst_wear" ] && command -v pdftoppm >/dev/null; then
+    report=$(mktemp --suffix=.pdf)
+    QT_QPA_PLATFORM=offscreen MORVIK_WEAR_REPORT="$report" "${1:-build}/tests/tst_wear" >/dev/null
+    pdftoppm -png -r 100 -f 3 -l 3 -x 0 -y 40 -W 827 -H 330 -singlefile "$report" docs/images/report-forecast
+    rm -f "$report"
+    echo "wrote docs/images/report-forecast.png"
+fi
 echo "wrote docs/screenshot.png and docs/images/{connected,selftest,alarm,stats,small-screen,report,report-plots}.png"

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <unordered_set>
 
 namespace rundata {
 
@@ -266,9 +267,15 @@ bool readUtcOffset(const Field &f, qint32 *seconds) {
     return true;
 }
 
-// A 64-bit hash of a line's bytes, eight at a time (a line is about 80 bytes, and every line of a
-// file of millions is hashed, so a cryptographic hash would cost more than reading the line).
-quint64 lineHash(const char *p, qsizetype size) {
+} // namespace
+
+qint64 longestTravelMs() {
+    return qint64(*std::max_element(std::begin(DEF_TimeOut), std::end(DEF_TimeOut))) + kTravelMarginMs;
+}
+
+// Eight bytes at a time: a line is about 80 bytes, and after a time went back every line of a file
+// of millions is hashed, so a cryptographic hash would cost more than reading the line.
+quint64 MoveFileReader::defaultLineHash(const char *p, qsizetype size) {
     constexpr quint64 kMultiplier = 0x9E3779B97F4A7C15ull;
     quint64 h = quint64(size) * kMultiplier;
     const auto mix = [&h](quint64 w) {
@@ -286,15 +293,31 @@ quint64 lineHash(const char *p, qsizetype size) {
     return h ^ (h >> 32);
 }
 
-} // namespace
+// Every line read, as the reader keeps it, with the hash of its bytes: looked up by the hash and
+// told apart by the bytes.
+struct MoveFileReader::AllSeen {
+    struct Line {
+        quint64 hash, kept;
+    };
+    struct Hash {
+        std::size_t operator()(const Line &l) const { return std::size_t(l.hash); }
+    };
+    struct Equal {
+        MoveFileReader *reader;
+        bool operator()(const Line &a, const Line &b) const {
+            return a.hash == b.hash && reader->sameLines(a.kept, b.kept);
+        }
+    };
+    explicit AllSeen(MoveFileReader *reader) : lines(0, Hash{}, Equal{reader}) {}
+    std::unordered_set<Line, Hash, Equal> lines;
+};
 
-qint64 longestTravelMs() {
-    return qint64(*std::max_element(std::begin(DEF_TimeOut), std::end(DEF_TimeOut))) + kTravelMarginMs;
-}
-
-MoveFileReader::MoveFileReader(const QString &fileName) : m_fileName(fileName) {
+MoveFileReader::MoveFileReader(const QString &fileName, LineHash lineHash)
+    : m_fileName(fileName), m_lineHash(lineHash) {
     m_line.reserve(kMaxLine);
 }
+
+MoveFileReader::~MoveFileReader() = default;
 
 bool MoveFileReader::refuse(const QString &what) {
     m_refused = true;
@@ -319,6 +342,7 @@ bool MoveFileReader::feed(const char *data, qsizetype size, const Sink &sink) {
                 ++m_nextLineNumber;
                 lineEnded(p, lineEnd - p, false, sink);
                 p = lineEnd + 1;
+                m_lineStart = m_fed + (p - data);
                 continue;
             }
         }
@@ -332,6 +356,7 @@ bool MoveFileReader::feed(const char *data, qsizetype size, const Sink &sink) {
                 endOfLine(sink);
                 if (m_refused)
                     return false;
+                m_lineStart = m_fed + (p - data);
                 continue;
             }
         }
@@ -354,6 +379,7 @@ bool MoveFileReader::feed(const char *data, qsizetype size, const Sink &sink) {
         }
         m_fieldStart = !m_inQuotes && c == ',';
     }
+    m_fed += size;
     return true;
 }
 
@@ -404,28 +430,82 @@ void MoveFileReader::lineEnded(const char *line, qsizetype size, bool overlong, 
 }
 
 bool MoveFileReader::repeated(const char *line, qsizetype size, qint64 writtenMs) {
-    const quint64 hash = lineHash(line, size);
-    if (!m_allHashes) {
-        if (!m_anyHashed || writtenMs > m_hashedUpToMs) {
-            m_sameTimeFrom = m_lineHashes.size();
-            m_hashedUpToMs = writtenMs;
-            m_anyHashed = true;
-        } else if (writtenMs == m_hashedUpToMs && m_lineHashes.size() - m_sameTimeFrom < kSameTimeCompared) {
-            for (std::size_t i = m_sameTimeFrom; i < m_lineHashes.size(); ++i) {
-                if (m_lineHashes[i] == hash)
+    if (!m_allSeen) {
+        if (!m_anySeen || writtenMs > m_seenUpToMs) {
+            m_recent.clear();
+            m_recentLines.clear();
+            m_seenUpToMs = writtenMs;
+            m_anySeen = true;
+        } else if (writtenMs == m_seenUpToMs && m_recentLines.size() < kSameTimeCompared) {
+            for (const quint64 r : m_recentLines) {
+                if (qsizetype(r & kSizeMask) == size &&
+                    std::memcmp(m_recent.data() + (r >> kSizeBits), line, std::size_t(size)) == 0)
                     return true;
             }
         } else {
             // A time went back (or too many lines share one): every line from here is looked up.
-            m_allHashes =
-                std::make_unique<std::unordered_set<quint64>>(m_lineHashes.begin(), m_lineHashes.end());
-            std::vector<quint64>().swap(m_lineHashes);
+            m_allSeen = std::make_unique<AllSeen>(this);
+            m_allSeen->lines.reserve(m_seen.size() + m_seen.size() / 2);
+            for (const quint64 kept : m_seen) {
+                const char *bytes = bytesOf(kept);
+                // A line that cannot be read again (the file cut meanwhile) is no line to repeat.
+                if (bytes)
+                    m_allSeen->lines.insert({m_lineHash(bytes, qsizetype(kept & kSizeMask)), kept});
+            }
+            std::vector<quint64>().swap(m_seen);
+            std::string().swap(m_recent);
+            std::vector<quint64>().swap(m_recentLines);
         }
     }
-    if (m_allHashes)
-        return !m_allHashes->insert(hash).second;
-    m_lineHashes.push_back(hash);
-    return false;
+    const std::size_t copied = m_copies.size();
+    const quint64 kept = keep(line, size);
+    if (!m_allSeen) {
+        m_seen.push_back(kept);
+        m_recentLines.push_back(quint64(m_recent.size()) << kSizeBits | quint64(size));
+        m_recent.append(line, std::size_t(size));
+        return false;
+    }
+    m_current = line;
+    m_currentKept = kept;
+    const bool added = m_allSeen->lines.insert({m_lineHash(line, size), kept}).second;
+    m_current = nullptr;
+    if (added)
+        return false;
+    m_copies.resize(copied); // the repeat's copy is not kept
+    return true;
+}
+
+quint64 MoveFileReader::keep(const char *line, qsizetype size) {
+    quint64 at = quint64(m_lineStart);
+    if (!m_source) {
+        at = quint64(m_copies.size());
+        m_copies.append(line, std::size_t(size));
+    }
+    return at << kSizeBits | quint64(size);
+}
+
+const char *MoveFileReader::bytesOf(quint64 kept) {
+    if (m_current && kept == m_currentKept)
+        return m_current;
+    if (!m_source)
+        return m_copies.data() + (kept >> kSizeBits);
+    return m_source(qint64(kept >> kSizeBits), qsizetype(kept & kSizeMask));
+}
+
+bool MoveFileReader::sameLines(quint64 a, quint64 b) {
+    const qsizetype size = qsizetype(a & kSizeMask);
+    if (qsizetype(b & kSizeMask) != size)
+        return false;
+    // Two lines read again from the file do not fit in its one block at once: one is copied.
+    const char *first = bytesOf(a);
+    if (!first)
+        return false;
+    if (m_source && first != m_current) {
+        m_compared.assign(first, std::size_t(size));
+        first = m_compared.data();
+    }
+    const char *second = bytesOf(b);
+    return second && std::memcmp(first, second, std::size_t(size)) == 0;
 }
 
 void MoveFileReader::record(quint64 number, MoveRecord *r, const Sink &sink) {
@@ -617,6 +697,24 @@ bool readWith(const QString &path, MoveFileReader &reader, const MoveFileReader:
         return fail(kMissing);
     if (!file.open(QIODevice::ReadOnly))
         return fail(kCannotOpen);
+    // Earlier lines are read again from the file itself, a block at a time, only when a line may
+    // repeat one of them.
+    QFile again(path);
+    QByteArray block;
+    qint64 blockStart = 0;
+    reader.setLineSource([&](qint64 offset, qsizetype size) -> const char * {
+        if (offset < blockStart || offset + size > blockStart + block.size()) {
+            if (!again.isOpen() && !again.open(QIODevice::ReadOnly))
+                return nullptr;
+            block.resize(kMoveFileBlock);
+            const qint64 n = again.seek(offset) ? again.read(block.data(), kMoveFileBlock) : -1;
+            block.resize(std::max<qint64>(0, n));
+            blockStart = offset;
+            if (n < size)
+                return nullptr;
+        }
+        return block.constData() + (offset - blockStart);
+    });
     QByteArray chunk(kMoveFileBlock, Qt::Uninitialized);
     bool ok = true;
     for (;;) {
@@ -632,6 +730,7 @@ bool readWith(const QString &path, MoveFileReader &reader, const MoveFileReader:
     }
     if (ok)
         ok = reader.finish(sink);
+    reader.setLineSource({}); // it reads through this function's file
     if (out)
         *out = reader.summary();
     return ok;

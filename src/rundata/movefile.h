@@ -23,7 +23,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 namespace rundata {
@@ -74,13 +73,23 @@ qint64 longestTravelMs();
 class MoveFileReader {
 public:
     using Sink = std::function<void(const MoveRecord &)>;
+    // A hash of a line's bytes. It only picks which earlier lines a line is compared with, byte
+    // for byte, so two lines that share a hash are still two lines.
+    using LineHash = quint64 (*)(const char *line, qsizetype size);
+    static quint64 defaultLineHash(const char *line, qsizetype size);
 
     // fileName names the file in the refusal message.
-    explicit MoveFileReader(const QString &fileName = QString());
+    explicit MoveFileReader(const QString &fileName = QString(), LineHash lineHash = defaultLineHash);
+    ~MoveFileReader();
 
     // The next bytes of the file: every line they complete goes to sink as a record, or to the
     // unreadable lines. False once the file is refused (and for every call after).
     bool feed(const char *data, qsizetype size, const Sink &sink);
+    // Where the bytes fed can be read again (the file itself): the size bytes at offset from the
+    // first byte fed, valid until the next call, or null. With one, an earlier line is read back
+    // from it when a line may repeat it; without, a copy of every line is kept. Before feed().
+    using LineSource = std::function<const char *(qint64 offset, qsizetype size)>;
+    void setLineSource(LineSource source) { m_source = std::move(source); }
     // The end of the file. A last line without its line end is one still being written: it is
     // counted unreadable. False when the file is refused (also when it was empty).
     bool finish(const Sink &sink);
@@ -106,6 +115,13 @@ private:
     MoveRecord *readRecord(const char *line, qsizetype size);
     // Whether the line repeats one read before, at the record's time; the line is kept if not.
     bool repeated(const char *line, qsizetype size, qint64 writtenMs);
+    // Keeps a line to compare later ones with: where it lies in the file (with a line source), or
+    // a copy of it in m_copies.
+    quint64 keep(const char *line, qsizetype size);
+    // The bytes of a line kept: the line being read, else from m_copies or the line source (null
+    // when it cannot be read again).
+    const char *bytesOf(quint64 kept);
+    bool sameLines(quint64 a, quint64 b);
     void record(quint64 number, MoveRecord *r, const Sink &sink);
     bool refuse(const QString &what);
 
@@ -135,14 +151,29 @@ private:
     bool m_runPending = false;
     quint64 m_runFirstLine = 1;
     QString m_reason;
-    // Lines already read, by a hash of their bytes and time: while times only go up, a line can
-    // only repeat one of the same time (the last few); once a time went back, every line is looked
-    // up among all of them.
-    std::vector<quint64> m_lineHashes;
-    std::size_t m_sameTimeFrom = 0;
-    qint64 m_hashedUpToMs = 0;
-    bool m_anyHashed = false;
-    std::unique_ptr<std::unordered_set<quint64>> m_allHashes;
+    // Lines already read, each as where its bytes lie (its position << kSizeBits | its size): in
+    // the file, read again through m_source, else in m_copies. While times only go up, a line can
+    // only repeat one of the same time (the last few, whose copies m_recent holds), compared byte
+    // for byte; once a time went back, every line is looked up among all of them by its hash, and
+    // one of the same hash is compared byte for byte.
+    static constexpr int kSizeBits = 11;
+    static constexpr quint64 kSizeMask = (quint64(1) << kSizeBits) - 1;
+    LineSource m_source;
+    LineHash m_lineHash;
+    qint64 m_fed = 0;       // the bytes fed before the current ones
+    qint64 m_lineStart = 0; // where the line being read starts among the bytes fed
+    std::string m_copies;
+    std::vector<quint64> m_seen;
+    std::string m_recent;
+    std::vector<quint64> m_recentLines; // positions in m_recent
+    qint64 m_seenUpToMs = 0;
+    bool m_anySeen = false;
+    // The line being read while it is looked up, and one line's bytes while another is read.
+    const char *m_current = nullptr;
+    quint64 m_currentKept = 0;
+    std::string m_compared;
+    struct AllSeen;
+    std::unique_ptr<AllSeen> m_allSeen;
 };
 
 // Reads the move file at path into sink. True when the file is a move file (its unreadable lines

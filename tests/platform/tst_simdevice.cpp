@@ -59,7 +59,7 @@ private Q_SLOTS:
     void commandsAreAnsweredWhateverTheChunking_data();
     void commandsAreAnsweredWhateverTheChunking();
     void fartherMovesTakeLonger();
-    void wornDeviceDriftsWithRunTimeAndJitters();
+    void wornDeviceWearsWithMovesDriftsWithRunTimeAndJitters();
     void originOneCountsAsTheMiddlePosition();
     void alarmAnswersTheNextCommandInsteadOfItsReplyAndStopsTheMove();
     void droppedReplyIsCarriedOutButNotAnswered();
@@ -130,7 +130,26 @@ void TestSimDevice::commandsAreAnsweredWhateverTheChunking() {
     QVERIFY(std::all_of(host.sent.begin(), host.sent.end(), [](const Sent &s) { return s.delayMs > 0; }));
 }
 
-void TestSimDevice::wornDeviceDriftsWithRunTimeAndJitters() {
+void TestSimDevice::wornDeviceWearsWithMovesDriftsWithRunTimeAndJitters() {
+    // Wear alone: after 1000 moves at 10 % a thousand, the same move takes 10 % longer; hours of
+    // running and commands that move nothing wear nothing, a return to origin is a move.
+    sim::DeviceConfig wearing;
+    wearing.driftPercentPerKMoves = 10;
+    RecordingHost wearHost;
+    sim::Device worn(wearHost, wearing);
+    wearHost.elapsed = 10 * 3600000;
+    worn.receive(motion(1, 1, 12));
+    QCOMPARE(wearHost.lastDelay(), worn.travelMs({7, 7, 7}, {1, 1, 12}));
+    worn.receive("$DE");
+    for (int i = 2; i < 1000; ++i) {
+        worn.receive(i % 2 ? motion(7, 7, 7) : motion(1, 1, 12));
+        worn.receive("$CE");
+        worn.receive("$OE");
+    }
+    QCOMPARE(worn.moveCount(), qint64(1000));
+    worn.receive(motion(1, 1, 12));
+    QCOMPARE(wearHost.lastDelay(), std::llround(1.1 * double(worn.travelMs({7, 7, 7}, {1, 1, 12}))));
+
     // Drift alone: an hour in at 10 %/h, the same move takes 10 % longer; latency stays.
     sim::DeviceConfig drifting;
     drifting.driftPercentPerHour = 10;

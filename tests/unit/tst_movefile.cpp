@@ -1,7 +1,8 @@
 // Reading move files back: a run written by the move-file lines and read again gives the very
 // rows the live table had, in any chunking; a file from before the motion and step columns; and
 // hostile files, refused with their message or read with their bad lines counted by number; the
-// runs a file holds told apart, repeated lines read once, times that go back named.
+// runs a file holds told apart, repeated lines read once (told by their bytes, also where their
+// hashes collide), times that go back named.
 #include "manual/movecommand.h"
 #include "rundata/csvline.h"
 #include "rundata/movefile.h"
@@ -436,6 +437,12 @@ void TestMoveFile::runsRepeatsAndBackwardTimesAreToldApart_data() {
         << h + a + b + line("06:00:00.000", "115.000") + a + c << L{1, 6, 4} << L{5} << L{4};
     QTest::newRow("a cut last line belongs to the last run")
         << h + a + h + c + d.left(20) << L{1, 2, 1, 3, 5, 1} << L{} << L{};
+    // More lines of one time than are compared one by one: each is looked up among all.
+    QByteArray sameTime = h;
+    for (int i = 0; i < 70; ++i)
+        sameTime += line("07:00:00.000", QByteArray::number(100 + i).constData());
+    QTest::newRow("many lines of one time are each read, a repeat of one of them once")
+        << sameTime + line("07:00:00.000", "105") << L{1, 72, 70} << L{72} << L{};
 }
 
 void TestMoveFile::runsRepeatsAndBackwardTimesAreToldApart() {
@@ -443,23 +450,48 @@ void TestMoveFile::runsRepeatsAndBackwardTimesAreToldApart() {
     QFETCH(std::vector<quint64>, runs);
     QFETCH(std::vector<quint64>, duplicates);
     QFETCH(std::vector<quint64>, backward);
-    // Any chunking gives the same.
-    for (const qsizetype chunk : {bytes.size(), qsizetype(1), qsizetype(13)}) {
-        rundata::MoveFileReader reader;
-        quint64 records = 0;
-        const auto sink = [&](const MoveRecord &) { ++records; };
-        for (qsizetype at = 0; at < bytes.size(); at += chunk)
-            QVERIFY(reader.feed(bytes.constData() + at, std::min(chunk, bytes.size() - at), sink));
-        QVERIFY(reader.finish(sink));
-        const rundata::MoveFileSummary &s = reader.summary();
-        std::vector<quint64> spans;
-        for (const rundata::MoveFileRun &r : s.runs)
-            spans.insert(spans.end(), {r.firstLine, r.lastLine, r.records});
-        QCOMPARE(spans, runs);
-        QCOMPARE(s.duplicateLines, duplicates);
-        QCOMPARE(s.backwardLines, backward);
-        QCOMPARE(records, s.records);
-    }
+    // Lines are told apart by their bytes: where every line has the same hash, the same lines
+    // are repeats, and no other.
+    const rundata::MoveFileReader::LineHash hashes[] = {rundata::MoveFileReader::defaultLineHash,
+                                                        [](const char *, qsizetype) { return quint64(7); }};
+    // Any chunking gives the same, also where earlier lines are read again from the bytes (the
+    // whole at once, and 13 at a time: 0 and -13) instead of kept, and for the file read from disk
+    // (-1).
+    const QString path = m_dir.filePath(QStringLiteral("runs.csv"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size());
+    file.close();
+    for (const rundata::MoveFileReader::LineHash hash : hashes)
+        for (qsizetype chunk :
+             {bytes.size(), qsizetype(1), qsizetype(13), qsizetype(0), qsizetype(-13), qsizetype(-1)}) {
+            if (chunk == -1 && hash != rundata::MoveFileReader::defaultLineHash)
+                continue;
+            rundata::MoveFileReader reader(QString(), hash);
+            quint64 records = 0;
+            const auto sink = [&](const MoveRecord &) { ++records; };
+            rundata::MoveFileSummary fromDisk;
+            if (chunk <= 0 && chunk != -1) {
+                reader.setLineSource([&bytes](qint64 offset, qsizetype size) {
+                    return offset + size <= bytes.size() ? bytes.constData() + offset : nullptr;
+                });
+                chunk = chunk == 0 ? bytes.size() : -chunk;
+            }
+            if (chunk == -1) {
+                QVERIFY(rundata::readMoveFile(path, sink, &fromDisk));
+            } else {
+                for (qsizetype at = 0; at < bytes.size(); at += chunk)
+                    QVERIFY(reader.feed(bytes.constData() + at, std::min(chunk, bytes.size() - at), sink));
+                QVERIFY(reader.finish(sink));
+            }
+            const rundata::MoveFileSummary &s = chunk == -1 ? fromDisk : reader.summary();
+            std::vector<quint64> spans;
+            for (const rundata::MoveFileRun &r : s.runs)
+                spans.insert(spans.end(), {r.firstLine, r.lastLine, r.records});
+            QCOMPARE(spans, runs);
+            QCOMPARE(s.duplicateLines, duplicates);
+            QCOMPARE(s.backwardLines, backward);
+            QCOMPARE(records, s.records);
+        }
 }
 
 void TestMoveFile::aTravelTimeNoMoveCanTakeIsUnreadableWithItsReason() {

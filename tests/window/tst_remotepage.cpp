@@ -211,6 +211,13 @@ void TestRemotePage::theBrowserShowsTheRunningSelfTestAndFollowsIt() {
 
     const QString shot = qEnvironmentVariable("MORVIK_PAGE_SCREENSHOT");
     if (!shot.isEmpty()) {
+        // The guide's picture: limits on every row, as a bench's criteria file gives them.
+        run::Criteria limits;
+        limits.given = true;
+        limits.defaults.medianMaxS = 1.6;
+        limits.defaults.p99MaxS = 2.0;
+        f.stats->setCriteria(limits);
+        f.advance(2000);
         const QString png = f.dir.filePath(QStringLiteral("page.png"));
         chromium(program, profile, server.link(),
                  {QStringLiteral("--screenshot=") + png, QStringLiteral("--window-size=1100,1500"),

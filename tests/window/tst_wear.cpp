@@ -1,7 +1,8 @@
 // The forecast of wear from outside: a simulated controller whose travel times grow by a known
-// percentage an hour runs a self test for two virtual days; with limits that its rows reach on
-// the third, the live run's forecast finds each crossing within its interval, and the page, the
-// scrape and the report say the same crossing. MORVIK_WEAR_REPORT=FILE also copies the report's
+// percentage for every thousand moves it makes runs a self test for two virtual days; with limits
+// that its rows reach when it has made half as many moves again, the live run's forecast finds
+// each crossing within its interval and near its middle, and the page, the scrape and the report
+// say the same crossing. MORVIK_WEAR_REPORT=FILE also copies the report's
 // PDF there (for the guide's picture).
 #include "forecast/forecast.h"
 #include "remote/remoteview.h"
@@ -13,6 +14,7 @@
 #include "support/windowfixture.h"
 
 #include <QFile>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -27,10 +29,15 @@
 namespace {
 
 // The simulated device's travel times: a move of k steps takes kBaseMs + k * kStepMs, grown by
-// kDriftPctPerH an hour of the device's running, plus normal noise.
-constexpr double kBaseMs = 300, kStepMs = 150, kDriftPctPerH = 5;
-// The run's length, and when every row's median is made to reach its limit.
-constexpr double kRunHours = 48, kCrossingHours = 72;
+// kWearPctPerKMoves for every 1000 moves the device made before it, plus normal noise.
+constexpr double kBaseMs = 300, kStepMs = 150, kWearPctPerKMoves = 0.1;
+// The run's length; every row's median is made to reach its limit when the device has made
+// kCrossingShare times the moves it made in the run.
+constexpr double kRunHours = 48, kCrossingShare = 1.5;
+// How far the forecast's point estimate of the crossing and its slope may be from the truth, as a
+// share of it: each row's estimate has a spread of about 4 % here, so 15 % is over three of them.
+// Of the rows' 90 % intervals, at least this share holds the truth (each misses one time in ten).
+constexpr double kEstimateShare = 0.15, kSlopeShare = 0.10, kIntervalsHolding = 0.8;
 
 } // namespace
 
@@ -45,7 +52,7 @@ void TestWear::aDriftingDeviceCrossesItsLimitsWhereTheForecastSays() {
     sim::DeviceConfig cfg;
     cfg.baseMs = qint64(kBaseMs);
     cfg.stepMs = qint64(kStepMs);
-    cfg.driftPercentPerHour = kDriftPctPerH;
+    cfg.driftPercentPerKMoves = kWearPctPerKMoves;
     cfg.jitterMs = 15;
     cfg.jitterSeed = 20261217;
     sim::FakePortController device(*f.port, *f.clock, QStringLiteral("COM1"), cfg);
@@ -62,40 +69,48 @@ void TestWear::aDriftingDeviceCrossesItsLimitsWhereTheForecastSays() {
     f.advance(qint64(kRunHours * 3600 * 1000));
     QVERIFY(w->testRunning());
 
-    // Each row's base time, known from the device's rule: every move's travel time taken back by
-    // the drift of its moment, to the nearest whole step. A row whose moves start from different
-    // places (the origin's) has no one base and is left out. A row's limit: the median it has
-    // at kCrossingHours.
+    // A row's moves come in random order among all the device's moves, so its j-th of n moves is
+    // about the device's (j + 1) / n * all-th. Each row's base time, known from the device's rule:
+    // every move's travel time taken back by the wear of its place, to the nearest whole step. A
+    // row whose moves start from different places (the origin's) has no one base and is left out.
+    // A row's limit: its median once the device has made kCrossingShare times its moves so far,
+    // which the row reaches kCrossingShare - 1 times its own moves after its last.
+    const double deviceMoves = double(device.device().moveCount());
+    const double wearAtEnd = kWearPctPerKMoves / 100.0 * deviceMoves / 1000.0;
     const rundata::MoveTable &table = f.run->table();
     run::Criteria criteria;
     criteria.given = true;
     QStringList forecastRows;
+    QHash<QString, double> crossingShare;
     for (int i = 0; i < table.rowCount(); ++i) {
         const rundata::MoveRow &row = table.row(i);
         if (row.travel.size() < forecast::kMinMoves)
             continue;
         std::set<long long> steps;
+        const double n = double(row.travel.size());
         for (std::size_t j = 0; j < row.travel.size(); ++j) {
-            const double grown = 1.0 + kDriftPctPerH / 100.0 * double(row.at[j]) / 3600.0;
+            const double grown = 1.0 + wearAtEnd * double(j + 1) / n;
             steps.insert(std::llround((double(row.travel[j]) * 1000.0 / grown - kBaseMs) / kStepMs));
         }
         if (steps.size() != 1)
             continue;
         const double baseS = (kBaseMs + double(*steps.begin()) * kStepMs) / 1000.0;
-        criteria.moves[row.name].medianMaxS = baseS * (1.0 + kDriftPctPerH / 100.0 * kCrossingHours);
+        // To the millisecond, as a criteria file gives it (and the report's plot labels it).
+        const double limitS = std::round(baseS * (1.0 + wearAtEnd * kCrossingShare) * 1000.0) / 1000.0;
+        criteria.moves[row.name].medianMaxS = limitS;
+        // The share of the device's moves so far at which the row's median reaches it.
+        crossingShare[row.name] = (limitS / baseS - 1.0) / wearAtEnd;
         forecastRows << row.name;
     }
     QVERIFY2(forecastRows.size() >= 3, qPrintable(forecastRows.join(QStringLiteral(", "))));
     f.run->setCriteria(criteria);
 
-    // The device's clock and the run's differ by the moment of their start, under a second.
-    const double truthS = kCrossingHours * 3600.0;
     const run::Judged &judged = f.run->judged();
     const QByteArray scrape = f.remote->server().metricsBytes();
     const QJsonObject page = QJsonDocument::fromJson(f.remote->server().rowsBytes()).object();
     const QJsonArray pageRows = page[QStringLiteral("rows")].toArray();
     const QJsonArray pageForecasts = page[QStringLiteral("forecasts")].toArray();
-    int checked = 0;
+    int checked = 0, holding = 0;
     for (std::size_t i = 0; i < judged.rows.size(); ++i) {
         const run::RowResult &r = judged.rows[i];
         if (!forecastRows.contains(r.name))
@@ -103,18 +118,20 @@ void TestWear::aDriftingDeviceCrossesItsLimitsWhereTheForecastSays() {
         const forecast::Forecast &fc = r.forecast;
         QVERIFY2(fc.state == forecast::State::Crossing, qPrintable(r.name + forecast::forecastText(fc)));
         QCOMPARE(fc.key, forecast::Key::Median);
-        const double last = double(table.row(int(i)).at.back());
-        const QString said =
-            QStringLiteral("%1: %2 (%3)").arg(r.name, forecast::forecastText(fc), forecast::slopeText(fc));
-        QVERIFY2(last + fc.lowS <= truthS && truthS <= last + fc.highS, qPrintable(said));
-        // This device wears by the hour while the forecast counts a row's moves, which come in
-        // random order: hours and moves part by that order's chance, so the estimate is held to
-        // half the time left, its interval to the truth.
-        QVERIFY2(std::fabs(last + fc.crossingS - truthS) <= 0.5 * (truthS - last), qPrintable(said));
-        // The slope as a share of the row's first travel time an hour: the device's drift,
-        // from the first move's time on.
-        const double firstShare = 1.0 + kDriftPctPerH / 100.0 * double(table.row(int(i)).at.front()) / 3600.0;
-        QVERIFY2(std::fabs(fc.slopePctPerH * firstShare - kDriftPctPerH) < 0.5, qPrintable(said));
+        const double n = double(table.row(int(i)).travel.size());
+        const double truthMoves = (crossingShare.value(r.name) - 1.0) * n;
+        const QString said = QStringLiteral("%1: %2 (%3), truth %4 moves ahead")
+                                 .arg(r.name, forecast::forecastText(fc), forecast::slopeText(fc))
+                                 .arg(truthMoves, 0, 'f', 0);
+        if (fc.lowMoves <= truthMoves && truthMoves <= fc.highMoves)
+            ++holding;
+        else
+            qInfo("%s", qPrintable(said));
+        QVERIFY2(std::fabs(fc.crossingMoves - truthMoves) <= kEstimateShare * truthMoves, qPrintable(said));
+        // The slope per 1000 of the row's moves, as a share of its first travel time: the device's
+        // wear for as many of its own moves.
+        const double wearPerKRowMoves = kWearPctPerKMoves * deviceMoves / n;
+        QVERIFY2(std::fabs(fc.slopePctPerKMoves / wearPerKRowMoves - 1.0) < kSlopeShare, qPrintable(said));
 
         // The scrape's timestamp and the page's row say the same crossing.
         const QByteArray label =
@@ -130,6 +147,8 @@ void TestWear::aDriftingDeviceCrossesItsLimitsWhereTheForecastSays() {
         ++checked;
     }
     QCOMPARE(checked, forecastRows.size());
+    QVERIFY2(holding >= kIntervalsHolding * checked,
+             qPrintable(QStringLiteral("%1 of %2").arg(holding).arg(checked)));
 
     // The report: its forecast table with each row's text and how it was made.
     QVERIFY(f.reporter->write());
