@@ -1,8 +1,9 @@
 // "지난 실행" on a full log folder: 1,000 run records of 35 rows each read, sorted and filtered,
 // as opening the list does, the trend table of one device's runs and the points of its trend plot;
 // then the list's window opened on that folder, all on the window's thread (as it was), and its
-// records read on the list's worker (as "지난 실행" reads them now), with the lateness of a 1 ms
-// timer on the window's thread meanwhile.
+// records read on the list's worker (as "지난 실행" reads them now) and the list filled, then a
+// device number typed and taken away, with the lateness of a 1 ms timer on the window's thread
+// meanwhile (its worst and p99, until the list and its plot are painted).
 //   bench_history [--quick]     (--quick: 100 records)
 #include "benchutil.h"
 
@@ -12,7 +13,11 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QLineEdit>
 #include <QTemporaryDir>
+#include <QTimer>
+
+#include <functional>
 
 int main(int argc, char **argv) {
     bench::prepareApplication();
@@ -85,15 +90,43 @@ int main(int argc, char **argv) {
     }
     bench::figure("the list's window opened, median", bench::quantile(windowOpens, 0.5), "ms",
                   QStringLiteral("%1 runs listed, on the window's thread").arg(list.shown().size()));
+    // What the window's thread does meanwhile, asked for from inside its event loop so that the
+    // timer sees all of it, and until the list and the plot are shown and painted.
+    const auto lateWhile = [&](const std::function<void()> &ask) {
+        bool asked = false;
+        QTimer::singleShot(2, &list, [&] {
+            ask();
+            asked = true;
+        });
+        std::vector<double> late =
+            bench::timerLateness(600000, [&] { return asked && list.filesPending() == 0; });
+        const std::vector<double> painting = bench::timerLateness(300);
+        late.insert(late.end(), painting.begin(), painting.end());
+        return late;
+    };
+    const auto tell = [](const char *name, const std::vector<double> &late, const QString &what) {
+        bench::figure(name, bench::quantile(late, 1.0), "ms",
+                      QStringLiteral("a 1 ms timer on the window's thread; p99 %1 ms; %2")
+                          .arg(bench::quantile(late, 0.99), 0, 'f', 2)
+                          .arg(what));
+    };
+    tell("the window's thread idle, late at most", bench::timerLateness(2000), QStringLiteral("over 2 s"));
     std::vector<double> late;
     for (int pass = 0; pass < 5; ++pass) {
-        list.openFolderLater(dir.path());
-        const std::vector<double> more =
-            bench::timerLateness(600000, [&] { return list.filesPending() == 0; });
+        const std::vector<double> more = lateWhile([&] { list.openFolderLater(dir.path()); });
         late.insert(late.end(), more.begin(), more.end());
     }
-    bench::figure("  read on its worker: the timer late at most", bench::quantile(late, 1.0), "ms",
-                  QStringLiteral("a 1 ms timer on the window's thread; p99 %1 ms")
-                      .arg(bench::quantile(late, 0.99), 0, 'f', 2));
+    tell("  read on its worker and filled: late at most", late,
+         QStringLiteral("%1 runs listed, 5 times").arg(list.shown().size()));
+    // A device number typed, then taken away again: the list of one device's runs and of all.
+    auto *deviceBox = list.findChild<QLineEdit *>(QStringLiteral("Ed_HistoryDevice"));
+    std::vector<double> picked;
+    for (int pass = 0; pass < 6; ++pass) {
+        const QString id = pass % 2 == 0 ? QStringLiteral("UNIT-%1").arg(pass) : QString();
+        const std::vector<double> more = lateWhile([&] { deviceBox->setText(id); });
+        picked.insert(picked.end(), more.begin(), more.end());
+    }
+    tell("  a device picked and taken away: late at most", picked,
+         QStringLiteral("3 times each; %1 runs listed at the end").arg(list.shown().size()));
     return 0;
 }
