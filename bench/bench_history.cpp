@@ -9,19 +9,63 @@
 
 #include "history/history.h"
 #include "history/historywindow.h"
+#include "history/trendplot.h"
 #include "run/runrecord.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QImage>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include <functional>
 
+namespace {
+// Every event the window's thread dispatches is timed in the thread's own CPU time (what the
+// window's work costs, whatever else the machine runs) and on the clock; the longest is named.
+class TimedApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool timing = false;
+    double longestCpuMs = 0, longestClockMs = 0;
+    QString longest;
+
+    void restart() {
+        longestCpuMs = longestClockMs = 0;
+        longest.clear();
+    }
+
+    bool notify(QObject *receiver, QEvent *event) override {
+        if (!timing || m_depth > 0 || QThread::currentThread() != thread())
+            return QApplication::notify(receiver, event);
+        ++m_depth;
+        const QString what =
+            QStringLiteral("event %1 to %2(%3)")
+                .arg(int(event->type()))
+                .arg(QLatin1String(receiver->metaObject()->className()), receiver->objectName());
+        const double cpu0 = bench::threadCpuSeconds();
+        const bench::Clock::time_point t0 = bench::Clock::now();
+        const bool result = QApplication::notify(receiver, event);
+        const double cpuMs = (bench::threadCpuSeconds() - cpu0) * 1e3;
+        longestClockMs = std::max(longestClockMs, bench::secondsSince(t0) * 1e3);
+        --m_depth;
+        if (cpuMs > longestCpuMs) {
+            longestCpuMs = cpuMs;
+            longest = what;
+        }
+        return result;
+    }
+
+private:
+    int m_depth = 0;
+};
+} // namespace
+
 int main(int argc, char **argv) {
     bench::prepareApplication();
-    QApplication app(argc, argv);
+    TimedApplication app(argc, argv);
     const int records = bench::hasFlag(argc, argv, "--quick") ? 100 : 1000;
     QTemporaryDir dir;
     rundata::MoveTable table;
@@ -94,6 +138,7 @@ int main(int argc, char **argv) {
     // timer sees all of it, and until the list and the plot are shown and painted.
     const auto lateWhile = [&](const std::function<void()> &ask) {
         bool asked = false;
+        app.timing = true;
         QTimer::singleShot(2, &list, [&] {
             ask();
             asked = true;
@@ -102,13 +147,21 @@ int main(int argc, char **argv) {
             bench::timerLateness(600000, [&] { return asked && list.filesPending() == 0; });
         const std::vector<double> painting = bench::timerLateness(300);
         late.insert(late.end(), painting.begin(), painting.end());
+        app.timing = false;
         return late;
     };
-    const auto tell = [](const char *name, const std::vector<double> &late, const QString &what) {
+    const auto tell = [&app](const char *name, const std::vector<double> &late, const QString &what) {
         bench::figure(name, bench::quantile(late, 1.0), "ms",
                       QStringLiteral("a 1 ms timer on the window's thread; p99 %1 ms; %2")
                           .arg(bench::quantile(late, 0.99), 0, 'f', 2)
                           .arg(what));
+        if (app.longest.isEmpty())
+            return;
+        bench::figure("    its longest event, CPU time", app.longestCpuMs, "ms",
+                      QStringLiteral("%1; the longest on the clock %2 ms")
+                          .arg(app.longest)
+                          .arg(app.longestClockMs, 0, 'f', 1));
+        app.restart();
     };
     tell("the window's thread idle, late at most", bench::timerLateness(2000), QStringLiteral("over 2 s"));
     std::vector<double> late;
@@ -128,5 +181,18 @@ int main(int argc, char **argv) {
     }
     tell("  a device picked and taken away: late at most", picked,
          QStringLiteral("3 times each; %1 runs listed at the end").arg(list.shown().size()));
+    // The trend plot of every run listed, painted as the window paints it.
+    std::vector<double> paints;
+    QImage plotImage(list.trendPlot()->size(), QImage::Format_ARGB32_Premultiplied);
+    for (int pass = 0; pass < 9; ++pass) {
+        const auto t1 = bench::Clock::now();
+        list.trendPlot()->render(&plotImage);
+        paints.push_back(bench::secondsSince(t1) * 1000.0);
+    }
+    bench::figure("  the trend plot painted, median", bench::quantile(paints, 0.5), "ms",
+                  QStringLiteral("%1 runs, %2 × %3 px")
+                      .arg(list.trendPlot()->points().size())
+                      .arg(plotImage.width())
+                      .arg(plotImage.height()));
     return 0;
 }
