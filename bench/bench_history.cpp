@@ -20,20 +20,23 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
+#include <utility>
 
 namespace {
 // Every event the window's thread dispatches is timed in the thread's own CPU time (what the
-// window's work costs, whatever else the machine runs) and on the clock; the longest is named.
+// window's work costs, whatever else the machine runs) and on the clock; the longest are named.
 class TimedApplication : public QApplication {
 public:
     using QApplication::QApplication;
     bool timing = false;
-    double longestCpuMs = 0, longestClockMs = 0;
-    QString longest;
+    double longestClockMs = 0;
+    // The three longest in CPU time, longest first.
+    std::vector<std::pair<double, QString>> longest;
 
     void restart() {
-        longestCpuMs = longestClockMs = 0;
+        longestClockMs = 0;
         longest.clear();
     }
 
@@ -51,10 +54,11 @@ public:
         const double cpuMs = (bench::threadCpuSeconds() - cpu0) * 1e3;
         longestClockMs = std::max(longestClockMs, bench::secondsSince(t0) * 1e3);
         --m_depth;
-        if (cpuMs > longestCpuMs) {
-            longestCpuMs = cpuMs;
-            longest = what;
-        }
+        longest.emplace_back(cpuMs, what);
+        std::sort(longest.begin(), longest.end(),
+                  [](const auto &a, const auto &b) { return a.first > b.first; });
+        if (longest.size() > 3)
+            longest.pop_back();
         return result;
     }
 
@@ -155,12 +159,12 @@ int main(int argc, char **argv) {
                       QStringLiteral("a 1 ms timer on the window's thread; p99 %1 ms; %2")
                           .arg(bench::quantile(late, 0.99), 0, 'f', 2)
                           .arg(what));
-        if (app.longest.isEmpty())
-            return;
-        bench::figure("    its longest event, CPU time", app.longestCpuMs, "ms",
-                      QStringLiteral("%1; the longest on the clock %2 ms")
-                          .arg(app.longest)
-                          .arg(app.longestClockMs, 0, 'f', 1));
+        for (std::size_t i = 0; i < app.longest.size(); ++i)
+            bench::figure(i == 0 ? "    its longest events, CPU time" : "", app.longest[i].first, "ms",
+                          i == 0 ? QStringLiteral("%1; the longest on the clock %2 ms")
+                                       .arg(app.longest[i].second)
+                                       .arg(app.longestClockMs, 0, 'f', 1)
+                                 : app.longest[i].second);
         app.restart();
     };
     tell("the window's thread idle, late at most", bench::timerLateness(2000), QStringLiteral("over 2 s"));

@@ -159,7 +159,10 @@ void HistoryWindow::showEntriesLater() {
     m_files->run<Contents>(
         QStringLiteral("list"),
         [all = m_all, device = m_ui->Ed_HistoryDevice->text().trimmed(), font = m_ui->Tb_History->font(),
-         row = m_ui->Cb_HistoryRow->currentText()] {
+         row = m_ui->Cb_HistoryRow->currentText(), replaced = m_model->takeReplaced()]() mutable {
+            // The list shown before the last one is let go of here, off the window's thread: a
+            // thousand entries' texts take milliseconds to free.
+            replaced.reset();
             return std::make_shared<const ListContents>(makeList(*all, device, font, row));
         },
         [this, asked](const Contents &contents) {
