@@ -8,6 +8,7 @@
 #include "benchutil.h"
 
 #include "history/history.h"
+#include "history/historylist.h"
 #include "history/historywindow.h"
 #include "history/trendplot.h"
 #include "run/runrecord.h"
@@ -16,6 +17,7 @@
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -123,6 +125,20 @@ int main(int argc, char **argv) {
     }
     bench::figure("trend plot's points of one row, best", bench::quantile(trends, 0.0), "ms",
                   QStringLiteral("%1 runs").arg(points));
+    // The list of every run as its worker makes it: cells, each column's widest text in the list's
+    // font, the trend plot's rows and series.
+    {
+        const std::vector<history::RunEntry> all = history::scanFolder(dir.path());
+        const QFont font = history::HistoryWindow().list()->font();
+        std::vector<double> makes;
+        for (int pass = 0; pass < 5; ++pass) {
+            const auto t1 = bench::Clock::now();
+            const history::ListContents made = history::makeList(all, QString(), font, QString());
+            makes.push_back(bench::secondsSince(t1) * 1000.0);
+        }
+        bench::figure("the list of every run made, best", bench::quantile(makes, 0.0), "ms",
+                      QStringLiteral("%1 runs; on the list's worker").arg(all.size()));
+    }
 
     // The window: the records read, the list filled and the trend plot drawn, all of it on the
     // window's thread.
