@@ -27,9 +27,10 @@
 #include <QTimeZone>
 
 namespace {
-// A run of `device`: its record and, when withMoves, its move file of 30 moves of one motion.
+// A run of `device`: its record and, when withMoves, its move file of 30 moves of one motion, or
+// taking turns among `motions` motions (모션(7, 7, 0, 0), 모션(8, 8, 0, 0), …, each 0.1 s slower).
 void writeRun(const QString &dir, const QString &base, const QString &device, int day, bool withMoves,
-              const run::Criteria &criteria = {}) {
+              const run::Criteria &criteria = {}, int motions = 1) {
     // Run in Seoul, whatever the zone of the machine that reads it.
     const qint64 start =
         QDateTime(QDate(2026, 12, day), QTime(9, 0), QTimeZone(9 * 3600)).toMSecsSinceEpoch();
@@ -40,11 +41,13 @@ void writeRun(const QString &dir, const QString &base, const QString &device, in
         MoveRecord r;
         r.kind = rundata::MoveKind::Motion;
         r.source = MoveRecord::Source::Self;
-        r.name = QStringLiteral("모션(7, 7, 0, 0)");
-        const char *boxes[] = {"7", "7", "0", "R", "0"};
+        const int motion = i % motions;
+        r.name = QStringLiteral("모션(%1, %1, 0, 0)").arg(7 + motion);
+        const QString boxes[] = {QString::number(7 + motion), QString::number(7 + motion),
+                                 QStringLiteral("0"), QStringLiteral("R"), QStringLiteral("0")};
         for (int b = 0; b < 5; ++b)
-            r.boxes[b] = QString::fromLatin1(boxes[b]);
-        r.travelSeconds = 1.0 + day / 100.0;
+            r.boxes[b] = boxes[b];
+        r.travelSeconds = 1.0 + day / 100.0 + motion / 10.0;
         r.sinceStartSeconds = 10.0 + i;
         r.writtenMs = start + i * 1000;
         table.add(r);
@@ -85,6 +88,7 @@ private Q_SLOTS:
     void columnsFitTheirWidestTextAndTheirTitle();
     void aDeviceTypedWhileTheListIsMadeIsTheOneItShows_data();
     void aDeviceTypedWhileTheListIsMadeIsTheOneItShows();
+    void theRowChosenStaysChosenWhenAnotherDevicesListIsMade();
 };
 
 void TestHistoryWindow::theButtonListsTheLogFoldersRunsForTheDeviceTyped() {
@@ -380,6 +384,35 @@ void TestHistoryWindow::aDeviceTypedWhileTheListIsMadeIsTheOneItShows() {
     QCOMPARE(plot->points().size(), std::size_t(2));
     QCOMPARE(plot->points()[0].row.medianS, std::optional<double>(1.01));
     QCOMPARE(plot->points()[1].row.medianS, std::optional<double>(1.03));
+}
+
+void TestHistoryWindow::theRowChosenStaysChosenWhenAnotherDevicesListIsMade() {
+    QTemporaryDir dir;
+    writeRun(dir.path(), QStringLiteral("M261201_090000"), QStringLiteral("UNIT-7"), 1, false, {}, 2);
+    writeRun(dir.path(), QStringLiteral("M261203_090000"), QStringLiteral("UNIT-9"), 3, false, {}, 2);
+    writeRun(dir.path(), QStringLiteral("M261208_090000"), QStringLiteral("UNIT-7"), 8, false, {}, 2);
+    history::HistoryWindow h;
+    h.show();
+    h.openFolderLater(dir.path());
+    QVERIFY(h.waitForFiles());
+    QCOMPARE(h.rowChoice()->count(), 2);
+    const QString second = h.rowChoice()->itemText(1);
+    h.rowChoice()->setCurrentIndex(1);
+    QCOMPARE(h.trendPlot()->row(), second);
+    QTest::keyClicks(h.findChild<QLineEdit *>(QStringLiteral("Ed_HistoryDevice")), QStringLiteral("UNIT-7"));
+    QVERIFY(h.waitForFiles());
+    QCOMPARE(rows(h.list()), 2);
+    QCOMPARE(h.rowChoice()->currentText(), second);
+    const history::TrendPlot *plot = h.trendPlot();
+    QCOMPARE(plot->row(), second);
+    QCOMPARE(plot->points().size(), std::size_t(2));
+    for (const history::TrendPoint &p : plot->points())
+        QCOMPARE(p.row.name, second);
+    // The first row again: its own figures over the same runs.
+    h.rowChoice()->setCurrentIndex(0);
+    QCOMPARE(plot->points().size(), std::size_t(2));
+    QCOMPARE(plot->points()[0].row.name, h.rowChoice()->itemText(0));
+    QCOMPARE(plot->points()[1].row.name, h.rowChoice()->itemText(0));
 }
 
 QTEST_MAIN(TestHistoryWindow)
