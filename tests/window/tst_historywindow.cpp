@@ -2,7 +2,8 @@
 // folder's runs; the device number filters it; a run opens in a statistics window of its own on
 // its move file, or says why not; "표 저장" writes the trend table of the runs shown. The list is
 // made on the list's worker: its columns fit their widest texts and titles as if every row had
-// been measured, and a device number typed while it is made is the one it shows.
+// been measured, a device number typed while it is made is the one it shows, and the trend's row
+// chosen stays chosen.
 #include "history/historywindow.h"
 #include "history/trendplot.h"
 #include "report/filereporter.h"
