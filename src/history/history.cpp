@@ -270,18 +270,34 @@ QString line(const RunEntry &e) {
     return cells(e).join(QStringLiteral("  "));
 }
 
+namespace {
+std::vector<const RunEntry *> pointersTo(const std::vector<RunEntry> &entries) {
+    std::vector<const RunEntry *> all;
+    all.reserve(entries.size());
+    for (const RunEntry &e : entries)
+        all.push_back(&e);
+    return all;
+}
+} // namespace
+
 std::vector<const RunEntry *> runsByDate(const std::vector<RunEntry> &entries) {
-    std::vector<const RunEntry *> runs;
-    for (const RunEntry &e : entries) {
-        if (e.readable)
-            runs.push_back(&e);
-    }
-    std::stable_sort(runs.begin(), runs.end(),
+    return runsByDate(pointersTo(entries));
+}
+
+std::vector<const RunEntry *> runsByDate(std::vector<const RunEntry *> entries) {
+    entries.erase(
+        std::remove_if(entries.begin(), entries.end(), [](const RunEntry *e) { return !e->readable; }),
+        entries.end());
+    std::stable_sort(entries.begin(), entries.end(),
                      [](const RunEntry *a, const RunEntry *b) { return a->startedMs < b->startedMs; });
-    return runs;
+    return entries;
 }
 
 QStringList rowNames(const std::vector<RunEntry> &entries) {
+    return rowNames(pointersTo(entries));
+}
+
+QStringList rowNames(const std::vector<const RunEntry *> &entries) {
     QStringList names;
     QSet<QString> seen;
     for (const RunEntry *e : runsByDate(entries)) {
@@ -296,6 +312,10 @@ QStringList rowNames(const std::vector<RunEntry> &entries) {
 }
 
 std::vector<TrendPoint> trendOf(const std::vector<RunEntry> &entries, const QString &row) {
+    return trendOf(pointersTo(entries), row);
+}
+
+std::vector<TrendPoint> trendOf(const std::vector<const RunEntry *> &entries, const QString &row) {
     std::vector<TrendPoint> points;
     for (const RunEntry *e : runsByDate(entries)) {
         const auto found =

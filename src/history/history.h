@@ -70,8 +70,10 @@ QString line(const RunEntry &e);
 
 // The readable runs among entries, oldest first.
 std::vector<const RunEntry *> runsByDate(const std::vector<RunEntry> &entries);
+std::vector<const RunEntry *> runsByDate(std::vector<const RunEntry *> entries);
 // Every row's name in the readable runs, oldest run first, each once in the order first met.
 QStringList rowNames(const std::vector<RunEntry> &entries);
+QStringList rowNames(const std::vector<const RunEntry *> &entries);
 
 // One run's figures of one row, for the trend plot.
 struct TrendPoint {
@@ -81,6 +83,7 @@ struct TrendPoint {
 };
 // The row's figures in every readable run that has it, oldest first.
 std::vector<TrendPoint> trendOf(const std::vector<RunEntry> &entries, const QString &row);
+std::vector<TrendPoint> trendOf(const std::vector<const RunEntry *> &entries, const QString &row);
 
 // The trend table: one line a row of a readable run, oldest run first, columns
 // started (ISO 8601 with the record's offset, "2026-12-16T07:09:07+09:00"), log, device_id, row,

@@ -1,5 +1,6 @@
 #include "history/historywindow.h"
 
+#include "history/historylist.h"
 #include "history/trendplot.h"
 #include "main/fmmain.h"
 #include "platform/worker.h"
@@ -18,6 +19,9 @@
 #include <QItemSelectionModel>
 #include <QPointer>
 #include <QPushButton>
+#include <QTableView>
+
+#include <algorithm>
 
 namespace history {
 
@@ -40,15 +44,17 @@ std::unique_ptr<run::RunFile> readRun(const QString &recordPath, QString *error)
 }
 } // namespace
 
-HistoryWindow::HistoryWindow(QWidget *parent) : QWidget(parent, Qt::Window), m_ui(new Ui::HistoryWindow) {
+HistoryWindow::HistoryWindow(QWidget *parent)
+    : QWidget(parent, Qt::Window), m_ui(new Ui::HistoryWindow),
+      m_all(std::make_shared<const std::vector<RunEntry>>()) {
     m_ui->setupUi(this);
     setFont(TFmMain::koreanFont(font()));
     m_files = new platform::Worker(this);
     m_files->setObjectName(QStringLiteral("HistoryFileWorker"));
-    m_ui->Tb_History->setColumnCount(int(columnTitles().size()));
-    m_ui->Tb_History->setHorizontalHeaderLabels(columnTitles());
+    m_model = new HistoryModel(this);
+    m_ui->Tb_History->setModel(m_model);
     m_ui->Tb_History->horizontalHeader()->setStretchLastSection(true);
-    connect(m_ui->Ed_HistoryDevice, &QLineEdit::textChanged, this, &HistoryWindow::showEntries);
+    connect(m_ui->Ed_HistoryDevice, &QLineEdit::textChanged, this, &HistoryWindow::showEntriesLater);
     connect(m_ui->Tb_History->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &HistoryWindow::showTrend);
     connect(m_ui->Cb_HistoryRow, &QComboBox::currentTextChanged, this, &HistoryWindow::showTrend);
@@ -61,8 +67,12 @@ HistoryWindow::HistoryWindow(QWidget *parent) : QWidget(parent, Qt::Window), m_u
 
 HistoryWindow::~HistoryWindow() = default;
 
-QTableWidget *HistoryWindow::list() const {
+QTableView *HistoryWindow::list() const {
     return m_ui->Tb_History;
+}
+
+const std::vector<RunEntry> &HistoryWindow::shown() const {
+    return m_model->contents().shown;
 }
 
 QComboBox *HistoryWindow::rowChoice() const {
@@ -74,17 +84,16 @@ TrendPlot *HistoryWindow::trendPlot() const {
 }
 
 void HistoryWindow::showTrend() {
-    std::vector<RunEntry> runs;
+    const ListContents &list = m_model->contents();
+    std::vector<const RunEntry *> runs;
     const QModelIndexList selected = m_ui->Tb_History->selectionModel()->selectedRows();
     if (selected.size() >= 2) {
         for (const QModelIndex &i : selected)
-            runs.push_back(m_shown[std::size_t(i.row())]);
-    } else {
-        runs = m_shown;
+            runs.push_back(&list.shown[std::size_t(i.row())]);
     }
     // The row chosen stays chosen while the runs have it; else the first row.
     QComboBox *choice = m_ui->Cb_HistoryRow;
-    const QStringList names = rowNames(runs);
+    const QStringList names = runs.empty() ? list.rowNames : rowNames(runs);
     const QString wanted = names.contains(choice->currentText()) ? choice->currentText() : names.value(0);
     {
         const QSignalBlocker block(choice);
@@ -92,11 +101,21 @@ void HistoryWindow::showTrend() {
         choice->addItems(names);
         choice->setCurrentText(wanted);
     }
+    // Every run shown: the list came with the series of its first row, or of the row chosen then.
+    if (runs.empty() && wanted == list.trendRow) {
+        m_ui->Pl_HistoryTrend->setTrend(wanted, list.trend);
+        return;
+    }
+    if (runs.empty()) {
+        for (const RunEntry &e : list.shown)
+            runs.push_back(&e);
+    }
     m_ui->Pl_HistoryTrend->setTrend(wanted, trendOf(runs, wanted));
 }
 
 void HistoryWindow::openFolder(const QString &dir) {
-    showFolder(dir, scanFolder(dir));
+    setFolder(dir, scanFolder(dir));
+    showEntries();
 }
 
 void HistoryWindow::openFolderLater(const QString &dir) {
@@ -104,39 +123,75 @@ void HistoryWindow::openFolderLater(const QString &dir) {
     using Entries = std::shared_ptr<std::vector<RunEntry>>;
     m_files->run<Entries>(
         QStringLiteral("folder"), [dir] { return std::make_shared<std::vector<RunEntry>>(scanFolder(dir)); },
-        [this, dir](const Entries &entries) { showFolder(dir, std::move(*entries)); });
+        [this, dir](const Entries &entries) {
+            setFolder(dir, std::move(*entries));
+            showEntriesLater();
+        });
     showFolderLine();
 }
 
-void HistoryWindow::showFolder(const QString &dir, std::vector<RunEntry> entries) {
-    m_all = std::move(entries);
+void HistoryWindow::setFolder(const QString &dir, std::vector<RunEntry> entries) {
+    m_all = std::make_shared<const std::vector<RunEntry>>(std::move(entries));
     m_folder = dir;
     m_openError.clear();
     showFolderLine();
-    showEntries();
 }
 
 void HistoryWindow::setDevice(const QString &deviceId) {
-    m_ui->Ed_HistoryDevice->setText(deviceId);
+    {
+        const QSignalBlocker block(m_ui->Ed_HistoryDevice);
+        m_ui->Ed_HistoryDevice->setText(deviceId);
+    }
     showEntries();
 }
 
 void HistoryWindow::showEntries() {
-    m_shown = ofDevice(m_all, m_ui->Ed_HistoryDevice->text().trimmed());
-    QTableWidget *t = m_ui->Tb_History;
-    t->setRowCount(int(m_shown.size()));
-    for (int r = 0; r < int(m_shown.size()); ++r) {
-        const QStringList c = cells(m_shown[std::size_t(r)]);
-        for (int col = 0; col < c.size(); ++col)
-            t->setItem(r, col, new QTableWidgetItem(c[col]));
+    // A list still being made is of an earlier request: it is not shown.
+    ++m_listsAsked;
+    showList(std::make_shared<const ListContents>(makeList(*m_all, m_ui->Ed_HistoryDevice->text().trimmed(),
+                                                           m_ui->Tb_History->font(),
+                                                           m_ui->Cb_HistoryRow->currentText())));
+}
+
+void HistoryWindow::showEntriesLater() {
+    using Contents = std::shared_ptr<const ListContents>;
+    const quint64 asked = ++m_listsAsked;
+    m_files->run<Contents>(
+        QStringLiteral("list"),
+        [all = m_all, device = m_ui->Ed_HistoryDevice->text().trimmed(), font = m_ui->Tb_History->font(),
+         row = m_ui->Cb_HistoryRow->currentText(), replaced = m_model->takeReplaced()]() mutable {
+            // The list shown before the last one is let go of here, off the window's thread: a
+            // thousand entries' texts take milliseconds to free.
+            replaced.reset();
+            return std::make_shared<const ListContents>(makeList(*all, device, font, row));
+        },
+        [this, asked](const Contents &contents) {
+            if (asked == m_listsAsked)
+                showList(contents);
+            showFolderLine();
+        });
+    showFolderLine();
+}
+
+void HistoryWindow::showList(std::shared_ptr<const ListContents> contents) {
+    m_model->setContents(std::move(contents));
+    const ListContents &list = m_model->contents();
+    // Each column as wide as its widest text, the start's date and time in full, or as its title;
+    // the report's path takes the rest. Only the widest text's row is asked for its size.
+    QTableView *t = m_ui->Tb_History;
+    QHeaderView *header = t->horizontalHeader();
+    for (int col = 0; col < m_model->columnCount(); ++col) {
+        int width = header->sectionSizeHint(col);
+        if (const int row = list.widest[std::size_t(col)]; row >= 0)
+            width = std::max(width,
+                             t->sizeHintForIndex(m_model->index(row, col)).width() + (t->showGrid() ? 1 : 0));
+        t->setColumnWidth(col, std::clamp(width, header->minimumSectionSize(), header->maximumSectionSize()));
     }
-    // The start's date and time in full; the report's path takes the rest.
-    t->resizeColumnsToContents();
     showTrend();
 }
 
 bool HistoryWindow::saveTrend(const QString &path) const {
-    return run::writeChosenFile(path, trendCsv(m_shown));
+    return run::writeChosenFile(path, trendCsv(shown()));
 }
 
 void HistoryWindow::chooseSave() {
@@ -146,9 +201,9 @@ void HistoryWindow::chooseSave() {
 }
 
 stats::StatsWindow *HistoryWindow::openRun(int row, QString *error) {
-    if (row < 0 || row >= int(m_shown.size()))
+    if (row < 0 || row >= int(shown().size()))
         return nullptr;
-    std::unique_ptr<run::RunFile> file = readRun(m_shown[std::size_t(row)].path, error);
+    std::unique_ptr<run::RunFile> file = readRun(shown()[std::size_t(row)].path, error);
     return file ? windowFor(std::move(file)) : nullptr;
 }
 
@@ -161,12 +216,12 @@ stats::StatsWindow *HistoryWindow::windowFor(std::unique_ptr<run::RunFile> file)
 }
 
 void HistoryWindow::openRunLater(int row) {
-    if (row < 0 || row >= int(m_shown.size()))
+    if (row < 0 || row >= int(shown().size()))
         return;
     // A new round of opening: what went wrong in the last one has been seen.
     if (m_files->pending() == 0)
         m_openError.clear();
-    const QString record = m_shown[std::size_t(row)].path;
+    const QString record = shown()[std::size_t(row)].path;
     stats::readRunLater(
         *m_files, QString(), [record](QString *error) { return readRun(record, error); },
         [this](std::unique_ptr<run::RunFile> file, const QString &error) {

@@ -10,6 +10,11 @@
 // and are all opened, in the order asked: each is a window the operator asked for, as each press
 // of "열기" opened one. A folder asked for while another still waits to be read takes its place:
 // the list shows the folder as it is last asked for.
+//
+// The list itself (the device's entries, their cells, the columns' widths, the trend plot's series)
+// is made on the same worker, from the records read and the device number typed, and swapped in
+// whole: the window's thread does not measure every row. A device number typed while the list is
+// being made is the one the list is made for in the end.
 #pragma once
 
 #include "history/history.h"
@@ -23,7 +28,7 @@ namespace Ui {
 class HistoryWindow;
 }
 class QComboBox;
-class QTableWidget;
+class QTableView;
 
 namespace platform {
 class Worker;
@@ -37,6 +42,9 @@ class StatsWindow;
 
 namespace history {
 
+class HistoryModel;
+struct ListContents;
+
 class HistoryWindow : public QWidget {
     Q_OBJECT
 public:
@@ -47,10 +55,11 @@ public:
     void openFolder(const QString &dir);
     // The same, the records read on the list's worker.
     void openFolderLater(const QString &dir);
+    // Types deviceId as the device number and shows its entries at once.
     void setDevice(const QString &deviceId);
     // The entries shown, in the list's order.
-    const std::vector<RunEntry> &shown() const { return m_shown; }
-    QTableWidget *list() const;
+    const std::vector<RunEntry> &shown() const;
+    QTableView *list() const;
     QComboBox *rowChoice() const;
     class TrendPlot *trendPlot() const;
     // Writes the trend table of the entries shown; false when the file cannot be written.
@@ -72,12 +81,17 @@ Q_SIGNALS:
     void runWindowOpened(stats::StatsWindow *window);
 
 private:
+    // The list of the device number typed, made at once, or on the list's worker.
     void showEntries();
+    void showEntriesLater();
+    // Swaps the list made in, fits the columns to its widest texts and their titles, and shows
+    // the trend plot.
+    void showList(std::shared_ptr<const ListContents> contents);
+    // The records read from dir, as every list is made from them from now on.
+    void setFolder(const QString &dir, std::vector<RunEntry> entries);
     // The runs the trend plot is of, the row choice filled from them, and the plot.
     void showTrend();
     void chooseSave();
-    // Shows the records read from dir.
-    void showFolder(const QString &dir, std::vector<RunEntry> entries);
     // A statistics window of its own for a run read.
     stats::StatsWindow *windowFor(std::unique_ptr<run::RunFile> file);
     // The folder's line: that files are being read, else why the last run asked for could not be
@@ -85,8 +99,11 @@ private:
     void showFolderLine();
 
     std::unique_ptr<Ui::HistoryWindow> m_ui;
-    std::vector<RunEntry> m_all;
-    std::vector<RunEntry> m_shown;
+    HistoryModel *m_model = nullptr;
+    // Every entry of the folder, shared with the lists being made from it.
+    std::shared_ptr<const std::vector<RunEntry>> m_all;
+    // Lists asked for so far: one made for an earlier request than the last is not shown.
+    quint64 m_listsAsked = 0;
     QString m_folder;
     // Why a run asked for since the line last showed the folder could not be opened.
     QString m_openError;

@@ -3,6 +3,7 @@
 #include "stats/plotaxis.h"
 
 #include <QDateTime>
+#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -27,6 +28,21 @@ constexpr double kHalfDayMs = 12.0 * 3600 * 1000;
 
 const QColor kMedianColour(31, 95, 168);
 const QColor kP99Colour(192, 57, 43);
+
+// A point's mark, drawn once and stamped at every point of its series: the runs of a whole folder
+// are a thousand points, and as many ellipses drawn one by one would hold the window for a frame.
+QImage mark(const QPen &pen, const QBrush &fill, double radius, qreal pixelRatio) {
+    const int side = int(std::ceil(2 * radius + pen.widthF())) + 2;
+    QImage image(QSize(side, side) * pixelRatio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(pixelRatio);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(pen);
+    p.setBrush(fill);
+    p.drawEllipse(QPointF(side / 2.0, side / 2.0), radius, radius);
+    return image;
+}
 
 // One series of the plot: a figure of each point, drawn as a line through its runs.
 struct Series {
@@ -125,10 +141,13 @@ void TrendPlot::paintEvent(QPaintEvent *) {
         if (!s.limit) {
             // The median's points filled, the p99's hollow and larger.
             const bool median = s.figure == &RowPoint::medianS;
-            p.setBrush(median ? QBrush(s.colour) : QBrush(palette().color(QPalette::Base)));
+            const QImage image =
+                mark(p.pen(), median ? QBrush(s.colour) : QBrush(palette().color(QPalette::Base)),
+                     median ? 3.5 : 4.5, devicePixelRatioF());
+            const QPointF centre(image.width() / image.devicePixelRatio() / 2.0,
+                                 image.height() / image.devicePixelRatio() / 2.0);
             for (const QPointF &at : line)
-                p.drawEllipse(at, median ? 3.5 : 4.5, median ? 3.5 : 4.5);
-            p.setBrush(Qt::NoBrush);
+                p.drawImage(at - centre, image);
         }
         const double ly = area.top() + 8 + n * 18;
         p.setPen(QPen(s.colour, s.limit ? 1.2 : 2.0, s.style));

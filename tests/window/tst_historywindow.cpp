@@ -1,6 +1,9 @@
 // "지난 실행" as the operator uses it: the statistics window's button opens the list of the log
 // folder's runs; the device number filters it; a run opens in a statistics window of its own on
-// its move file, or says why not; "표 저장" writes the trend table of the runs shown.
+// its move file, or says why not; "표 저장" writes the trend table of the runs shown. The list is
+// made on the list's worker: its columns fit their widest texts and titles as if every row had
+// been measured, a device number typed while it is made is the one it shows, and the trend's row
+// chosen stays chosen.
 #include "history/historywindow.h"
 #include "history/trendplot.h"
 #include "report/filereporter.h"
@@ -13,17 +16,22 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFontMetricsF>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
 
 namespace {
-// A run of `device`: its record and, when withMoves, its move file of 30 moves of one motion.
+// A run of `device`: its record and, when withMoves, its move file of 30 moves of one motion, or
+// taking turns among `motions` motions (모션(7, 7, 0, 0), 모션(8, 8, 0, 0), …, each 0.1 s slower).
 void writeRun(const QString &dir, const QString &base, const QString &device, int day, bool withMoves,
-              const run::Criteria &criteria = {}) {
+              const run::Criteria &criteria = {}, int motions = 1) {
     // Run in Seoul, whatever the zone of the machine that reads it.
     const qint64 start =
         QDateTime(QDate(2026, 12, day), QTime(9, 0), QTimeZone(9 * 3600)).toMSecsSinceEpoch();
@@ -34,11 +42,13 @@ void writeRun(const QString &dir, const QString &base, const QString &device, in
         MoveRecord r;
         r.kind = rundata::MoveKind::Motion;
         r.source = MoveRecord::Source::Self;
-        r.name = QStringLiteral("모션(7, 7, 0, 0)");
-        const char *boxes[] = {"7", "7", "0", "R", "0"};
+        const int motion = i % motions;
+        r.name = QStringLiteral("모션(%1, %1, 0, 0)").arg(7 + motion);
+        const QString boxes[] = {QString::number(7 + motion), QString::number(7 + motion),
+                                 QStringLiteral("0"), QStringLiteral("R"), QStringLiteral("0")};
         for (int b = 0; b < 5; ++b)
-            r.boxes[b] = QString::fromLatin1(boxes[b]);
-        r.travelSeconds = 1.0 + day / 100.0;
+            r.boxes[b] = boxes[b];
+        r.travelSeconds = 1.0 + day / 100.0 + motion / 10.0;
         r.sinceStartSeconds = 10.0 + i;
         r.writtenMs = start + i * 1000;
         table.add(r);
@@ -59,6 +69,14 @@ void writeRun(const QString &dir, const QString &base, const QString &device, in
         c.write(csv);
     }
 }
+// The text the list shows at row and column.
+QString cell(const QTableView *list, int row, int column) {
+    return list->model()->index(row, column).data().toString();
+}
+
+int rows(const QTableView *list) {
+    return list->model()->rowCount();
+}
 } // namespace
 
 class TestHistoryWindow : public QObject {
@@ -67,6 +85,11 @@ private Q_SLOTS:
     void theButtonListsTheLogFoldersRunsForTheDeviceTyped();
     void theTrendPlotShowsTheRunsChosenOrElseAllShown();
     void foldersAndRunsAreReadInTurnWhileTheListSaysSo();
+    void columnsFitTheirWidestTextAndTheirTitle_data();
+    void columnsFitTheirWidestTextAndTheirTitle();
+    void aDeviceTypedWhileTheListIsMadeIsTheOneItShows_data();
+    void aDeviceTypedWhileTheListIsMadeIsTheOneItShows();
+    void theRowChosenStaysChosenWhenAnotherDevicesListIsMade();
 };
 
 void TestHistoryWindow::theButtonListsTheLogFoldersRunsForTheDeviceTyped() {
@@ -94,8 +117,8 @@ void TestHistoryWindow::theButtonListsTheLogFoldersRunsForTheDeviceTyped() {
     auto *h = f.stats->findChild<history::HistoryWindow *>();
     QVERIFY(h && h->isVisible());
     QVERIFY(h->waitForFiles());
-    QCOMPARE(h->list()->rowCount(), 6);
-    QCOMPARE(h->list()->item(0, 0)->text(), QStringLiteral("2026-12-08 09:00 +09:00"));
+    QCOMPARE(rows(h->list()), 6);
+    QCOMPARE(cell(h->list(), 0, 0), QStringLiteral("2026-12-08 09:00 +09:00"));
     // The records not used, each named with why.
     const QStringList notUsed[] = {
         {QStringLiteral("broken.json"), QStringLiteral("읽을 수 없음"), QStringLiteral("JSON이 아닙니다")},
@@ -104,14 +127,14 @@ void TestHistoryWindow::theButtonListsTheLogFoldersRunsForTheDeviceTyped() {
         {QStringLiteral("future.json"), QStringLiteral("읽을 수 없음"),
          QStringLiteral("알 수 없는 형식입니다 (format 2, 이 Morvik은 1까지 읽습니다)")}};
     for (int i = 0; i < 3; ++i) {
-        QCOMPARE(h->list()->item(3 + i, 0)->text(), notUsed[i][0]);
-        QCOMPARE(h->list()->item(3 + i, 4)->text(), notUsed[i][1]);
-        QCOMPARE(h->list()->item(3 + i, 7)->text(), notUsed[i][2]);
+        QCOMPARE(cell(h->list(), 3 + i, 0), notUsed[i][0]);
+        QCOMPARE(cell(h->list(), 3 + i, 4), notUsed[i][1]);
+        QCOMPARE(cell(h->list(), 3 + i, 7), notUsed[i][2]);
     }
 
     h->setDevice(QStringLiteral("UNIT-7"));
-    QCOMPARE(h->list()->rowCount(), 5); // its two runs, and the records not used
-    QCOMPARE(h->list()->item(1, 1)->text(), QStringLiteral("UNIT-7"));
+    QCOMPARE(rows(h->list()), 5); // its two runs, and the records not used
+    QCOMPARE(cell(h->list(), 1, 1), QStringLiteral("UNIT-7"));
 
     QString error;
     QVERIFY(!h->openRun(0, &error)); // the 8th's move file is gone
@@ -209,9 +232,9 @@ void TestHistoryWindow::foldersAndRunsAreReadInTurnWhileTheListSaysSo() {
     // The folder read on the worker: nothing listed until it is.
     h.openFolderLater(logs);
     QCOMPARE(line->text(), QStringLiteral("불러오는 중…"));
-    QCOMPARE(h.list()->rowCount(), 0);
+    QCOMPARE(rows(h.list()), 0);
     QVERIFY(h.waitForFiles());
-    QCOMPARE(h.list()->rowCount(), 3);
+    QCOMPARE(rows(h.list()), 3);
     QCOMPARE(line->text(), QDir::toNativeSeparators(logs));
     const auto openRows = [&](std::initializer_list<int> rows) {
         h.list()->clearSelection();
@@ -245,6 +268,152 @@ void TestHistoryWindow::foldersAndRunsAreReadInTurnWhileTheListSaysSo() {
     QVERIFY(h.waitForFiles());
     QCOMPARE(opened().size(), 3);
     QCOMPARE(line->text(), QDir::toNativeSeparators(logs));
+}
+
+namespace {
+// A run record alone, of device and operator, started on day in Seoul.
+void writeRecord(const QString &dir, const QString &base, const QString &device, const QString &operatorName,
+                 int day) {
+    run::RunFacts f;
+    f.log = base + QStringLiteral(".TXT");
+    f.deviceId = device;
+    f.operatorName = operatorName;
+    f.startedMs = QDateTime(QDate(2026, 12, day), QTime(9, 0), QTimeZone(9 * 3600)).toMSecsSinceEpoch();
+    f.utcOffsetSeconds = 9 * 3600;
+    f.elapsedS = 3 * 3600 + 12 * 60;
+    QFile j(dir + QLatin1Char('/') + base + QStringLiteral(".json"));
+    QVERIFY(j.open(QIODevice::WriteOnly));
+    j.write(run::runRecordJson(f, run::Judged(), run::Criteria()));
+}
+
+void writeBroken(const QString &dir) {
+    QFile broken(dir + QStringLiteral("/broken.json"));
+    QVERIFY(broken.open(QIODevice::WriteOnly));
+    broken.write("{");
+}
+} // namespace
+
+void TestHistoryWindow::columnsFitTheirWidestTextAndTheirTitle_data() {
+    QTest::addColumn<bool>("onTheWorker");
+    QTest::newRow("made at once") << false;
+    QTest::newRow("made on the list's worker") << true;
+}
+
+void TestHistoryWindow::columnsFitTheirWidestTextAndTheirTitle() {
+    QFETCH(bool, onTheWorker);
+    QTemporaryDir dir;
+    // The widest operator between narrower ones; device numbers wider and narrower than their
+    // title; no verdict anywhere and one-digit moves, narrower than their titles; a record not used.
+    writeRecord(dir.path(), QStringLiteral("M261201_090000"), QStringLiteral("7"), QStringLiteral("김"), 1);
+    writeRecord(dir.path(), QStringLiteral("M261202_090000"), QStringLiteral("UNIT-7 (2호기, 교체 후)"),
+                QStringLiteral("박정비 (야간 교대 책임자)"), 2);
+    writeRecord(dir.path(), QStringLiteral("M261203_090000"), QStringLiteral("7"), QString(), 3);
+    writeBroken(dir.path());
+    history::HistoryWindow h;
+    if (onTheWorker) {
+        h.openFolderLater(dir.path());
+        QVERIFY(h.waitForFiles());
+    } else {
+        h.openFolder(dir.path());
+    }
+    QTableView *list = h.list();
+    QCOMPARE(rows(list), 4);
+    QCOMPARE(cell(list, 1, 2), QStringLiteral("박정비 (야간 교대 책임자)"));
+    const int columns = list->model()->columnCount();
+    QList<int> fitted;
+    for (int c = 0; c < columns; ++c)
+        fitted << list->columnWidth(c);
+    // Every text and every title fits (the last column takes the rest of the list's width).
+    const QFontMetricsF metrics(list->font());
+    for (int c = 0; c < columns - 1; ++c) {
+        QVERIFY2(fitted[c] >= list->horizontalHeader()->sectionSizeHint(c), qPrintable(QString::number(c)));
+        for (int r = 0; r < rows(list); ++r)
+            QVERIFY2(fitted[c] > metrics.horizontalAdvance(cell(list, r, c)), qPrintable(cell(list, r, c)));
+    }
+    // As wide as measuring every row makes them.
+    list->resizeColumnsToContents();
+    for (int c = 0; c < columns - 1; ++c)
+        QCOMPARE(fitted[c], list->columnWidth(c));
+}
+
+void TestHistoryWindow::aDeviceTypedWhileTheListIsMadeIsTheOneItShows_data() {
+    QTest::addColumn<int>("way");
+    QTest::newRow("typed while the folder is read") << 0;
+    QTest::newRow("typed again while the list of another is made") << 1;
+    QTest::newRow("set at once while the list of another is made") << 2;
+}
+
+void TestHistoryWindow::aDeviceTypedWhileTheListIsMadeIsTheOneItShows() {
+    QFETCH(int, way);
+    QTemporaryDir dir;
+    for (int day : {1, 2, 3, 8})
+        writeRun(dir.path(), QStringLiteral("M2612%1_090000").arg(day, 2, 10, QLatin1Char('0')),
+                 day % 2 ? QStringLiteral("UNIT-9") : QStringLiteral("UNIT-7"), day, false);
+    writeBroken(dir.path());
+    history::HistoryWindow h;
+    h.show();
+    auto *device = h.findChild<QLineEdit *>(QStringLiteral("Ed_HistoryDevice"));
+    QVERIFY(device);
+    h.openFolderLater(dir.path());
+    if (way == 0) {
+        QTest::keyClicks(device, QStringLiteral("UNIT-9"));
+    } else {
+        QVERIFY(h.waitForFiles());
+        QCOMPARE(rows(h.list()), 5);
+        QTest::keyClicks(device, QStringLiteral("UNIT-7"));
+        QVERIFY(h.filesPending() > 0);
+        if (way == 1) {
+            device->selectAll();
+            QTest::keyClicks(device, QStringLiteral("UNIT-9"));
+        } else {
+            h.setDevice(QStringLiteral("UNIT-9"));
+            QCOMPARE(rows(h.list()), 3);
+        }
+    }
+    QVERIFY(h.waitForFiles());
+    QCOMPARE(device->text(), QStringLiteral("UNIT-9"));
+    // Its two runs, newest first, and the record not used; the trend plot of those runs.
+    QCOMPARE(rows(h.list()), 3);
+    QCOMPARE(cell(h.list(), 0, 0), QStringLiteral("2026-12-03 09:00 +09:00"));
+    QCOMPARE(cell(h.list(), 1, 0), QStringLiteral("2026-12-01 09:00 +09:00"));
+    QCOMPARE(cell(h.list(), 2, 0), QStringLiteral("broken.json"));
+    QCOMPARE(h.shown().size(), std::size_t(3));
+    QCOMPARE(h.shown()[0].deviceId, QStringLiteral("UNIT-9"));
+    QCOMPARE(h.shown()[1].deviceId, QStringLiteral("UNIT-9"));
+    const history::TrendPlot *plot = h.trendPlot();
+    QCOMPARE(plot->row(), QStringLiteral("모션(7, 7, 0, 0) R"));
+    QCOMPARE(plot->points().size(), std::size_t(2));
+    QCOMPARE(plot->points()[0].row.medianS, std::optional<double>(1.01));
+    QCOMPARE(plot->points()[1].row.medianS, std::optional<double>(1.03));
+}
+
+void TestHistoryWindow::theRowChosenStaysChosenWhenAnotherDevicesListIsMade() {
+    QTemporaryDir dir;
+    writeRun(dir.path(), QStringLiteral("M261201_090000"), QStringLiteral("UNIT-7"), 1, false, {}, 2);
+    writeRun(dir.path(), QStringLiteral("M261203_090000"), QStringLiteral("UNIT-9"), 3, false, {}, 2);
+    writeRun(dir.path(), QStringLiteral("M261208_090000"), QStringLiteral("UNIT-7"), 8, false, {}, 2);
+    history::HistoryWindow h;
+    h.show();
+    h.openFolderLater(dir.path());
+    QVERIFY(h.waitForFiles());
+    QCOMPARE(h.rowChoice()->count(), 2);
+    const QString second = h.rowChoice()->itemText(1);
+    h.rowChoice()->setCurrentIndex(1);
+    QCOMPARE(h.trendPlot()->row(), second);
+    QTest::keyClicks(h.findChild<QLineEdit *>(QStringLiteral("Ed_HistoryDevice")), QStringLiteral("UNIT-7"));
+    QVERIFY(h.waitForFiles());
+    QCOMPARE(rows(h.list()), 2);
+    QCOMPARE(h.rowChoice()->currentText(), second);
+    const history::TrendPlot *plot = h.trendPlot();
+    QCOMPARE(plot->row(), second);
+    QCOMPARE(plot->points().size(), std::size_t(2));
+    for (const history::TrendPoint &p : plot->points())
+        QCOMPARE(p.row.name, second);
+    // The first row again: its own figures over the same runs.
+    h.rowChoice()->setCurrentIndex(0);
+    QCOMPARE(plot->points().size(), std::size_t(2));
+    QCOMPARE(plot->points()[0].row.name, h.rowChoice()->itemText(0));
+    QCOMPARE(plot->points()[1].row.name, h.rowChoice()->itemText(0));
 }
 
 QTEST_MAIN(TestHistoryWindow)
