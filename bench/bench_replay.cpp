@@ -13,6 +13,7 @@
 #include "rundata/csvline.h"
 #include "rundata/movefile.h"
 #include "rundata/movestats.h"
+#include "stats/readyrun.h"
 #include "stats/statswindow.h"
 #include "stats/travelplot.h"
 
@@ -204,16 +205,23 @@ int main(int argc, char **argv) {
     bench::figure("run opened on the window's thread (before)", bench::secondsSince(t0) * 1e3, "ms",
                   QStringLiteral("the window's thread held all along"));
     delete synchronous;
-    // What is left on the window's thread: a window made for the run read, shown and painted.
+    // What is left on the window's thread: a window made for the run read and made ready to
+    // show (as the worker makes it), shown and painted.
     {
         std::unique_ptr<run::RunFile> file = run::readRunFile(path, &error);
+        stats::makeReadyToShow(*file, run::Criteria());
         t0 = bench::Clock::now();
         stats::StatsWindow *shown = stats::StatsWindow::ofPastRun(std::move(file), &list);
+        const double made = bench::secondsSince(t0);
         shown->show();
         QApplication::processEvents();
+        const double laidOut = bench::secondsSince(t0);
         shown->grab();
         bench::figure("  of which showing the run read", bench::secondsSince(t0) * 1e3, "ms",
                       QStringLiteral("left on the window's thread"));
+        bench::figure("    the window made, the run taken in", made * 1e3, "ms");
+        bench::figure("    shown and laid out", (laidOut - made) * 1e3, "ms");
+        bench::figure("    painted", (bench::secondsSince(t0) - laidOut) * 1e3, "ms");
         delete shown;
     }
     // The timer's lateness with nothing to do: what the machine adds.

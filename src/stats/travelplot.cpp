@@ -43,14 +43,23 @@ qint64 localOffsetMs(double ms) {
     return qint64(QDateTime::fromMSecsSinceEpoch(qint64(ms)).offsetFromUtc()) * 1000;
 }
 
-const rundata::MoveRow *rowNamed(const rundata::MoveTable *table, const QString &name) {
-    if (!table)
-        return nullptr;
-    for (int i = 0; i < table->rowCount(); ++i) {
+int rowIndex(const rundata::MoveTable *table, const QString &name) {
+    for (int i = 0; table && i < table->rowCount(); ++i) {
         if (table->row(i).name == name)
-            return &table->row(i);
+            return i;
     }
-    return nullptr;
+    return -1;
+}
+
+const rundata::MoveRow *rowNamed(const rundata::MoveTable *table, const QString &name) {
+    const int i = rowIndex(table, name);
+    return i < 0 ? nullptr : &table->row(i);
+}
+
+// The longest travel time of a row with completed moves, as kept: from the row's figures, which
+// are worked out once a change of the row (where a past run is read, before it is shown).
+double longestTravel(const rundata::MoveTable &table, int row) {
+    return double(float(table.figures(row).travel.max));
 }
 
 // The first completed move of a run, in its seconds since the start; 0 for none.
@@ -129,15 +138,16 @@ TravelPlot::Bounds TravelPlot::dataBounds() const {
     Bounds b{std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(), 0.0, true};
     const double shift = referenceShift();
     for (const QString &name : m_rows) {
-        const std::pair<const rundata::MoveRow *, double> sides[] = {{rowNamed(m_table, name), 0.0},
-                                                                     {rowNamed(m_reference, name), shift}};
-        for (const auto &[row, dx] : sides) {
-            if (!row || row->at.empty())
+        const std::pair<const rundata::MoveTable *, double> sides[] = {{m_table, 0.0}, {m_reference, shift}};
+        for (const auto &[table, dx] : sides) {
+            const int i = rowIndex(table, name);
+            if (i < 0 || table->row(i).at.empty())
                 continue;
+            const rundata::MoveRow &row = table->row(i);
             b.empty = false;
-            b.x0 = std::min(b.x0, double(row->at.front()) + dx);
-            b.x1 = std::max(b.x1, double(row->at.back()) + dx);
-            b.yMax = std::max(b.yMax, double(*std::max_element(row->travel.begin(), row->travel.end())));
+            b.x0 = std::min(b.x0, double(row.at.front()) + dx);
+            b.x1 = std::max(b.x1, double(row.at.back()) + dx);
+            b.yMax = std::max(b.yMax, longestTravel(*table, i));
         }
     }
     if (b.empty) {
