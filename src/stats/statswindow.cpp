@@ -59,8 +59,10 @@ StatsWindow::StatsWindow(QWidget *parent) : QWidget(parent, Qt::Window) {
     connect(Bt_StatsReset, &QPushButton::clicked, this, &StatsWindow::resetCounts);
     connect(Bt_StatsCriteria, &QPushButton::clicked, this, &StatsWindow::openCriteriaDialog);
     connect(m_tables, &StatsTables::rowsChosen, this, [this] {
-        m_plot->follow();
-        replot();
+        m_plot->followNext();
+        // A row chosen by a refresh is drawn by that refresh.
+        if (!m_refreshing)
+            replot();
     });
     m_refreshTimer.setSingleShot(true);
     m_refreshTimer.setInterval(kRefreshMs);
@@ -98,7 +100,8 @@ void StatsWindow::showTable(MoveTableModel::Rows *rows) {
         m_tables->setTable(&m_shown.table());
     // The plot lets go of the table it drew before (a run read again replaces it) first.
     m_plot->setRun(&m_shown.table(), m_shown.originMs());
-    m_plot->follow();
+    // Drawn once, by the refresh.
+    m_plot->followNext();
     refresh();
 }
 
@@ -131,7 +134,9 @@ void StatsWindow::showEvent(QShowEvent *event) {
 }
 
 void StatsWindow::refresh() {
+    m_refreshing = true;
     m_tables->refresh(m_shown.judged(), m_reference ? &m_reference->table : nullptr);
+    m_refreshing = false;
     showSummary();
     replot();
 }

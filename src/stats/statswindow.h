@@ -144,6 +144,7 @@ private:
     StatsTables *m_tables = nullptr;
     TravelPlot *m_plot = nullptr;
     QTimer m_refreshTimer;
+    bool m_refreshing = false;
     QString m_notice;
     // The run compared with.
     std::unique_ptr<run::RunFile> m_reference;

@@ -45,6 +45,8 @@ public:
     void setOutages(std::vector<run::Outage> outages);
     // "전체 보기": the axes follow the data again.
     void follow();
+    // The same at the next replot, without drawing now.
+    void followNext() { m_follow = true; }
     void replot();
 
     // The plotted rows whose median line is missing because they have too few completed moves,
