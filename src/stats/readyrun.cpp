@@ -9,6 +9,11 @@ void makeReadyToShow(run::RunFile &file, const run::Criteria &criteria) {
     view->criteria = criteria;
     run::judgeTable(file.table, criteria, view->judged);
     view->rows = MoveTableModel::rowsOf(file.table, view->judged);
+    // The window chooses the first row of a run it shows.
+    const int columns = TravelPlot::likelyColumns();
+    if (columns > 0 && file.table.rowCount() > 0)
+        view->plot =
+            std::make_shared<const ReadyPlot>(readyPlot(file.table, {file.table.row(0).name}, columns));
     file.view = view;
 }
 

@@ -1,12 +1,13 @@
 // A past run made ready to show where it was read (the files' worker): its rows judged by the
 // window's criteria and the table's rows as the window shows them, texts and sort keys made, and
-// every row's figures worked out, so that the window's thread only takes them in. A comparison's
-// run gets its figures worked out alone.
+// every row's figures worked out, and the plot of the row first chosen, so that the window's thread only
+// takes them in. A comparison's run gets its figures worked out alone.
 #pragma once
 
 #include "run/criteria.h"
 #include "run/judged.h"
 #include "stats/movetablemodel.h"
+#include "stats/travelplot.h"
 
 #include <memory>
 
@@ -20,6 +21,8 @@ struct ReadyView {
     run::Criteria criteria; // what the rows were judged by
     run::Judged judged;
     MoveTableModel::Rows rows;
+    // The first row's series, for a plot as wide as the last one in sight; none before any was.
+    std::shared_ptr<const ReadyPlot> plot;
 };
 
 // Makes file ready to be shown under criteria (ReadyView, kept in the file until it is shown).

@@ -171,6 +171,9 @@ void StatsWindow::showRunFile(std::unique_ptr<run::RunFile> file) {
     // The rows judged and made where the run was read, if they were by the criteria shown here.
     const std::shared_ptr<ReadyView> ready = takeReadyView(*file, m_shown.criteria());
     m_shown.showFile(std::move(file), ready ? std::move(ready->judged) : run::Judged());
+    m_plot->setRun(&m_shown.table(), m_shown.originMs());
+    if (ready)
+        m_plot->takeReady(std::move(ready->plot));
     Bt_StatsReset->hide();
     Bt_StatsReload->show();
     m_notice.clear();

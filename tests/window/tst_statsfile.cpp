@@ -104,6 +104,16 @@ QString writeMoveFile(const QString &path, const std::vector<MoveRecord> &moves,
 }
 
 // Every cell of every row, in the order of the rows' first moves.
+// The plot's series in sight: each one's name and points.
+QList<QPair<QString, QList<QPointF>>> plotted(const stats::StatsWindow &w) {
+    QList<QPair<QString, QList<QPointF>>> shown;
+    for (QAbstractSeries *s : w.chart()->series()) {
+        if (auto *xy = qobject_cast<QXYSeries *>(s); xy && xy->isVisible())
+            shown.append({xy->name(), xy->points()});
+    }
+    return shown;
+}
+
 QList<QStringList> cells(stats::StatsWindow &w) {
     w.refresh();
     QList<QStringList> rows;
@@ -291,6 +301,8 @@ void TestStatsFile::aRunMadeReadyOnTheWorkerShowsAsOneReadOnTheWindowsThread() {
     stats::StatsWindow here;
     QString error;
     QVERIFY2(here.openFile(path, &error), qPrintable(error));
+    here.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&here));
     const QList<QStringList> expected = cells(here);
     QCOMPARE(expected.size(), 3);
 
@@ -300,6 +312,16 @@ void TestStatsFile::aRunMadeReadyOnTheWorkerShowsAsOneReadOnTheWindowsThread() {
     here.openInNewWindowLater(path);
     QVERIFY(here.waitForFiles());
     QVERIFY(opened);
+    QVERIFY(QTest::qWaitForWindowExposed(opened));
+    // The plot drawn from the series made on the worker (for a plot as wide as this window's), as
+    // this window's thread drew them; drawn again, they are made anew.
+    const int drawnReady = opened->plot()->rowsDrawnReady();
+    QVERIFY(drawnReady > 0);
+    const auto ready = plotted(*opened);
+    QVERIFY(!ready.isEmpty() && !ready.front().second.isEmpty());
+    QCOMPARE(ready, plotted(here));
+    opened->replot();
+    QCOMPARE(opened->plot()->rowsDrawnReady(), drawnReady);
     QCOMPARE(cells(*opened), expected);
 
     // Sorted by any column, the rows follow its figures.
