@@ -348,12 +348,13 @@ void TravelPlot::replot() {
     if (m_view->isVisible())
         lastColumns.store(columns, std::memory_order_relaxed);
     const double shift = referenceShift();
-    // The series made ready fit where the axes are those they were made for and the plot about as
-    // wide (a window's plot narrows a little as its labels are laid out), or while the plot is out
-    // of sight (its width not yet known); once drawn in sight they are let go of.
+    // The series made ready fit where the plot is in sight, its axes those they were made for and
+    // it about as wide (a window's plot narrows a little as its labels are laid out); out of sight
+    // (its width not yet known) the plot is drawn here and they wait for its showing.
     const bool inSight = m_view->isVisible();
-    const bool readyFits = m_ready && m_ready->x0 == m_axisX->min() && m_ready->x1 == m_axisX->max() &&
-                           (!inSight || std::abs(m_ready->columns - columns) <= columns / 8);
+    const bool readyFits = m_ready && inSight && m_ready->x0 == m_axisX->min() &&
+                           m_ready->x1 == m_axisX->max() &&
+                           std::abs(m_ready->columns - columns) <= columns / 8;
     bool drawnReady = false;
     for (std::size_t k = 0; k < m_points.size() / 2; ++k) {
         const QString name = k < std::size_t(m_rows.size()) ? m_rows[int(k)] : QString();
@@ -372,7 +373,7 @@ void TravelPlot::replot() {
         fill(2 * k + 1, ref, shift, columns);
     }
     // Drawn once; a later plot of the run is made here.
-    if (drawnReady && inSight)
+    if (drawnReady)
         m_ready.reset();
     placeOutages();
 }
