@@ -13,6 +13,7 @@
 #include "rundata/csvline.h"
 #include "rundata/movefile.h"
 #include "rundata/movestats.h"
+#include "stats/readyrun.h"
 #include "stats/statswindow.h"
 #include "stats/travelplot.h"
 
@@ -175,6 +176,43 @@ int main(int argc, char **argv) {
                   QStringLiteral("%1 moves").arg(n));
     delete w;
 
+    // The same on the window's worker, as the buttons do it: how late a 1 ms timer on the window's
+    // thread is meanwhile, and the time to a full table and plot.
+    const auto lateWhile = [](stats::StatsWindow &asked, const QString &what, const auto &shownBy) {
+        auto t = bench::Clock::now();
+        std::vector<double> late = bench::timerLateness(600000, [&] { return asked.filesPending() == 0; });
+        // The window shown is laid out and painted by the event loop.
+        shownBy()->grab();
+        const double full = bench::secondsSince(t);
+        const std::vector<double> painting = bench::timerLateness(500);
+        late.insert(late.end(), painting.begin(), painting.end());
+        bench::figure(qUtf8Printable(what), full * 1e3, "ms", QStringLiteral("to a full table and plot"));
+        bench::figure("  the window's thread late at most", bench::quantile(late, 1.0), "ms",
+                      QStringLiteral("a 1 ms timer; p99 %1 ms").arg(bench::quantile(late, 0.99), 0, 'f', 2));
+    };
+    {
+        bench::heading("Opened and compared on the window's worker");
+        auto *asking = new stats::StatsWindow();
+        asking->resize(960, 680);
+        asking->show();
+        bench::runFor(300);
+        stats::StatsWindow *opened = nullptr;
+        QObject::connect(asking, &stats::StatsWindow::fileWindowOpened, asking,
+                         [&opened](stats::StatsWindow *o) { opened = o; });
+        asking->openInNewWindowLater(path);
+        lateWhile(*asking, QStringLiteral("\"불러오기\" of %1 moves").arg(n), [&] { return opened; });
+        if (!opened) {
+            std::fprintf(stderr, "the run was not opened\n");
+            return 1;
+        }
+        bench::runFor(300);
+        opened->compareWithLater(other);
+        lateWhile(*opened, QStringLiteral("\"비교\" with %1 moves").arg(n), [&] { return opened; });
+        opened->reloadLater();
+        lateWhile(*opened, QStringLiteral("\"다시 읽기\""), [&] { return opened; });
+        delete asking;
+    }
+
     bench::heading("A past run opened from the list of past runs, and its report");
     // The run's record beside its move file, so that the list holds it.
     {
@@ -204,16 +242,23 @@ int main(int argc, char **argv) {
     bench::figure("run opened on the window's thread (before)", bench::secondsSince(t0) * 1e3, "ms",
                   QStringLiteral("the window's thread held all along"));
     delete synchronous;
-    // What is left on the window's thread: a window made for the run read, shown and painted.
+    // What is left on the window's thread: a window made for the run read and made ready to
+    // show (as the worker makes it), shown and painted.
     {
         std::unique_ptr<run::RunFile> file = run::readRunFile(path, &error);
+        stats::makeReadyToShow(*file, run::Criteria());
         t0 = bench::Clock::now();
         stats::StatsWindow *shown = stats::StatsWindow::ofPastRun(std::move(file), &list);
+        const double made = bench::secondsSince(t0);
         shown->show();
         QApplication::processEvents();
+        const double laidOut = bench::secondsSince(t0);
         shown->grab();
         bench::figure("  of which showing the run read", bench::secondsSince(t0) * 1e3, "ms",
                       QStringLiteral("left on the window's thread"));
+        bench::figure("    the window made, the run taken in", made * 1e3, "ms");
+        bench::figure("    shown and laid out", (laidOut - made) * 1e3, "ms");
+        bench::figure("    painted", (bench::secondsSince(t0) - laidOut) * 1e3, "ms");
         delete shown;
     }
     // The timer's lateness with nothing to do: what the machine adds.

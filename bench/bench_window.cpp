@@ -13,7 +13,9 @@
 // moves and taking in a move every 100 ms, "보고서" every 2 s, the status page polled every
 // 200 ms and its move file downloaded without pause, and a jump in the status list every second.
 // Busy twice: the report written on the window's thread (as it was before it had a worker of
-// its own) and on its worker. --latency --quick: 100,000 moves and shorter phases. --latency --why:
+// its own) and on its worker; then busy as on the worker with the run's own move file opened
+// again in a window of its own and compared with the live run in turn every 3 s, each read on the
+// statistics window's worker. --latency --quick: 100,000 moves and shorter phases. --latency --why:
 // also the slowest events the window's thread dispatched in each phase, and what received them.
 #include "benchutil.h"
 
@@ -29,6 +31,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QPointer>
 #include <QProcess>
 #include <QScrollBar>
 #include <QTcpSocket>
@@ -243,17 +246,20 @@ void latency(bool quick, bool why) {
         const char *name;
         bool busy;
         bool reportOnWindowThread;
+        bool pastRuns;
     };
-    const Phase phases[] = {{"idle", false, false},
-                            {"busy, report on the window's thread (before)", true, true},
-                            {"busy, report on its worker (now)", true, false}};
+    const Phase phases[] = {{"idle", false, false, false},
+                            {"busy, report on the window's thread (before)", true, true, false},
+                            {"busy, report on its worker (now)", true, false, false},
+                            {"busy, and past runs opened and compared", true, false, true}};
     std::printf("  %-48s %9s %9s %9s %9s %8s\n", "phase", "median", "p99", "p99.9", "max", "reports");
     std::size_t next = n;
     for (const Phase &phase : phases) {
         std::unique_ptr<bench::PagePoller> poller;
         std::unique_ptr<Downloader> download;
-        QTimer moves, report, jump;
-        int reports = 0;
+        QTimer moves, report, jump, pastRun;
+        int reports = 0, pastRuns = 0;
+        QPointer<stats::StatsWindow> lastOpened;
         if (phase.busy) {
             poller = std::make_unique<bench::PagePoller>(server.port(), server.token(), 200);
             download = std::make_unique<Downloader>(server.port(), server.token(), "/files/moves.csv");
@@ -275,6 +281,23 @@ void latency(bool quick, bool why) {
             report.start(2000);
             jump.start(1000);
         }
+        // The run's own move file, read on the statistics window's worker in turn into a window of
+        // its own ("불러오기") and beside the live run ("비교"); the last window opened is closed.
+        QMetaObject::Connection opened;
+        if (phase.pastRuns) {
+            opened = QObject::connect(statsWindow, &stats::StatsWindow::fileWindowOpened, lw.w.get(),
+                                      [&](stats::StatsWindow *o) {
+                                          delete lastOpened;
+                                          lastOpened = o;
+                                      });
+            QObject::connect(&pastRun, &QTimer::timeout, lw.w.get(), [&] {
+                if (pastRuns++ % 2 == 0)
+                    statsWindow->openInNewWindowLater(moveFile);
+                else
+                    statsWindow->compareWithLater(moveFile);
+            });
+            pastRun.start(3000);
+        }
         auto *timed = why ? dynamic_cast<TimedApplication *>(QCoreApplication::instance()) : nullptr;
         if (timed) {
             timed->slowest.clear();
@@ -292,10 +315,17 @@ void latency(bool quick, bool why) {
         moves.stop();
         report.stop();
         jump.stop();
+        pastRun.stop();
+        QObject::disconnect(opened);
+        statsWindow->waitForFiles();
+        delete lastOpened;
         lw.features.reporter->waitForReports();
         std::printf("  %-48s %9.3f %9.3f %9.3f %9.3f %8d\n", phase.name, bench::quantile(late, 0.5),
                     bench::quantile(late, 0.99), bench::quantile(late, 0.999), bench::quantile(late, 1.0),
                     reports);
+        if (phase.pastRuns)
+            std::printf("    past runs of %zu moves asked for: %d (opened and compared in turn)\n", n,
+                        pastRuns);
         if (download)
             std::printf("    the move file downloaded %llu times whole, %.0f MB in all; page answers %llu\n",
                         static_cast<unsigned long long>(download->whole()), double(download->bytes()) / 1e6,

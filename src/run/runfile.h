@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <any>
 #include <map>
 #include <memory>
 #include <vector>
@@ -67,6 +68,9 @@ struct RunFile {
     // alone), with the outages of the log beside it when that can be read.
     RunFacts facts;
     bool haveRecord = false;
+    // What a view made of the run where it was read, for that view to take when it shows it
+    // (empty when nothing was made).
+    std::any view;
 };
 
 // Reads the move file at path (its last run) and what lies beside it. False, with summary.error

@@ -209,9 +209,35 @@ std::optional<double> driftPercent(const float *values, std::size_t n, std::vect
     return (last - first) / first * 100.0;
 }
 
-int MoveTable::add(const MoveRecord &r) {
-    int i;
+bool MoveTable::namedByTable(const MoveRecord &r) {
+    return r.kind == MoveKind::Motion && r.motion != 0;
+}
+
+bool MoveTable::sameKey(const RowKey &k, const MoveRecord &r) {
+    if (k.kind != r.kind)
+        return false;
+    if (namedByTable(r))
+        return k.motion == r.motion && k.step == r.step && k.side == r.boxes[3];
+    return k.motion == 0 && k.name == r.name && (r.kind != MoveKind::Motion || k.side == r.boxes[3]);
+}
+
+size_t MoveTable::keyHash(const MoveRecord &r) {
+    const bool motion = r.kind == MoveKind::Motion;
+    if (namedByTable(r))
+        return qHashMulti(0, r.motion, r.step, r.boxes[3]);
+    return qHashMulti(1 + int(r.kind), r.name, motion ? r.boxes[3] : QString());
+}
+
+int MoveTable::rowFor(const MoveRecord &r) {
+    const size_t hash = keyHash(r);
+    for (auto it = m_byKey.constFind(hash); it != m_byKey.constEnd() && it.key() == hash; ++it) {
+        const RowKey &key = m_keys[std::size_t(it.value())];
+        if (sameKey(key, r))
+            return key.row;
+    }
+    // A key not seen before: its row by name (two keys may name one row), made if it is new.
     const QString name = rowName(r);
+    int i;
     const auto found = m_index.constFind(name);
     if (found != m_index.constEnd()) {
         i = found.value();
@@ -225,6 +251,24 @@ int MoveTable::add(const MoveRecord &r) {
         m_rows.push_back(std::move(row));
         m_cache.emplace_back();
     }
+    RowKey key;
+    key.kind = r.kind;
+    key.row = i;
+    if (namedByTable(r)) {
+        key.motion = r.motion;
+        key.step = r.step;
+    } else {
+        key.name = r.name;
+    }
+    if (r.kind == MoveKind::Motion)
+        key.side = r.boxes[3];
+    m_byKey.insert(hash, int(m_keys.size()));
+    m_keys.push_back(std::move(key));
+    return i;
+}
+
+int MoveTable::add(const MoveRecord &r) {
+    const int i = rowFor(r);
     MoveRow &row = m_rows[std::size_t(i)];
     if (m_moves == 0)
         m_originMs = r.writtenMs - toMilliseconds(r.sinceStartSeconds);
@@ -255,6 +299,8 @@ void MoveTable::clear() {
     m_rows.clear();
     m_cache.clear();
     m_index.clear();
+    m_byKey.clear();
+    m_keys.clear();
     m_moves = 0;
     m_originMs = 0;
     m_zone = ClockZone();

@@ -116,9 +116,25 @@ private:
         RowFigures figures;
         quint64 version = ~quint64(0);
     };
+    // What a row's name is made of (rowName): a table motion's number, step and side, or the
+    // record's name (and side). A record finds its row by these, so that its name is made as
+    // text only for the first record of a row.
+    struct RowKey {
+        MoveKind kind = MoveKind::Motion;
+        qint32 motion = 0, step = 0;
+        QString name, side;
+        int row = 0;
+    };
+    static bool namedByTable(const MoveRecord &r);
+    static bool sameKey(const RowKey &k, const MoveRecord &r);
+    static size_t keyHash(const MoveRecord &r);
+    int rowFor(const MoveRecord &r);
     std::vector<MoveRow> m_rows;
     mutable std::vector<Cached> m_cache;
     QHash<QString, int> m_index;
+    // The keys seen (m_keys) by a hash of each, so that keys of one hash are told apart.
+    QMultiHash<size_t, int> m_byKey;
+    std::vector<RowKey> m_keys;
     mutable std::vector<float> m_scratch;
     quint64 m_moves = 0;
     qint64 m_originMs = 0;

@@ -103,6 +103,78 @@ QVariant MoveTableModel::headerData(int section, Qt::Orientation orientation, in
     return QAbstractTableModel::headerData(section, orientation, role);
 }
 
+void MoveTableModel::fill(Shown &s, const rundata::MoveRow &row, const run::RowResult &judgedRow) {
+    const rundata::RowFigures &f = judgedRow.figures;
+    const rundata::Summary &t = f.travel;
+    s.version = judgedRow.version;
+    s.done = t.count;
+    s.cells[ColName] = row.name;
+    s.cells[ColCoordinates] = row.coordinates;
+    s.cells[ColCount] = QString::number(row.count);
+    s.keys[ColCount] = double(row.count);
+    const double values[] = {t.min, t.median, t.p99, t.max, t.mean, t.stddev};
+    for (int c = ColMin; c <= ColStddev; ++c) {
+        const double v = values[c - ColMin];
+        s.cells[c] = t.count == 0 ? QString() : c == ColMedian ? rundata::travelText(v) : seconds(v);
+        // Rows without a completed move sort after every figure, either way round at the end.
+        s.keys[c] = t.count > 0 ? v : -1.0;
+    }
+    s.cells[ColTimeouts] = QString::number(row.timeouts);
+    s.keys[ColTimeouts] = double(row.timeouts);
+    s.cells[ColAlarms] = QString::number(row.alarms);
+    s.keys[ColAlarms] = double(row.alarms);
+    s.cells[ColDrift] = f.drift ? driftText(*f.drift) : QString();
+    s.keys[ColDrift] = f.drift ? *f.drift : -1e300;
+    s.judgement = judgedRow.judgement;
+    s.cells[ColVerdict] = run::rowVerdictText(s.judgement);
+    // Failed rows sort first when the column is sorted the way a list of problems reads.
+    s.keys[ColVerdict] = double(s.judgement.verdict == run::Verdict::Fail   ? 2
+                                : s.judgement.verdict == run::Verdict::Pass ? 1
+                                                                            : 0);
+    s.reasons = s.judgement.reasonTexts().join(QLatin1Char('\n'));
+}
+
+void MoveTableModel::fillForecast(Shown &s, const forecast::Forecast &f) {
+    s.cells[ColForecast] = forecast::forecastText(f);
+    s.slope = forecast::slopeText(f);
+    // Sooner crossings first; no trend, too little data and no limit after every crossing.
+    switch (f.state) {
+    case forecast::State::Exceeded:
+        s.keys[ColForecast] = -1.0;
+        break;
+    case forecast::State::Crossing:
+        s.keys[ColForecast] = f.crossingS;
+        break;
+    case forecast::State::NoTrend:
+        s.keys[ColForecast] = 1e300;
+        break;
+    default:
+        s.keys[ColForecast] = 2e300;
+        break;
+    }
+}
+
+MoveTableModel::Rows MoveTableModel::rowsOf(const rundata::MoveTable &table, const run::Judged &judged) {
+    Rows rows;
+    rows.shown.resize(std::size_t(std::min(table.rowCount(), int(judged.rows.size()))));
+    for (std::size_t i = 0; i < rows.shown.size(); ++i)
+        fill(rows.shown[i], table.row(int(i)), judged.rows[i]);
+    rows.forecastRound = judged.forecastRound;
+    if (rows.forecastRound != 0) {
+        for (std::size_t i = 0; i < rows.shown.size(); ++i)
+            fillForecast(rows.shown[i], judged.rows[i].forecast);
+    }
+    return rows;
+}
+
+void MoveTableModel::setTable(const rundata::MoveTable *table, Rows rows) {
+    beginResetModel();
+    m_table = table;
+    m_shown = std::move(rows.shown);
+    m_forecastRound = rows.forecastRound;
+    endResetModel();
+}
+
 void MoveTableModel::refresh(const run::Judged &judged) {
     const int before = int(m_shown.size());
     const int after = m_table ? std::min(m_table->rowCount(), int(judged.rows.size())) : 0;
@@ -113,39 +185,11 @@ void MoveTableModel::refresh(const run::Judged &judged) {
     }
     int first = -1, last = -1;
     for (int i = 0; i < after; ++i) {
-        const rundata::MoveRow &row = m_table->row(i);
         const run::RowResult &judgedRow = judged.rows[std::size_t(i)];
         Shown &s = m_shown[std::size_t(i)];
         if (s.version == judgedRow.version)
             continue;
-        const rundata::RowFigures &f = judgedRow.figures;
-        const rundata::Summary &t = f.travel;
-        s.version = judgedRow.version;
-        s.done = t.count;
-        s.cells[ColName] = row.name;
-        s.cells[ColCoordinates] = row.coordinates;
-        s.cells[ColCount] = QString::number(row.count);
-        s.keys[ColCount] = double(row.count);
-        const double values[] = {t.min, t.median, t.p99, t.max, t.mean, t.stddev};
-        for (int c = ColMin; c <= ColStddev; ++c) {
-            const double v = values[c - ColMin];
-            s.cells[c] = t.count == 0 ? QString() : c == ColMedian ? rundata::travelText(v) : seconds(v);
-            // Rows without a completed move sort after every figure, either way round at the end.
-            s.keys[c] = t.count > 0 ? v : -1.0;
-        }
-        s.cells[ColTimeouts] = QString::number(row.timeouts);
-        s.keys[ColTimeouts] = double(row.timeouts);
-        s.cells[ColAlarms] = QString::number(row.alarms);
-        s.keys[ColAlarms] = double(row.alarms);
-        s.cells[ColDrift] = f.drift ? driftText(*f.drift) : QString();
-        s.keys[ColDrift] = f.drift ? *f.drift : -1e300;
-        s.judgement = judgedRow.judgement;
-        s.cells[ColVerdict] = run::rowVerdictText(s.judgement);
-        // Failed rows sort first when the column is sorted the way a list of problems reads.
-        s.keys[ColVerdict] = double(s.judgement.verdict == run::Verdict::Fail   ? 2
-                                    : s.judgement.verdict == run::Verdict::Pass ? 1
-                                                                                : 0);
-        s.reasons = s.judgement.reasonTexts().join(QLatin1Char('\n'));
+        fill(s, m_table->row(i), judgedRow);
         if (first < 0)
             first = i;
         last = i;
@@ -160,27 +204,8 @@ bool MoveTableModel::refreshForecasts(const run::Judged &judged) {
     if (judged.forecastRound == m_forecastRound)
         return false;
     m_forecastRound = judged.forecastRound;
-    for (std::size_t i = 0; i < m_shown.size(); ++i) {
-        const forecast::Forecast &f = judged.rows[i].forecast;
-        Shown &s = m_shown[i];
-        s.cells[ColForecast] = forecast::forecastText(f);
-        s.slope = forecast::slopeText(f);
-        // Sooner crossings first; no trend, too little data and no limit after every crossing.
-        switch (f.state) {
-        case forecast::State::Exceeded:
-            s.keys[ColForecast] = -1.0;
-            break;
-        case forecast::State::Crossing:
-            s.keys[ColForecast] = f.crossingS;
-            break;
-        case forecast::State::NoTrend:
-            s.keys[ColForecast] = 1e300;
-            break;
-        default:
-            s.keys[ColForecast] = 2e300;
-            break;
-        }
-    }
+    for (std::size_t i = 0; i < m_shown.size(); ++i)
+        fillForecast(m_shown[i], judged.rows[i].forecast);
     return true;
 }
 

@@ -41,11 +41,23 @@ void layOutColumns(QTableView *view, std::initializer_list<std::pair<int, int>> 
 
 class MoveTableModel : public QAbstractTableModel {
     Q_OBJECT
+    struct Shown;
+
 public:
+    // Every row of a table as the model shows it: texts, sort keys and verdicts, made by rowsOf
+    // away from the window (where a past run is read) and taken in whole by setTable.
+    struct Rows {
+        std::vector<Shown> shown;
+        quint64 forecastRound = 0;
+    };
+    static Rows rowsOf(const rundata::MoveTable &table, const run::Judged &judged);
+
     explicit MoveTableModel(QObject *parent = nullptr);
     // The table shown (nullptr for none); every row is made again at the next refresh.
     void setTable(const rundata::MoveTable *table);
     const rundata::MoveTable *table() const { return m_table; }
+    // The table shown with its rows made already (rowsOf of this table and its rows judged).
+    void setTable(const rundata::MoveTable *table, Rows rows);
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -73,6 +85,8 @@ private:
         QString reasons; // the tooltip of the verdict
         QString slope;   // the tooltip of the forecast
     };
+    static void fill(Shown &s, const rundata::MoveRow &row, const run::RowResult &judged);
+    static void fillForecast(Shown &s, const forecast::Forecast &f);
     // Takes in the rows' forecasts where they were worked out again; true when they were.
     bool refreshForecasts(const run::Judged &judged);
     const rundata::MoveTable *m_table = nullptr;

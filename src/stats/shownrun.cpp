@@ -17,10 +17,10 @@ void ShownRun::showLive(const run::RunState *live) {
     m_judged = run::Judged();
 }
 
-void ShownRun::showFile(std::unique_ptr<run::RunFile> file) {
+void ShownRun::showFile(std::unique_ptr<run::RunFile> file, run::Judged judged) {
     m_file = std::move(file);
     m_view.reset();
-    m_judged = run::Judged();
+    m_judged = std::move(judged);
 }
 
 void ShownRun::startView(qint64 nowMs) {

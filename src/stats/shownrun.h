@@ -19,8 +19,9 @@ public:
 
     // The live run (none for a window of past runs).
     void showLive(const run::RunState *live);
-    // A past run; the view from "초기화" ends.
-    void showFile(std::unique_ptr<run::RunFile> file);
+    // A past run, with its rows judged by criteria() where that was done already (else an empty
+    // Judged); the view from "초기화" ends.
+    void showFile(std::unique_ptr<run::RunFile> file, run::Judged judged = run::Judged());
     // "초기화": from now on (nowMs, the wall clock) only the live run's new moves are shown.
     void startView(qint64 nowMs);
     // A move the live run took, for the view from "초기화".

@@ -4,6 +4,7 @@
 #include "run/outputfile.h"
 #include "run/runfile.h"
 #include "rundata/csvline.h"
+#include "stats/readyrun.h"
 
 #include <QAbstractItemModel>
 #include <QFileDialog>
@@ -67,7 +68,10 @@ bool saveTableCsv(const QAbstractItemModel &model, const QString &path) {
 
 void readRunLater(platform::Worker &worker, const QString &key,
                   std::function<std::unique_ptr<run::RunFile>(QString *error)> read,
-                  std::function<void(std::unique_ptr<run::RunFile>, const QString &)> then) {
+                  std::function<void(std::unique_ptr<run::RunFile>, const QString &)> then,
+                  std::function<void(run::RunFile &)> ready) {
+    if (!ready)
+        ready = [](run::RunFile &file) { makeReadyToShow(file, run::Criteria()); };
     // What was read goes back whole, never copied: the result holds it until it is taken.
     struct Read {
         std::shared_ptr<std::unique_ptr<run::RunFile>> file;
@@ -75,9 +79,11 @@ void readRunLater(platform::Worker &worker, const QString &key,
     };
     worker.run<Read>(
         key,
-        [read = std::move(read)] {
+        [read = std::move(read), ready = std::move(ready)] {
             Read r;
             r.file = std::make_shared<std::unique_ptr<run::RunFile>>(read(&r.error));
+            if (*r.file)
+                ready(**r.file);
             return r;
         },
         [then = std::move(then)](const Read &r) { then(std::move(*r.file), r.error); });

@@ -35,11 +35,13 @@ QString chosenPath(QFileDialog &dialog);
 // Writes the model's display texts to path; false when the file cannot be written.
 bool saveTableCsv(const QAbstractItemModel &model, const QString &path);
 
-// Reads a past run on worker by read (run there, it sets error when the run cannot be used), then
-// hands what was read, or why not, to then on the worker's own thread (the window's). key: as
+// Reads a past run on worker by read (run there, it sets error when the run cannot be used) and
+// makes it ready there by ready (by default for a window of past runs of its own), then hands
+// what was read, or why not, to then on the worker's own thread (the window's). key: as
 // platform::Worker::run takes it.
 void readRunLater(platform::Worker &worker, const QString &key,
                   std::function<std::unique_ptr<run::RunFile>(QString *error)> read,
-                  std::function<void(std::unique_ptr<run::RunFile>, const QString &)> then);
+                  std::function<void(std::unique_ptr<run::RunFile>, const QString &)> then,
+                  std::function<void(run::RunFile &)> ready = {});
 
 } // namespace stats

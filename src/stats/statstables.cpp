@@ -35,6 +35,11 @@ void StatsTables::setTable(const rundata::MoveTable *table) {
     m_model->setTable(table);
 }
 
+void StatsTables::setTable(const rundata::MoveTable *table, MoveTableModel::Rows rows) {
+    m_table = table;
+    m_model->setTable(table, std::move(rows));
+}
+
 void StatsTables::refresh(const run::Judged &judged, const rundata::MoveTable *reference) {
     m_model->refresh(judged);
     if (reference && m_table)

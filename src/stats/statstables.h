@@ -24,6 +24,8 @@ public:
     CompareTableModel *comparison() const { return m_compare; }
     // The run's table shown; every row is made again.
     void setTable(const rundata::MoveTable *table);
+    // The same with its rows made already (MoveTableModel::rowsOf).
+    void setTable(const rundata::MoveTable *table, MoveTableModel::Rows rows);
     // Brings the rows up to date with judged, and the comparison with reference where there is
     // one. The first row to appear is chosen until the operator chooses.
     void refresh(const run::Judged &judged, const rundata::MoveTable *reference);

@@ -5,6 +5,7 @@
 #include "run/outputfile.h"
 #include "stats/criteriadialog.h"
 #include "stats/plotview.h"
+#include "stats/readyrun.h"
 #include "stats/statsfiles.h"
 #include "stats/travelplot.h"
 
@@ -58,8 +59,10 @@ StatsWindow::StatsWindow(QWidget *parent) : QWidget(parent, Qt::Window) {
     connect(Bt_StatsReset, &QPushButton::clicked, this, &StatsWindow::resetCounts);
     connect(Bt_StatsCriteria, &QPushButton::clicked, this, &StatsWindow::openCriteriaDialog);
     connect(m_tables, &StatsTables::rowsChosen, this, [this] {
-        m_plot->follow();
-        replot();
+        m_plot->followNext();
+        // A row chosen by a refresh is drawn by that refresh.
+        if (!m_refreshing)
+            replot();
     });
     m_refreshTimer.setSingleShot(true);
     m_refreshTimer.setInterval(kRefreshMs);
@@ -90,9 +93,15 @@ QString StatsWindow::filePath() const {
     return m_shown.file() ? m_shown.file()->path : QString();
 }
 
-void StatsWindow::showTable() {
-    m_tables->setTable(&m_shown.table());
-    m_plot->follow();
+void StatsWindow::showTable(MoveTableModel::Rows *rows) {
+    if (rows)
+        m_tables->setTable(&m_shown.table(), std::move(*rows));
+    else
+        m_tables->setTable(&m_shown.table());
+    // The plot lets go of the table it drew before (a run read again replaces it) first.
+    m_plot->setRun(&m_shown.table(), m_shown.originMs());
+    // Drawn once, by the refresh.
+    m_plot->followNext();
     refresh();
 }
 
@@ -125,7 +134,9 @@ void StatsWindow::showEvent(QShowEvent *event) {
 }
 
 void StatsWindow::refresh() {
+    m_refreshing = true;
     m_tables->refresh(m_shown.judged(), m_reference ? &m_reference->table : nullptr);
+    m_refreshing = false;
     showSummary();
     replot();
 }
@@ -157,12 +168,17 @@ void StatsWindow::showRunFile(std::unique_ptr<run::RunFile> file) {
         notes << unreadableLinesText(bad);
     La_StatsUnreadable->setText(notes.join(QLatin1Char('\n')));
     La_StatsUnreadable->setVisible(!notes.isEmpty());
-    m_shown.showFile(std::move(file));
+    // The rows judged and made where the run was read, if they were by the criteria shown here.
+    const std::shared_ptr<ReadyView> ready = takeReadyView(*file, m_shown.criteria());
+    m_shown.showFile(std::move(file), ready ? std::move(ready->judged) : run::Judged());
+    m_plot->setRun(&m_shown.table(), m_shown.originMs());
+    if (ready)
+        m_plot->takeReady(std::move(ready->plot));
     Bt_StatsReset->hide();
     Bt_StatsReload->show();
     m_notice.clear();
     showTitle();
-    showTable();
+    showTable(ready ? &ready->rows : nullptr);
 }
 
 void StatsWindow::compareWithRun(std::unique_ptr<run::RunFile> reference) {
@@ -229,13 +245,28 @@ StatsWindow *StatsWindow::openInNewWindow(const QString &path) {
 
 void StatsWindow::readLater(FileUse use, const QString &path) {
     // Every window asked for opens; a newer comparison or reload replaces one still waiting.
+    // Of a run shown here or compared with, only the one asked for last is shown: an earlier one
+    // read meanwhile is dropped unseen.
     const QString key = use == FileUse::NewWindow ? QString() : QString::number(int(use));
+    const quint64 asked = ++m_asked[int(use)];
+    // Made ready on the worker by the criteria the window has now; a window of its own starts
+    // with none.
+    const run::Criteria criteria = use == FileUse::Show ? m_shown.criteria() : run::Criteria();
     readRunLater(
         *m_files, key, [path](QString *error) { return run::readRunFile(path, error); },
-        [this, use](std::unique_ptr<run::RunFile> file, const QString &error) {
+        [this, use, asked](std::unique_ptr<run::RunFile> file, const QString &error) {
+            // A later one is still to come, and says how it went.
+            if (use != FileUse::NewWindow && asked != m_asked[int(use)])
+                return;
             if (file)
                 useFile(use, std::move(file));
             showNotice(error.isEmpty() && m_files->pending() > 0 ? readingText() : error);
+        },
+        [use, criteria](run::RunFile &file) {
+            if (use == FileUse::Compare)
+                makeReadyToCompare(file);
+            else
+                makeReadyToShow(file, criteria);
         });
     showNotice(readingText());
 }

@@ -103,7 +103,8 @@ public:
     // What the buttons do with a chosen file: read on the files' worker while the window goes on
     // (the counts say "불러오는 중…"), then shown as the calls above show it. Files asked for
     // are read one after another in the order asked; of two comparisons asked for before the
-    // first is read, only the later is made.
+    // first is read, only the later is made; of two runs to show or compare with asked for before
+    // the first is shown, only the later is shown.
     void openInNewWindowLater(const QString &path) { readLater(FileUse::NewWindow, path); }
     void compareWithLater(const QString &path) { readLater(FileUse::Compare, path); }
     void reloadLater() { readLater(FileUse::Show, filePath()); }
@@ -129,8 +130,9 @@ private:
     void readLater(FileUse use, const QString &path);
     void compareWithRun(std::unique_ptr<run::RunFile> reference);
     StatsWindow *newWindowFor(std::unique_ptr<run::RunFile> file);
-    // Shows the table of what m_shown holds now, every row made again.
-    void showTable();
+    // Shows the table of what m_shown holds now, every row made again, or taken from rows where
+    // they were made already.
+    void showTable(MoveTableModel::Rows *rows = nullptr);
     void scheduleRefresh();
     void chooseSave(SaveKind kind);
     void showNotice(const QString &text);
@@ -142,11 +144,13 @@ private:
     StatsTables *m_tables = nullptr;
     TravelPlot *m_plot = nullptr;
     QTimer m_refreshTimer;
+    bool m_refreshing = false;
     QString m_notice;
     // The run compared with.
     std::unique_ptr<run::RunFile> m_reference;
-    // Where chosen move files are read.
+    // Where chosen move files are read, and how many were asked for each use.
     platform::Worker *m_files = nullptr;
+    quint64 m_asked[3] = {};
 };
 
 } // namespace stats

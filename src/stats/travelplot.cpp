@@ -17,6 +17,7 @@
 #include <QtCharts/QValueAxis>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace stats {
@@ -43,14 +44,23 @@ qint64 localOffsetMs(double ms) {
     return qint64(QDateTime::fromMSecsSinceEpoch(qint64(ms)).offsetFromUtc()) * 1000;
 }
 
-const rundata::MoveRow *rowNamed(const rundata::MoveTable *table, const QString &name) {
-    if (!table)
-        return nullptr;
-    for (int i = 0; i < table->rowCount(); ++i) {
+int rowIndex(const rundata::MoveTable *table, const QString &name) {
+    for (int i = 0; table && i < table->rowCount(); ++i) {
         if (table->row(i).name == name)
-            return &table->row(i);
+            return i;
     }
-    return nullptr;
+    return -1;
+}
+
+const rundata::MoveRow *rowNamed(const rundata::MoveTable *table, const QString &name) {
+    const int i = rowIndex(table, name);
+    return i < 0 ? nullptr : &table->row(i);
+}
+
+// The longest travel time of a row with completed moves, as kept: from the row's figures, which
+// are worked out once a change of the row (where a past run is read, before it is shown).
+double longestTravel(const rundata::MoveTable &table, int row) {
+    return double(float(table.figures(row).travel.max));
 }
 
 // The first completed move of a run, in its seconds since the start; 0 for none.
@@ -62,7 +72,89 @@ double firstAt(const rundata::MoveTable *table) {
     }
     return std::isfinite(first) ? first : 0.0;
 }
+
+// The width of the last plot drawn in sight.
+std::atomic<int> lastColumns{0};
+
+struct Bounds {
+    double x0, x1, yMax;
+};
+
+// The ranges that show the rows of the run (table) and of the reference run shifted by shift.
+Bounds boundsOf(const rundata::MoveTable *table, const rundata::MoveTable *reference, double shift,
+                const QStringList &rows) {
+    Bounds b{std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(), 0.0};
+    bool empty = true;
+    for (const QString &name : rows) {
+        const std::pair<const rundata::MoveTable *, double> sides[] = {{table, 0.0}, {reference, shift}};
+        for (const auto &[t, dx] : sides) {
+            const int i = rowIndex(t, name);
+            if (i < 0 || t->row(i).at.empty())
+                continue;
+            const rundata::MoveRow &row = t->row(i);
+            empty = false;
+            b.x0 = std::min(b.x0, double(row.at.front()) + dx);
+            b.x1 = std::max(b.x1, double(row.at.back()) + dx);
+            b.yMax = std::max(b.yMax, longestTravel(*t, i));
+        }
+    }
+    if (empty) {
+        b.x0 = 0;
+        b.x1 = 60;
+        b.yMax = 1;
+    }
+    // A little room either side of the first and last move, and above the longest one.
+    const double pad = std::max(1.0, (b.x1 - b.x0) * 0.01);
+    b.x0 -= pad;
+    b.x1 += pad;
+    b.yMax = b.yMax > 0 ? b.yMax * 1.1 : 1.0;
+    return b;
+}
+
+// A row's series between x0 and x1 of its own seconds, drawn shift seconds later.
+RowSeries rowSeries(const rundata::MoveRow &row, double x0, double x1, double shift, int columns) {
+    RowSeries s;
+    std::vector<rundata::PlotColumn> cols;
+    rundata::decimate(row.at.data(), row.travel.data(), row.at.size(), x0, x1, columns, cols);
+    s.points.reserve(qsizetype(cols.size()) * 2);
+    for (const rundata::PlotColumn &c : cols) {
+        s.points.append(QPointF(c.x + shift, c.yMin));
+        if (c.yMax != c.yMin)
+            s.points.append(QPointF(c.x + shift, c.yMax));
+    }
+    std::vector<rundata::MedianPoint> median;
+    std::vector<float> scratch;
+    rundata::runningMedian(row.at.data(), row.travel.data(), row.at.size(), x0, x1,
+                           rundata::medianBuckets(row.at.size(), columns), median, scratch);
+    s.median.reserve(qsizetype(median.size()));
+    for (const rundata::MedianPoint &m : median)
+        s.median.append(QPointF(m.x + shift, m.y));
+    return s;
+}
 } // namespace
+
+ReadyPlot readyPlot(const rundata::MoveTable &table, const QStringList &rows, int columns) {
+    ReadyPlot ready;
+    ready.rows = rows.mid(0, kColourCount);
+    ready.columns = columns;
+    const Bounds b = boundsOf(&table, nullptr, 0.0, ready.rows);
+    ready.x0 = b.x0;
+    ready.x1 = b.x1;
+    ready.yMax = b.yMax;
+    for (const QString &name : ready.rows) {
+        const rundata::MoveRow *row = rowNamed(&table, name);
+        ready.series.push_back(row ? rowSeries(*row, b.x0, b.x1, 0.0, columns) : RowSeries());
+    }
+    return ready;
+}
+
+int TravelPlot::likelyColumns() {
+    return lastColumns.load(std::memory_order_relaxed);
+}
+
+int TravelPlot::columns() const {
+    return std::max(1, int(m_chart->plotArea().width()));
+}
 
 int TravelPlot::plotColours() {
     return kColourCount;
@@ -97,6 +189,8 @@ QValueAxis *TravelPlot::axisX() const {
 }
 
 void TravelPlot::setRun(const rundata::MoveTable *table, double originMs) {
+    if (table != m_table)
+        m_ready.reset();
     m_table = table;
     m_originMs = originMs;
 }
@@ -125,34 +219,6 @@ double TravelPlot::referenceShift() const {
     return firstAt(m_table) - firstAt(m_reference);
 }
 
-TravelPlot::Bounds TravelPlot::dataBounds() const {
-    Bounds b{std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(), 0.0, true};
-    const double shift = referenceShift();
-    for (const QString &name : m_rows) {
-        const std::pair<const rundata::MoveRow *, double> sides[] = {{rowNamed(m_table, name), 0.0},
-                                                                     {rowNamed(m_reference, name), shift}};
-        for (const auto &[row, dx] : sides) {
-            if (!row || row->at.empty())
-                continue;
-            b.empty = false;
-            b.x0 = std::min(b.x0, double(row->at.front()) + dx);
-            b.x1 = std::max(b.x1, double(row->at.back()) + dx);
-            b.yMax = std::max(b.yMax, double(*std::max_element(row->travel.begin(), row->travel.end())));
-        }
-    }
-    if (b.empty) {
-        b.x0 = 0;
-        b.x1 = 60;
-        b.yMax = 1;
-    }
-    // A little room either side of the first and last move, and above the longest one.
-    const double pad = std::max(1.0, (b.x1 - b.x0) * 0.01);
-    b.x0 -= pad;
-    b.x1 += pad;
-    b.yMax = b.yMax > 0 ? b.yMax * 1.1 : 1.0;
-    return b;
-}
-
 void TravelPlot::setRange(double x0, double x1, double y0, double y1) {
     m_settingRange = true;
     m_axisX->setRange(x0, x1);
@@ -168,7 +234,7 @@ void TravelPlot::onRangeChanged() {
     // out stops at the whole run, a pan at its ends, and time never goes below 0 s), and the
     // points are taken again from the range now in sight.
     m_follow = false;
-    const Bounds b = dataBounds();
+    const Bounds b = boundsOf(m_table, m_reference, referenceShift(), m_rows);
     auto within = [](double &lo, double &hi, double min, double max) {
         if (hi - lo >= max - min) {
             lo = min;
@@ -257,27 +323,16 @@ void TravelPlot::ensureSeries(std::size_t n) {
 }
 
 void TravelPlot::fill(std::size_t k, const rundata::MoveRow *row, double shift, int columns) {
-    QList<QPointF> pts, line;
-    if (row) {
-        // The points in sight, at most two a pixel column (its lowest and highest time).
-        const double x0 = m_axisX->min() - shift, x1 = m_axisX->max() - shift;
-        rundata::decimate(row->at.data(), row->travel.data(), row->at.size(), x0, x1, columns, m_columns);
-        pts.reserve(qsizetype(m_columns.size()) * 2);
-        for (const rundata::PlotColumn &c : m_columns) {
-            pts.append(QPointF(c.x + shift, c.yMin));
-            if (c.yMax != c.yMin)
-                pts.append(QPointF(c.x + shift, c.yMax));
-        }
-        rundata::runningMedian(row->at.data(), row->travel.data(), row->at.size(), x0, x1,
-                               rundata::medianBuckets(row->at.size(), columns), m_median, m_scratch);
-        line.reserve(qsizetype(m_median.size()));
-        for (const rundata::MedianPoint &m : m_median)
-            line.append(QPointF(m.x + shift, m.y));
-    }
-    m_points[k]->replace(pts);
-    m_medians[k]->replace(line);
-    m_points[k]->setVisible(row != nullptr);
-    m_medians[k]->setVisible(row != nullptr);
+    draw(k,
+         row ? rowSeries(*row, m_axisX->min() - shift, m_axisX->max() - shift, shift, columns) : RowSeries(),
+         row != nullptr);
+}
+
+void TravelPlot::draw(std::size_t k, const RowSeries &series, bool shown) {
+    m_points[k]->replace(series.points);
+    m_medians[k]->replace(series.median);
+    m_points[k]->setVisible(shown);
+    m_medians[k]->setVisible(shown);
     // The median line is named by its row's points in the legend.
     for (QLegendMarker *marker : m_chart->legend()->markers(m_medians[k]))
         marker->setVisible(false);
@@ -285,21 +340,41 @@ void TravelPlot::fill(std::size_t k, const rundata::MoveRow *row, double shift, 
 
 void TravelPlot::replot() {
     if (m_follow) {
-        const Bounds b = dataBounds();
+        const Bounds b = boundsOf(m_table, m_reference, referenceShift(), m_rows);
         setRange(b.x0, b.x1, 0.0, b.yMax);
     }
     ensureSeries(std::size_t(m_rows.size()));
-    const int columns = std::max(1, int(m_chart->plotArea().width()));
+    const int columns = this->columns();
+    if (m_view->isVisible())
+        lastColumns.store(columns, std::memory_order_relaxed);
     const double shift = referenceShift();
+    // The series made ready fit where the plot is in sight, its axes those they were made for and
+    // it about as wide (a window's plot narrows a little as its labels are laid out); out of sight
+    // (its width not yet known) the plot is drawn here and they wait for its showing.
+    const bool inSight = m_view->isVisible();
+    const bool readyFits = m_ready && inSight && m_ready->x0 == m_axisX->min() &&
+                           m_ready->x1 == m_axisX->max() &&
+                           std::abs(m_ready->columns - columns) <= columns / 8;
+    bool drawnReady = false;
     for (std::size_t k = 0; k < m_points.size() / 2; ++k) {
         const QString name = k < std::size_t(m_rows.size()) ? m_rows[int(k)] : QString();
         const rundata::MoveRow *row = name.isEmpty() ? nullptr : rowNamed(m_table, name);
         const rundata::MoveRow *ref = name.isEmpty() ? nullptr : rowNamed(m_reference, name);
         m_points[2 * k]->setName(name);
         m_points[2 * k + 1]->setName(name + QStringLiteral(" (") + m_referenceLabel + QLatin1Char(')'));
-        fill(2 * k, row, 0.0, columns);
+        const qsizetype at = readyFits && row ? m_ready->rows.indexOf(name) : -1;
+        if (at >= 0) {
+            draw(2 * k, m_ready->series[std::size_t(at)], true);
+            ++m_rowsDrawnReady;
+            drawnReady = true;
+        } else {
+            fill(2 * k, row, 0.0, columns);
+        }
         fill(2 * k + 1, ref, shift, columns);
     }
+    // Drawn once; a later plot of the run is made here.
+    if (drawnReady)
+        m_ready.reset();
     placeOutages();
 }
 

@@ -8,9 +8,12 @@
 #include "run/runfacts.h"
 #include "rundata/movestats.h"
 
+#include <QList>
 #include <QObject>
+#include <QPointF>
 #include <QStringList>
 
+#include <memory>
 #include <vector>
 
 class QAreaSeries;
@@ -25,6 +28,26 @@ class QWidget;
 namespace stats {
 
 class PlotView;
+
+// One row's series as the plot draws them: its points in sight (at most two a pixel column, its
+// lowest and highest time) and its running median line.
+struct RowSeries {
+    QList<QPointF> points;
+    QList<QPointF> median;
+    bool operator==(const RowSeries &o) const { return points == o.points && median == o.median; }
+};
+
+// The plot of a run made ready where the run was read: the series of the rows it will first show,
+// for a plot columns wide whose axes follow the data (x0 to x1 seconds since the start, 0 to yMax).
+struct ReadyPlot {
+    QStringList rows;
+    int columns = 0;
+    double x0 = 0, x1 = 0, yMax = 0;
+    std::vector<RowSeries> series;
+};
+
+// Makes the plot of rows of table ready, as a plot columns wide following the data draws it.
+ReadyPlot readyPlot(const rundata::MoveTable &table, const QStringList &rows, int columns);
 
 class TravelPlot : public QObject {
     Q_OBJECT
@@ -45,7 +68,18 @@ public:
     void setOutages(std::vector<run::Outage> outages);
     // "전체 보기": the axes follow the data again.
     void follow();
+    // The same at the next replot, without drawing now.
+    void followNext() { m_follow = true; }
     void replot();
+    // Series made ready where the run was read: drawn in place of making them anew where they are
+    // of the rows, axes and width drawn; let go of when the run changes.
+    void takeReady(std::shared_ptr<const ReadyPlot> ready) { m_ready = std::move(ready); }
+    // How many rows were drawn from series made ready.
+    int rowsDrawnReady() const { return m_rowsDrawnReady; }
+    // The plot's width in pixel columns, and the width the last plot in sight was drawn at (a
+    // new window's plot is likely as wide).
+    int columns() const;
+    static int likelyColumns();
 
     // The plotted rows whose median line is missing because they have too few completed moves,
     // said in one line; empty when every line is drawn.
@@ -61,16 +95,12 @@ public:
     static int plotColours();
 
 private:
-    struct Bounds {
-        double x0, x1, yMax;
-        bool empty;
-    };
-    Bounds dataBounds() const;
     void setRange(double x0, double x1, double y0, double y1);
     void onRangeChanged();
     void labelAxes();
     void ensureSeries(std::size_t n);
     void fill(std::size_t k, const rundata::MoveRow *row, double shift, int columns);
+    void draw(std::size_t k, const RowSeries &series, bool shown);
     void placeOutages();
     double referenceShift() const;
 
@@ -91,9 +121,8 @@ private:
     std::vector<QAreaSeries *> m_bands;
     bool m_follow = true;
     bool m_settingRange = false;
-    std::vector<rundata::PlotColumn> m_columns;
-    std::vector<rundata::MedianPoint> m_median;
-    std::vector<float> m_scratch;
+    std::shared_ptr<const ReadyPlot> m_ready;
+    int m_rowsDrawnReady = 0;
 };
 
 } // namespace stats

@@ -4,6 +4,7 @@
 #include "manual/movecommand.h"
 #include "rundata/movestats.h"
 
+#include <QSet>
 #include <QTest>
 
 #include <algorithm>
@@ -28,6 +29,7 @@ private Q_SLOTS:
     void aRowNamesWhatWasCommanded_data();
     void aRowNamesWhatWasCommanded();
     void theTableKeepsSidesAndTableMotionsOfTheSameCoordinatesApart();
+    void everyRecordFindsTheOneRowOfItsName();
     void decimationKeepsTheExtremesOfEachColumn();
     void decimationLeavesOutWhatIsOutOfRange();
     void runningMedianSamplesCrowdedSlices();
@@ -237,6 +239,45 @@ void TestMoveStats::theTableKeepsSidesAndTableMotionsOfTheSameCoordinatesApart()
     QCOMPARE(t.row(1).coordinates, QStringLiteral("6, 8, 5, R, 0"));
     QCOMPARE(t.row(3).name, QStringLiteral("모션(7, 7, 8, 1) L"));
     QCOMPARE(t.row(0).count, quint64(2));
+}
+
+void TestMoveStats::everyRecordFindsTheOneRowOfItsName() {
+    // Records that differ in one field each, and two of different kinds that are named alike: a
+    // record's row is always the one named by rowName, one row a name, however they come.
+    std::vector<MoveRecord> records = {manual::recordOf(manual::origin1Move()),
+                                       manual::recordOf(manual::origin2Move()),
+                                       manual::recordOf(manual::balanceMove()),
+                                       manual::recordOf(manual::tableMove(12, 5, QString())),
+                                       manual::recordOf(manual::tableMove(12, 4, QString())),
+                                       manual::recordOf(manual::tableMove(11, 5, QString())),
+                                       manual::recordOf(manual::tableMove(20, 1, QString())),
+                                       manual::recordOf(motion("\x07\x07\x08R1")),
+                                       manual::recordOf(motion("\x07\x07\x08L1")),
+                                       manual::recordOf(motion("\x07\x07\x09R1"))};
+    MoveRecord leftTable = manual::recordOf(manual::tableMove(12, 5, QString()));
+    leftTable.boxes[3] = QStringLiteral("L");
+    records.push_back(leftTable);
+    // A motion without its boxes named as an origin is the origin's row.
+    MoveRecord bare;
+    bare.kind = rundata::MoveKind::Motion;
+    bare.name = QStringLiteral("1원점");
+    records.push_back(bare);
+    MoveTable t;
+    QSet<QString> names;
+    std::mt19937 rng(3);
+    for (int i = 0; i < 2000; ++i) {
+        const MoveRecord &r = records[rng() % records.size()];
+        const QString name = rundata::rowName(r);
+        names.insert(name);
+        const int row = t.add(r);
+        QCOMPARE(t.row(row).name, name);
+        QCOMPARE(t.rowCount(), int(names.size()));
+    }
+    QCOMPARE(t.rowCount(), int(records.size()) - 1);
+    quint64 moves = 0;
+    for (int i = 0; i < t.rowCount(); ++i)
+        moves += t.row(i).count;
+    QCOMPARE(moves, quint64(2000));
 }
 
 void TestMoveStats::decimationKeepsTheExtremesOfEachColumn() {

@@ -41,6 +41,8 @@ private Q_SLOTS:
     void openingAFileGivesItAWindowOfItsOwnOrSaysWhyNot_data();
     void openingAFileGivesItAWindowOfItsOwnOrSaysWhyNot();
     void filesChosenAreReadOnAWorkerInTheOrderChosen();
+    void aRunMadeReadyOnTheWorkerShowsAsOneReadOnTheWindowsThread();
+    void ofRunsAskedForInTurnOnlyTheLastIsEverShown();
     void comparisonShowsBothRunsOfEveryRowWithTheChange();
     void plotTellsClockTimeAndShadesTheOutagesOfTheLog();
     void zoomingOutStopsAtTheData();
@@ -102,6 +104,16 @@ QString writeMoveFile(const QString &path, const std::vector<MoveRecord> &moves,
 }
 
 // Every cell of every row, in the order of the rows' first moves.
+// The plot's series in sight: each one's name and points.
+QList<QPair<QString, QList<QPointF>>> plotted(const stats::StatsWindow &w) {
+    QList<QPair<QString, QList<QPointF>>> shown;
+    for (QAbstractSeries *s : w.chart()->series()) {
+        if (auto *xy = qobject_cast<QXYSeries *>(s); xy && xy->isVisible())
+            shown.append({xy->name(), xy->points()});
+    }
+    return shown;
+}
+
 QList<QStringList> cells(stats::StatsWindow &w) {
     w.refresh();
     QList<QStringList> rows;
@@ -277,6 +289,95 @@ void TestStatsFile::filesChosenAreReadOnAWorkerInTheOrderChosen() {
     QVERIFY(w->waitForFiles());
     QCOMPARE(w->referencePath(), first);
     QVERIFY2(w->summary()->text().contains(QStringLiteral("missing.csv")), qPrintable(w->summary()->text()));
+}
+
+void TestStatsFile::aRunMadeReadyOnTheWorkerShowsAsOneReadOnTheWindowsThread() {
+    QTemporaryDir dir;
+    // Three rows: two with a drift and a forecast, one too short for either.
+    std::vector<MoveRecord> moves = movesOfARun(600, 1.0, 5);
+    for (int i = 0; i < 5; ++i)
+        moves.push_back(motion(9, 9, 900.0 + i, 2.0 + 0.001 * i));
+    const QString path = writeMoveFile(dir.filePath(QStringLiteral("M261216_140000.csv")), moves);
+    stats::StatsWindow here;
+    QString error;
+    QVERIFY2(here.openFile(path, &error), qPrintable(error));
+    here.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&here));
+    const QList<QStringList> expected = cells(here);
+    QCOMPARE(expected.size(), 3);
+
+    stats::StatsWindow *opened = nullptr;
+    QObject::connect(&here, &stats::StatsWindow::fileWindowOpened, &here,
+                     [&opened](stats::StatsWindow *w) { opened = w; });
+    here.openInNewWindowLater(path);
+    QVERIFY(here.waitForFiles());
+    QVERIFY(opened);
+    QVERIFY(QTest::qWaitForWindowExposed(opened));
+    // The plot drawn from the series made on the worker (for a plot as wide as this window's), as
+    // this window's thread drew them; drawn again, they are made anew.
+    const int drawnReady = opened->plot()->rowsDrawnReady();
+    QVERIFY(drawnReady > 0);
+    const auto ready = plotted(*opened);
+    QVERIFY(!ready.isEmpty() && !ready.front().second.isEmpty());
+    QCOMPARE(ready, plotted(here));
+    opened->replot();
+    QCOMPARE(opened->plot()->rowsDrawnReady(), drawnReady);
+    QCOMPARE(cells(*opened), expected);
+
+    // Sorted by any column, the rows follow its figures.
+    QAbstractItemModel *shown = opened->tableView()->model();
+    for (const int column : {int(stats::ColMedian), int(stats::ColCount), int(stats::ColName)}) {
+        opened->tableView()->sortByColumn(column, Qt::DescendingOrder);
+        for (int r = 1; r < shown->rowCount(); ++r) {
+            const QVariant above = shown->index(r - 1, column).data(Qt::UserRole);
+            const QVariant below = shown->index(r, column).data(Qt::UserRole);
+            QVERIFY2(QVariant::compare(above, below) != QPartialOrdering::Less,
+                     qPrintable(QStringLiteral("column %1 row %2").arg(column).arg(r)));
+        }
+    }
+
+    // Read again under criteria of its own: judged by them on the worker, as on the window's thread.
+    run::Criteria c;
+    c.given = true;
+    c.defaults.medianMaxS = 1.1;
+    here.setCriteria(c);
+    opened->setCriteria(c);
+    const QList<QStringList> judged = cells(here);
+    QVERIFY(judged != expected);
+    opened->reloadLater();
+    QVERIFY(opened->waitForFiles());
+    QCOMPARE(cells(*opened), judged);
+}
+
+void TestStatsFile::ofRunsAskedForInTurnOnlyTheLastIsEverShown() {
+    QTemporaryDir dir;
+    // The first is long enough to be still in reading when the second is asked for.
+    std::vector<MoveRecord> many = movesOfARun(20000, 1.0, 6);
+    const QString first = writeMoveFile(dir.filePath(QStringLiteral("M261201_090000.csv")), many);
+    std::vector<MoveRecord> few;
+    for (int i = 0; i < 30; ++i)
+        few.push_back(motion(3, 4, 10.0 + i, 1.5));
+    const QString second = writeMoveFile(dir.filePath(QStringLiteral("M261202_090000.csv")), few);
+    const QString shown = writeMoveFile(dir.filePath(QStringLiteral("M261203_090000.csv")), few);
+    stats::StatsWindow w;
+    QString error;
+    QVERIFY2(w.openFile(shown, &error), qPrintable(error));
+    QStringList titles;
+    QObject::connect(&w, &QWidget::windowTitleChanged, &w, [&titles](const QString &t) { titles << t; });
+
+    w.compareWithLater(first);
+    w.compareWithLater(second);
+    QVERIFY(w.waitForFiles());
+    QCOMPARE(w.referencePath(), second);
+    QVERIFY(!titles.isEmpty());
+    for (const QString &t : titles)
+        QVERIFY2(!t.contains(QStringLiteral("M261201")), qPrintable(t));
+    // Nothing of the earlier run in the comparison or the plot.
+    const QAbstractItemModel *compared = w.comparisonTable()->model();
+    QCOMPARE(compared->rowCount(), 1);
+    QCOMPARE(compared->index(0, 0).data().toString(), QStringLiteral("모션(3, 4, 0, 0) R"));
+    for (QAbstractSeries *series : w.chart()->series())
+        QVERIFY2(!series->name().contains(QStringLiteral("M261201")), qPrintable(series->name()));
 }
 
 void TestStatsFile::comparisonShowsBothRunsOfEveryRowWithTheChange() {
