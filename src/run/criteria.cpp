@@ -43,6 +43,7 @@ const QString kNoneDone = QStringLiteral("완료 0회");
 const QString kDriftTooFew = QStringLiteral("%1 기준 ±%2%: 완료 %3회로는 변화를 구할 수 없습니다 (%4회부터)");
 const QString kDriftNoBase = QStringLiteral("%1 기준 ±%2%: 처음 중앙값이 0이라 변화를 구할 수 없습니다");
 const QString kMissingRow = QStringLiteral("기준에 있는 행이 실행되지 않았습니다");
+const QString kNotYetRun = QStringLiteral("아직 실행되지 않음");
 const QString kSomeUnjudged = QStringLiteral("판정하지 못한 기준이 있습니다: %1");
 const QString kNamed = QStringLiteral("%1 (%2: %3)");
 const QString kTooFew = QStringLiteral("완료 %1회, 기준 %2회 이상");
@@ -422,7 +423,8 @@ RowJudgement judgeRow(const Limits &limits, const rundata::RowFigures &figures, 
     return j;
 }
 
-Verdict runVerdict(const Criteria &c, const std::vector<RowJudgement> &rows, const QStringList &missing) {
+Verdict runVerdict(const Criteria &c, const std::vector<RowJudgement> &rows, const QStringList &missing,
+                   const QStringList &notYetRun) {
     if (!c.given)
         return Verdict::None;
     bool judged = false, open = false;
@@ -434,7 +436,7 @@ Verdict runVerdict(const Criteria &c, const std::vector<RowJudgement> &rows, con
     }
     if (!missing.isEmpty())
         return Verdict::Fail;
-    return judged && !open ? Verdict::Pass : Verdict::None;
+    return judged && !open && notYetRun.isEmpty() ? Verdict::Pass : Verdict::None;
 }
 
 QString rowVerdictText(const RowJudgement &j) {
@@ -445,7 +447,12 @@ QString missingRowText() {
     return kMissingRow;
 }
 
-QString verdictLine(const Criteria &c, Verdict v, const QStringList &missing, const QStringList &unjudged) {
+QString notYetRunText() {
+    return kNotYetRun;
+}
+
+QString verdictLine(const Criteria &c, Verdict v, const QStringList &missing, const QStringList &unjudged,
+                    const QStringList &notYetRun) {
     const QString names = QStringLiteral(", ");
     switch (v) {
     case Verdict::Pass:
@@ -457,7 +464,12 @@ QString verdictLine(const Criteria &c, Verdict v, const QStringList &missing, co
     }
     if (!c.given)
         return kNoVerdict.arg(kNoCriteria);
-    return kNoVerdict.arg(unjudged.isEmpty() ? kNothingJudged : kSomeUnjudged.arg(unjudged.join(names)));
+    QStringList why;
+    if (!notYetRun.isEmpty())
+        why << kNotYetRun + QStringLiteral(": ") + notYetRun.join(names);
+    if (!unjudged.isEmpty())
+        why << kSomeUnjudged.arg(unjudged.join(names));
+    return kNoVerdict.arg(why.isEmpty() ? kNothingJudged : why.join(QStringLiteral("; ")));
 }
 
 bool isCountReason(const Reason &r) {

@@ -111,9 +111,11 @@ RowJudgement judgeRow(const Limits &limits, const rundata::RowFigures &figures, 
                       quint64 alarms);
 
 // The run's verdict: none without criteria; 불합격 when a row failed or a row the criteria name
-// is missing from the run (missing); none when a row has a limit not judged or no row was judged;
-// 합격 otherwise.
-Verdict runVerdict(const Criteria &c, const std::vector<RowJudgement> &rows, const QStringList &missing = {});
+// is missing from the run (missing); none when a row the criteria name has not run yet and may
+// still run (notYetRun), when a row has a limit not judged or when no row was judged; 합격
+// otherwise.
+Verdict runVerdict(const Criteria &c, const std::vector<RowJudgement> &rows, const QStringList &missing = {},
+                   const QStringList &notYetRun = {});
 
 // A row's verdict as its cell shows it: verdictText, or "판정 없음" for a row left without one by a
 // limit not judged.
@@ -121,13 +123,18 @@ QString rowVerdictText(const RowJudgement &j);
 
 // "기준에 있는 행이 실행되지 않았습니다": the reason of a row the criteria name that the run has not.
 QString missingRowText();
+// "아직 실행되지 않음": the reason of a row the criteria name that a run still going has not had
+// yet (its turn in a repeat test may come later).
+QString notYetRunText();
 
 // The run's verdict as the report and the window say it: "합격", "불합격", or "판정 없음" with why
 // (no criteria, or no row they judge: "판정 없음 (판정할 이동이 없습니다)"). With the names of the
 // rows missing from the run, "불합격 (기준에 있는 행이 실행되지 않았습니다: 모션 3-2 L)"; with those
-// of the rows that have a limit not judged, "판정 없음 (판정하지 못한 기준이 있습니다: 모션 3-2 L)".
+// of the rows that have a limit not judged, "판정 없음 (판정하지 못한 기준이 있습니다: 모션 3-2 L)";
+// with those of the rows not run yet, "판정 없음 (아직 실행되지 않음: 모션 3-2 L)" (both, one after the
+// other, "; " between).
 QString verdictLine(const Criteria &c, Verdict v, const QStringList &missing = {},
-                    const QStringList &unjudged = {});
+                    const QStringList &unjudged = {}, const QStringList &notYetRun = {});
 
 // A reason about moves counted one by one (time-outs, alarms): exact from the first move, where a
 // travel-time figure needs many moves before it means anything.

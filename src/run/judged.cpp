@@ -27,10 +27,10 @@ QStringList Judged::unjudged() const {
 }
 
 QString verdictLine(const Criteria &criteria, const Judged &judged) {
-    return verdictLine(criteria, judged.verdict, judged.missing, judged.unjudged());
+    return verdictLine(criteria, judged.verdict, judged.missing, judged.unjudged(), judged.notYetRun);
 }
 
-void judgeTable(const rundata::MoveTable &table, const Criteria &criteria, Judged &judged) {
+void judgeTable(const rundata::MoveTable &table, const Criteria &criteria, Judged &judged, Rows rows) {
     judged.rows.resize(std::size_t(table.rowCount()));
     std::vector<RowJudgement> judgements;
     judgements.reserve(judged.rows.size());
@@ -53,11 +53,13 @@ void judgeTable(const rundata::MoveTable &table, const Criteria &criteria, Judge
     for (const RowResult &r : judged.rows)
         names.insert(r.name);
     judged.missing.clear();
+    judged.notYetRun.clear();
+    QStringList &absent = rows == Rows::Final ? judged.missing : judged.notYetRun;
     for (const auto &[name, limits] : criteria.moves) {
         if (!names.contains(name))
-            judged.missing << name;
+            absent << name;
     }
-    judged.verdict = runVerdict(criteria, judgements, judged.missing);
+    judged.verdict = runVerdict(criteria, judgements, judged.missing, judged.notYetRun);
 
     // The forecasts look at every point of a row: worked out again only once the run has gone on
     // a while since.
@@ -81,9 +83,9 @@ void judgeTable(const rundata::MoveTable &table, const Criteria &criteria, Judge
     }
 }
 
-Judged judgeTable(const rundata::MoveTable &table, const Criteria &criteria) {
+Judged judgeTable(const rundata::MoveTable &table, const Criteria &criteria, Rows rows) {
     Judged j;
-    judgeTable(table, criteria, j);
+    judgeTable(table, criteria, j, rows);
     return j;
 }
 

@@ -39,6 +39,9 @@ struct Judged {
     // The rows the criteria name that the table has not (never ran, or a name that matches no
     // row), by name: each fails the run.
     QStringList missing;
+    // The same while more moves may still come to the table (a live test runs, or none has run
+    // yet): rows not run yet, which leave the run without a verdict rather than fail it.
+    QStringList notYetRun;
     // Rows that failed, in table order, then the missing ones.
     QStringList failing() const;
     // Rows with a limit that could not be judged, in table order.
@@ -49,13 +52,19 @@ struct Judged {
 // (verdictLine).
 QString verdictLine(const Criteria &criteria, const Judged &judged);
 
+// Whether the table is all the run will have (a move file, a past run, a live run whose test
+// ended) or may still grow (a live run whose test runs, or none has run yet): a row the criteria
+// name that the table has not is missing from the first, not yet run in the second.
+enum class Rows { Final, MayGrow };
+
 // Every row of the table judged by the criteria (each by judgeRow), with its forecast, and the
 // run's verdict.
-Judged judgeTable(const rundata::MoveTable &table, const Criteria &criteria);
+Judged judgeTable(const rundata::MoveTable &table, const Criteria &criteria, Rows rows = Rows::Final);
 // The same into judged, judging again only the rows that changed since it was last judged
 // against this table, and the forecasts when due; start from an empty Judged when the criteria
 // or the table changed.
-void judgeTable(const rundata::MoveTable &table, const Criteria &criteria, Judged &judged);
+void judgeTable(const rundata::MoveTable &table, const Criteria &criteria, Judged &judged,
+                Rows rows = Rows::Final);
 
 // A row's moves by how each ended; aborted is what no other outcome took.
 struct RowOutcomes {

@@ -33,6 +33,8 @@ private Q_SLOTS:
     void theRunFailsWithAnyRowAndHasNoVerdictWithoutCriteria();
     void aRowTheCriteriaNameIsRequired_data();
     void aRowTheCriteriaNameIsRequired();
+    void aNamedRowNotRunYetLeavesAGrowingRunWithoutAVerdict_data();
+    void aNamedRowNotRunYetLeavesAGrowingRunWithoutAVerdict();
     void theVerdictLineNamesTheRowsThatMakeIt_data();
     void theVerdictLineNamesTheRowsThatMakeIt();
     void verdictsHaveAWordAndAText();
@@ -377,6 +379,54 @@ void TestCriteria::aRowTheCriteriaNameIsRequired() {
     QCOMPARE(j.verdict, verdict);
     for (const QString &name : missing)
         QVERIFY(j.failing().contains(name));
+}
+
+void TestCriteria::aNamedRowNotRunYetLeavesAGrowingRunWithoutAVerdict_data() {
+    QTest::addColumn<QByteArray>("criteria");
+    QTest::addColumn<QStringList>("notYetRun");
+    QTest::addColumn<Verdict>("verdict"); // while the run may grow
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<Verdict>("ended"); // the same table once it is final
+    // The table has 1원점 and 밸런스, 10 moves of 1 s each.
+    QTest::newRow("a named row not run yet: no verdict, naming it; missing once ended")
+        << QByteArray(R"({"default": {"median_max_s": 1.5}, "moves": {"모션 3-2 L": {"moves_min": 100}}})")
+        << QStringList{"모션 3-2 L"} << Verdict::None
+        << QStringLiteral("판정 없음 (아직 실행되지 않음: 모션 3-2 L)") << Verdict::Fail;
+    QTest::newRow("a row that ran and failed fails the run at once")
+        << QByteArray(R"({"default": {"median_max_s": 0.5}, "moves": {"모션 3-2 L": {"moves_min": 100}}})")
+        << QStringList{"모션 3-2 L"} << Verdict::Fail << QStringLiteral("불합격") << Verdict::Fail;
+    QTest::newRow("not run yet and a limit not judged: both said")
+        << QByteArray(R"({"moves": {"모션 3-2 L": {}, "2원점": {}, "1원점": {"drift_max_pct": 10}}})")
+        << QStringList{"2원점", "모션 3-2 L"} << Verdict::None
+        << QStringLiteral(
+               "판정 없음 (아직 실행되지 않음: 2원점, 모션 3-2 L; 판정하지 못한 기준이 있습니다: 1원점)")
+        << Verdict::Fail;
+    QTest::newRow("every named row ran: pass as ever")
+        << QByteArray(R"({"moves": {"1원점": {"median_max_s": 1.5}}})") << QStringList() << Verdict::Pass
+        << QStringLiteral("합격") << Verdict::Pass;
+}
+
+void TestCriteria::aNamedRowNotRunYetLeavesAGrowingRunWithoutAVerdict() {
+    QFETCH(QByteArray, criteria);
+    QFETCH(QStringList, notYetRun);
+    QFETCH(Verdict, verdict);
+    QFETCH(QString, line);
+    QFETCH(Verdict, ended);
+    Criteria c;
+    QString error;
+    QVERIFY2(run::parseCriteria(criteria, &c, &error), qPrintable(error));
+    const rundata::MoveTable table = tableOf({QStringLiteral("1원점"), QStringLiteral("밸런스")}, 10);
+    const run::Judged growing = run::judgeTable(table, c, run::Rows::MayGrow);
+    QCOMPARE(growing.notYetRun, notYetRun);
+    QVERIFY(growing.missing.isEmpty());
+    QCOMPARE(growing.verdict, verdict);
+    QCOMPARE(run::verdictLine(c, growing), line);
+    for (const QString &name : notYetRun)
+        QVERIFY(!growing.failing().contains(name));
+    const run::Judged final = run::judgeTable(table, c, run::Rows::Final);
+    QCOMPARE(final.missing, notYetRun);
+    QVERIFY(final.notYetRun.isEmpty());
+    QCOMPARE(final.verdict, ended);
 }
 
 void TestCriteria::theVerdictLineNamesTheRowsThatMakeIt_data() {

@@ -18,6 +18,7 @@ private Q_SLOTS:
     void activeTimeLeavesOutThePauses();
     void eachTestKeepsItsPlanAndItsTime();
     void judgedRowsFollowTheMovesAndTheCriteria();
+    void aNamedRowIsNotYetRunWhileATestRunsAndMissingOnceItEnded();
     void copyIsAValueThatLaterMovesLeaveAlone();
     void livenessFollowsRepliesAndCompletedMovesOnly();
 };
@@ -181,6 +182,30 @@ void TestRunState::judgedRowsFollowTheMovesAndTheCriteria() {
     QCOMPARE(o.done, quint64(1));
     QCOMPARE(o.timeouts, quint64(1));
     QCOMPARE(o.aborted, quint64(0));
+}
+
+void TestRunState::aNamedRowIsNotYetRunWhileATestRunsAndMissingOnceItEnded() {
+    RunState state(kStart);
+    state.setCriteria(criteria(R"({"default": {"timeouts_max": 0}, "moves": {"모션 3-2 L": {}}})"));
+    // Before the first test, and while it runs, the row may still come.
+    QCOMPARE(state.judged().notYetRun, QStringList{QStringLiteral("모션 3-2 L")});
+    state.startTest(started(RunSnapshot::Test::Repeat), kStart, 0);
+    state.addMove(origin(MoveRecord::Outcome::Done, 1.0, 1));
+    QCOMPARE(int(state.judged().verdict), int(run::Verdict::None));
+    QCOMPARE(state.judged().notYetRun, QStringList{QStringLiteral("모션 3-2 L")});
+    QVERIFY(state.judged().missing.isEmpty());
+    QCOMPARE(state.copy(QString(), kStart, 1000).judged.notYetRun, QStringList{QStringLiteral("모션 3-2 L")});
+    // Ended without it: missing, and the run fails.
+    state.endTest(stopped(TestEnd::Stopped), kStart + 2000, 2000);
+    QCOMPARE(int(state.judged().verdict), int(run::Verdict::Fail));
+    QCOMPARE(state.judged().missing, QStringList{QStringLiteral("모션 3-2 L")});
+    QVERIFY(state.judged().notYetRun.isEmpty());
+    // The next test may run it again; a row that ran and failed fails the run at once.
+    state.startTest(started(RunSnapshot::Test::Repeat), kStart + 3000, 3000);
+    QCOMPARE(int(state.judged().verdict), int(run::Verdict::None));
+    state.addMove(origin(MoveRecord::Outcome::Timeout, 0, 4));
+    QCOMPARE(int(state.judged().verdict), int(run::Verdict::Fail));
+    QCOMPARE(state.judged().failing(), QStringList{QStringLiteral("1원점")});
 }
 
 void TestRunState::copyIsAValueThatLaterMovesLeaveAlone() {
