@@ -47,6 +47,7 @@ const QString kNotYetRun = QStringLiteral("아직 실행되지 않음");
 const QString kSomeUnjudged = QStringLiteral("판정하지 못한 기준이 있습니다: %1");
 const QString kNamed = QStringLiteral("%1 (%2: %3)");
 const QString kTooFew = QStringLiteral("완료 %1회, 기준 %2회 이상");
+const QString kShortSoFar = QStringLiteral("최소 횟수 미달 (현재 %1회, 기준 %2회)");
 const QString kOverCount = QStringLiteral("%1 %2회, 기준 %3회 (%4회 초과)");
 const QString kOverDrift = QStringLiteral("%1 %2%, 기준 ±%3% (%4%p 초과)");
 const QString kNoCriteria = QStringLiteral("판정 기준이 없습니다");
@@ -353,7 +354,7 @@ QStringList RowJudgement::reasonTexts() const {
 }
 
 RowJudgement judgeRow(const Limits &limits, const rundata::RowFigures &figures, quint64 timeouts,
-                      quint64 alarms) {
+                      quint64 alarms, Rows rows) {
     RowJudgement j;
     if (limits.empty())
         return j;
@@ -367,9 +368,15 @@ RowJudgement judgeRow(const Limits &limits, const rundata::RowFigures &figures, 
         // Moves and not one completed: nothing shows that any travel limit was kept.
         fail(QStringLiteral("done"), std::nullopt, 0.0, kNoneDone);
     } else {
-        if (limits.movesMin && double(t.count) < *limits.movesMin)
-            fail(kMovesMin, *limits.movesMin, double(t.count),
-                 kTooFew.arg(t.count).arg(limitText(*limits.movesMin)));
+        if (limits.movesMin && double(t.count) < *limits.movesMin) {
+            // A row that may still run more moves is short so far, not failed.
+            if (rows == Rows::Final)
+                fail(kMovesMin, *limits.movesMin, double(t.count),
+                     kTooFew.arg(t.count).arg(limitText(*limits.movesMin)));
+            else
+                j.unjudged.push_back(Reason{kMovesMin, *limits.movesMin, double(t.count),
+                                            kShortSoFar.arg(t.count).arg(limitText(*limits.movesMin))});
+        }
         const struct {
             const QString &name;
             QLatin1String key;
@@ -474,6 +481,10 @@ QString verdictLine(const Criteria &c, Verdict v, const QStringList &missing, co
 
 bool isCountReason(const Reason &r) {
     return r.key == kTimeoutsMax || r.key == kAlarmsMax;
+}
+
+bool isTooFewReason(const Reason &r) {
+    return r.key == kMovesMin;
 }
 
 } // namespace run

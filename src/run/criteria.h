@@ -102,13 +102,21 @@ struct RowJudgement {
     QStringList reasonTexts() const;
 };
 
+// Whether the table is all the run will have (a move file, a past run, a live run whose test
+// ended) or may still grow (a live run whose test runs, or none has run yet): a row the criteria
+// name that the table has not is missing from the first, not yet run in the second; a row short of
+// its moves_min fails in the first, and has that limit not judged yet in the second.
+enum class Rows { Final, MayGrow };
+
 // Judges one row against its limits. Travel times are judged on their exact values, which are
 // whole milliseconds, or half of one for the median of an even count. No limit: no verdict.
 // A row with moves and no completed one fails ("완료 0회", key "done"), whatever its limits, as
 // long as one applies: nothing shows it was kept. A drift limit on a row without a drift (too few
-// moves, a first median of 0) is not judged and said so; the row then passes only by failing.
+// moves, a first median of 0) is not judged and said so; the row then passes only by failing. So is
+// moves_min on a row short of it while its moves may still grow ("최소 횟수 미달 (현재 40회, 기준
+// 100회)"): more moves may reach it; once the rows are final, the row fails on it.
 RowJudgement judgeRow(const Limits &limits, const rundata::RowFigures &figures, quint64 timeouts,
-                      quint64 alarms);
+                      quint64 alarms, Rows rows = Rows::Final);
 
 // The run's verdict: none without criteria; 불합격 when a row failed or a row the criteria name
 // is missing from the run (missing); none when a row the criteria name has not run yet and may
@@ -139,5 +147,8 @@ QString verdictLine(const Criteria &c, Verdict v, const QStringList &missing = {
 // A reason about moves counted one by one (time-outs, alarms): exact from the first move, where a
 // travel-time figure needs many moves before it means anything.
 bool isCountReason(const Reason &r);
+// A reason about a row's completed moves short of its moves_min: more moves mend it, stopping the
+// test does not.
+bool isTooFewReason(const Reason &r);
 
 } // namespace run

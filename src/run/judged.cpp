@@ -31,6 +31,12 @@ QString verdictLine(const Criteria &criteria, const Judged &judged) {
 }
 
 void judgeTable(const rundata::MoveTable &table, const Criteria &criteria, Judged &judged, Rows rows) {
+    // A row short of its moves_min is judged otherwise once the rows are final.
+    if (judged.judgedAs != rows) {
+        for (RowResult &r : judged.rows)
+            r.version = ~quint64(0);
+        judged.judgedAs = rows;
+    }
     judged.rows.resize(std::size_t(table.rowCount()));
     std::vector<RowJudgement> judgements;
     judgements.reserve(judged.rows.size());
@@ -44,7 +50,7 @@ void judgeTable(const rundata::MoveTable &table, const Criteria &criteria, Judge
             r.alarms = row.alarms;
             r.figures = table.figures(i);
             const Limits limits = criteria.limitsFor(row.name);
-            r.judgement = judgeRow(limits, r.figures, row.timeouts, row.alarms);
+            r.judgement = judgeRow(limits, r.figures, row.timeouts, row.alarms, rows);
             r.version = row.version;
         }
         judgements.push_back(r.judgement);

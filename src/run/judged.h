@@ -42,6 +42,8 @@ struct Judged {
     // The same while more moves may still come to the table (a live test runs, or none has run
     // yet): rows not run yet, which leave the run without a verdict rather than fail it.
     QStringList notYetRun;
+    // Whether the rows were judged as final or as still growing: a change judges them all again.
+    Rows judgedAs = Rows::Final;
     // Rows that failed, in table order, then the missing ones.
     QStringList failing() const;
     // Rows with a limit that could not be judged, in table order.
@@ -51,11 +53,6 @@ struct Judged {
 // The run's verdict as the window and the report say it, with the rows that make it so
 // (verdictLine).
 QString verdictLine(const Criteria &criteria, const Judged &judged);
-
-// Whether the table is all the run will have (a move file, a past run, a live run whose test
-// ended) or may still grow (a live run whose test runs, or none has run yet): a row the criteria
-// name that the table has not is missing from the first, not yet run in the second.
-enum class Rows { Final, MayGrow };
 
 // Every row of the table judged by the criteria (each by judgeRow), with its forecast, and the
 // run's verdict.
