@@ -425,6 +425,11 @@ int writeHistoryCsv(const QString &dir, const QString &deviceId, const QString &
     // Every record left out of the table is named with why, one line each.
     for (const QString &line : history::unusedLines(entries))
         fail(line);
+    // A record whose times carry no offset is read as this machine's wall clock, and said so.
+    for (const history::RunEntry &e : entries) {
+        if (e.readable && !e.duplicate && e.startedMs && !e.utcOffsetS)
+            print(run::readerZoneLine(e.path, rundata::ClockZone{{}, true}, e.startedMs) + QLatin1Char('\n'));
+    }
     const QByteArray csv = history::trendCsv(entries);
     // A trend table is no run's report: an existing file is replaced only with --force.
     QString error;
@@ -447,6 +452,9 @@ int runStatsOnly(const QString &path, const run::Criteria &criteria, const QStri
         fail(error);
         return 2;
     }
+    if (const QString zone = run::readerZoneLine(path, window.table().zone(), window.table().originMs());
+        !zone.isEmpty())
+        print(zone + QLatin1Char('\n'));
     window.show();
     return QApplication::exec();
 }

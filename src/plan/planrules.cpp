@@ -128,6 +128,9 @@ std::optional<FailingRow> firstFailingRow(const run::Judged &judged, const run::
         // needs enough moves, time-outs and alarms counted with the completed ones, so that a row
         // whose every move times out is stopped too.
         const auto &reasons = r.judgement.reasons;
+        // Too few completed moves is mended by more moves, not by a stop.
+        if (std::all_of(reasons.begin(), reasons.end(), run::isTooFewReason))
+            continue;
         const bool counted = std::any_of(reasons.begin(), reasons.end(), run::isCountReason);
         const run::Limits limits = criteria.limitsFor(r.name);
         if (!counted && r.count < (limits.movesMin ? quint64(*limits.movesMin) : movesMin))

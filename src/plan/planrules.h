@@ -56,8 +56,9 @@ struct FailingRow {
 };
 // The first row judged, in the table's order, that failed its criteria: at once for time-outs or
 // alarms over their limit, else with at least the moves its criteria's moves_min asks (movesMin
-// where they ask none; time-outs and alarms count as moves); nothing without criteria or without
-// such a row. judged: the table judged by criteria, as every view shows it.
+// where they ask none; time-outs and alarms count as moves), never for too few completed moves
+// alone; nothing without criteria or without such a row. judged: the table judged by criteria, as
+// every view shows it.
 std::optional<FailingRow> firstFailingRow(const run::Judged &judged, const run::Criteria &criteria,
                                           quint64 movesMin = kStopMovesMin);
 

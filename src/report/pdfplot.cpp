@@ -16,7 +16,7 @@ namespace {
 const QString kAxisSeconds = QStringLiteral("실행 시간 (초)");
 const QString kAxisMinutes = QStringLiteral("실행 시간 (분)");
 const QString kAxisHours = QStringLiteral("실행 시간 (시간)");
-const QString kAxisClock = QStringLiteral("시각");
+const QString kAxisClock = QStringLiteral("시각 (%1)");
 const QString kNoMoves = QStringLiteral("완료된 이동 없음");
 const QString kLimitMedian = QStringLiteral("중앙값 기준 %1초");
 const QString kLimitP99 = QStringLiteral("p99 기준 %1초");
@@ -105,7 +105,7 @@ void drawPlot(Pages &pages, const QRectF &box, const QString &name, const std::v
     }
     p.setPen(QPen(Qt::black, 0.6));
     p.drawRect(area);
-    const QString xTitle = axis.originMs != 0 ? kAxisClock
+    const QString xTitle = axis.originMs != 0 ? kAxisClock.arg(axis.zone)
                            : xMax > 3 * 3600  ? kAxisHours
                            : xMax > 600       ? kAxisMinutes
                                               : kAxisSeconds;

@@ -17,11 +17,13 @@ namespace report {
 class Pages;
 
 // The plots' time axis: seconds of the run from 0 to xMax, and the wall clock at second 0 (ms
-// since the epoch; 0 when not known, then the axis counts run time) in a zone offsetMs east of UTC.
+// since the epoch; 0 when not known, then the axis counts run time) in a zone offsetMs east of UTC,
+// named by zone ("UTC+09:00") in the axis' title.
 struct TimeAxis {
     double xMax = 0;
     double originMs = 0;
     qint64 offsetMs = 0;
+    QString zone;
 };
 
 struct Series {

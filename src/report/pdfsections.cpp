@@ -72,7 +72,6 @@ const QString kFirstMove = QStringLiteral("첫 이동");
 const QString kLastMove = QStringLiteral("마지막 이동");
 const QString kLinesNotWritten = QStringLiteral("기록하지 못한 줄");
 const QString kTimeZone = QStringLiteral("시간대");
-const QString kReaderZone = QStringLiteral("파일에 시간대가 없어 이 컴퓨터의 시간대(%1)로 읽음");
 const QString kSources = QStringLiteral("이동 출처");
 const QString kSourceCount = QStringLiteral("%1 %2회");
 const char *const kTableHeads[] = {"명령", "횟수",     "최소",     "중앙값", "p99",      "최대",
@@ -188,8 +187,7 @@ void writeHeading(Pages &pages, const ReportInput &in) {
     pages.field(f.movesOnly ? kFirstMove : kStarted, run::timeText(f, f.startedMs));
     pages.field(f.movesOnly ? kLastMove : kEnded, run::timeText(f, f.endedMs));
     if (f.wallClock)
-        pages.field(kTimeZone,
-                    kReaderZone.arg(rundata::zoneLabel(rundata::clockTime(f.startedMs, {{}, true}))));
+        pages.field(kTimeZone, run::readerZoneNote({{}, true}, f.startedMs));
     pages.field(kRunTime, known(hms(f.totalRunSeconds)));
     pages.field(kCycles, known(QString::number(f.cycles)));
     if (!f.movesBySource.empty())
@@ -328,6 +326,8 @@ void writeCriteria(Pages &pages, const ReportInput &in) {
     }
     for (const QString &name : in.judged->missing)
         pages.paragraph(name + QStringLiteral(": ") + run::missingRowText(), kBodyPt);
+    for (const QString &name : in.judged->notYetRun)
+        pages.paragraph(name + QStringLiteral(": ") + run::notYetRunText(), kBodyPt);
 }
 
 void writePlots(Pages &pages, const ReportInput &in) {
@@ -349,6 +349,10 @@ void writePlots(Pages &pages, const ReportInput &in) {
         : f.utcOffsetSeconds
             ? qint64(*f.utcOffsetSeconds) * 1000
             : qint64(QDateTime::fromMSecsSinceEpoch(qint64(in.clockOriginMs)).offsetFromUtc()) * 1000;
+    // The zone those ticks read in; a wall clock's is this machine's.
+    axis.zone = rundata::zoneLabel(rundata::clockTime(
+        qint64(in.clockOriginMs),
+        f.wallClock ? rundata::ClockZone{{}, true} : rundata::ClockZone{f.utcOffsetSeconds, false}));
 
     // Every row of this run, then the rows only the reference has.
     std::vector<std::vector<Series>> plots;

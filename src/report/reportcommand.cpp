@@ -144,6 +144,17 @@ int runReportCommand(const ReportCommand &cmd, const std::function<void(const QS
         in.reference = &reference;
         in.referenceName = QFileInfo(cmd.compareFile).fileName();
     }
+    // A file whose times carry no offset is said once, whichever of its runs are reported.
+    if (cmd.notice) {
+        const QString lines[] = {
+            run::readerZoneLine(cmd.moveFile, rundata::zoneOf(summary), runs.front().table.originMs()),
+            in.reference ? run::readerZoneLine(cmd.compareFile, reference.zone(), reference.originMs())
+                         : QString()};
+        for (const QString &line : lines) {
+            if (!line.isEmpty())
+                cmd.notice(line);
+        }
+    }
 
     const ReportWriter write = cmd.writeFiles ? cmd.writeFiles : writeReportFiles;
     const bool each = cmd.run.kind == run::RunChoice::Kind::All && runs.size() > 1;

@@ -43,9 +43,11 @@ const QString kNoneDone = QStringLiteral("완료 0회");
 const QString kDriftTooFew = QStringLiteral("%1 기준 ±%2%: 완료 %3회로는 변화를 구할 수 없습니다 (%4회부터)");
 const QString kDriftNoBase = QStringLiteral("%1 기준 ±%2%: 처음 중앙값이 0이라 변화를 구할 수 없습니다");
 const QString kMissingRow = QStringLiteral("기준에 있는 행이 실행되지 않았습니다");
+const QString kNotYetRun = QStringLiteral("아직 실행되지 않음");
 const QString kSomeUnjudged = QStringLiteral("판정하지 못한 기준이 있습니다: %1");
 const QString kNamed = QStringLiteral("%1 (%2: %3)");
 const QString kTooFew = QStringLiteral("완료 %1회, 기준 %2회 이상");
+const QString kShortSoFar = QStringLiteral("최소 횟수 미달 (현재 %1회, 기준 %2회)");
 const QString kOverCount = QStringLiteral("%1 %2회, 기준 %3회 (%4회 초과)");
 const QString kOverDrift = QStringLiteral("%1 %2%, 기준 ±%3% (%4%p 초과)");
 const QString kNoCriteria = QStringLiteral("판정 기준이 없습니다");
@@ -352,7 +354,7 @@ QStringList RowJudgement::reasonTexts() const {
 }
 
 RowJudgement judgeRow(const Limits &limits, const rundata::RowFigures &figures, quint64 timeouts,
-                      quint64 alarms) {
+                      quint64 alarms, Rows rows) {
     RowJudgement j;
     if (limits.empty())
         return j;
@@ -366,9 +368,15 @@ RowJudgement judgeRow(const Limits &limits, const rundata::RowFigures &figures, 
         // Moves and not one completed: nothing shows that any travel limit was kept.
         fail(QStringLiteral("done"), std::nullopt, 0.0, kNoneDone);
     } else {
-        if (limits.movesMin && double(t.count) < *limits.movesMin)
-            fail(kMovesMin, *limits.movesMin, double(t.count),
-                 kTooFew.arg(t.count).arg(limitText(*limits.movesMin)));
+        if (limits.movesMin && double(t.count) < *limits.movesMin) {
+            // A row that may still run more moves is short so far, not failed.
+            if (rows == Rows::Final)
+                fail(kMovesMin, *limits.movesMin, double(t.count),
+                     kTooFew.arg(t.count).arg(limitText(*limits.movesMin)));
+            else
+                j.unjudged.push_back(Reason{kMovesMin, *limits.movesMin, double(t.count),
+                                            kShortSoFar.arg(t.count).arg(limitText(*limits.movesMin))});
+        }
         const struct {
             const QString &name;
             QLatin1String key;
@@ -422,7 +430,8 @@ RowJudgement judgeRow(const Limits &limits, const rundata::RowFigures &figures, 
     return j;
 }
 
-Verdict runVerdict(const Criteria &c, const std::vector<RowJudgement> &rows, const QStringList &missing) {
+Verdict runVerdict(const Criteria &c, const std::vector<RowJudgement> &rows, const QStringList &missing,
+                   const QStringList &notYetRun) {
     if (!c.given)
         return Verdict::None;
     bool judged = false, open = false;
@@ -434,7 +443,7 @@ Verdict runVerdict(const Criteria &c, const std::vector<RowJudgement> &rows, con
     }
     if (!missing.isEmpty())
         return Verdict::Fail;
-    return judged && !open ? Verdict::Pass : Verdict::None;
+    return judged && !open && notYetRun.isEmpty() ? Verdict::Pass : Verdict::None;
 }
 
 QString rowVerdictText(const RowJudgement &j) {
@@ -445,7 +454,12 @@ QString missingRowText() {
     return kMissingRow;
 }
 
-QString verdictLine(const Criteria &c, Verdict v, const QStringList &missing, const QStringList &unjudged) {
+QString notYetRunText() {
+    return kNotYetRun;
+}
+
+QString verdictLine(const Criteria &c, Verdict v, const QStringList &missing, const QStringList &unjudged,
+                    const QStringList &notYetRun) {
     const QString names = QStringLiteral(", ");
     switch (v) {
     case Verdict::Pass:
@@ -457,11 +471,20 @@ QString verdictLine(const Criteria &c, Verdict v, const QStringList &missing, co
     }
     if (!c.given)
         return kNoVerdict.arg(kNoCriteria);
-    return kNoVerdict.arg(unjudged.isEmpty() ? kNothingJudged : kSomeUnjudged.arg(unjudged.join(names)));
+    QStringList why;
+    if (!notYetRun.isEmpty())
+        why << kNotYetRun + QStringLiteral(": ") + notYetRun.join(names);
+    if (!unjudged.isEmpty())
+        why << kSomeUnjudged.arg(unjudged.join(names));
+    return kNoVerdict.arg(why.isEmpty() ? kNothingJudged : why.join(QStringLiteral("; ")));
 }
 
 bool isCountReason(const Reason &r) {
     return r.key == kTimeoutsMax || r.key == kAlarmsMax;
+}
+
+bool isTooFewReason(const Reason &r) {
+    return r.key == kMovesMin;
 }
 
 } // namespace run

@@ -102,18 +102,28 @@ struct RowJudgement {
     QStringList reasonTexts() const;
 };
 
+// Whether the table is all the run will have (a move file, a past run, a live run whose test
+// ended) or may still grow (a live run whose test runs, or none has run yet): a row the criteria
+// name that the table has not is missing from the first, not yet run in the second; a row short of
+// its moves_min fails in the first, and has that limit not judged yet in the second.
+enum class Rows { Final, MayGrow };
+
 // Judges one row against its limits. Travel times are judged on their exact values, which are
 // whole milliseconds, or half of one for the median of an even count. No limit: no verdict.
 // A row with moves and no completed one fails ("완료 0회", key "done"), whatever its limits, as
 // long as one applies: nothing shows it was kept. A drift limit on a row without a drift (too few
-// moves, a first median of 0) is not judged and said so; the row then passes only by failing.
+// moves, a first median of 0) is not judged and said so; the row then passes only by failing. So is
+// moves_min on a row short of it while its moves may still grow ("최소 횟수 미달 (현재 40회, 기준
+// 100회)"): more moves may reach it; once the rows are final, the row fails on it.
 RowJudgement judgeRow(const Limits &limits, const rundata::RowFigures &figures, quint64 timeouts,
-                      quint64 alarms);
+                      quint64 alarms, Rows rows = Rows::Final);
 
 // The run's verdict: none without criteria; 불합격 when a row failed or a row the criteria name
-// is missing from the run (missing); none when a row has a limit not judged or no row was judged;
-// 합격 otherwise.
-Verdict runVerdict(const Criteria &c, const std::vector<RowJudgement> &rows, const QStringList &missing = {});
+// is missing from the run (missing); none when a row the criteria name has not run yet and may
+// still run (notYetRun), when a row has a limit not judged or when no row was judged; 합격
+// otherwise.
+Verdict runVerdict(const Criteria &c, const std::vector<RowJudgement> &rows, const QStringList &missing = {},
+                   const QStringList &notYetRun = {});
 
 // A row's verdict as its cell shows it: verdictText, or "판정 없음" for a row left without one by a
 // limit not judged.
@@ -121,16 +131,24 @@ QString rowVerdictText(const RowJudgement &j);
 
 // "기준에 있는 행이 실행되지 않았습니다": the reason of a row the criteria name that the run has not.
 QString missingRowText();
+// "아직 실행되지 않음": the reason of a row the criteria name that a run still going has not had
+// yet (its turn in a repeat test may come later).
+QString notYetRunText();
 
 // The run's verdict as the report and the window say it: "합격", "불합격", or "판정 없음" with why
 // (no criteria, or no row they judge: "판정 없음 (판정할 이동이 없습니다)"). With the names of the
 // rows missing from the run, "불합격 (기준에 있는 행이 실행되지 않았습니다: 모션 3-2 L)"; with those
-// of the rows that have a limit not judged, "판정 없음 (판정하지 못한 기준이 있습니다: 모션 3-2 L)".
+// of the rows that have a limit not judged, "판정 없음 (판정하지 못한 기준이 있습니다: 모션 3-2 L)";
+// with those of the rows not run yet, "판정 없음 (아직 실행되지 않음: 모션 3-2 L)" (both, one after the
+// other, "; " between).
 QString verdictLine(const Criteria &c, Verdict v, const QStringList &missing = {},
-                    const QStringList &unjudged = {});
+                    const QStringList &unjudged = {}, const QStringList &notYetRun = {});
 
 // A reason about moves counted one by one (time-outs, alarms): exact from the first move, where a
 // travel-time figure needs many moves before it means anything.
 bool isCountReason(const Reason &r);
+// A reason about a row's completed moves short of its moves_min: more moves mend it, stopping the
+// test does not.
+bool isTooFewReason(const Reason &r);
 
 } // namespace run

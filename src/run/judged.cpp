@@ -27,10 +27,16 @@ QStringList Judged::unjudged() const {
 }
 
 QString verdictLine(const Criteria &criteria, const Judged &judged) {
-    return verdictLine(criteria, judged.verdict, judged.missing, judged.unjudged());
+    return verdictLine(criteria, judged.verdict, judged.missing, judged.unjudged(), judged.notYetRun);
 }
 
-void judgeTable(const rundata::MoveTable &table, const Criteria &criteria, Judged &judged) {
+void judgeTable(const rundata::MoveTable &table, const Criteria &criteria, Judged &judged, Rows rows) {
+    // A row short of its moves_min is judged otherwise once the rows are final.
+    if (judged.judgedAs != rows) {
+        for (RowResult &r : judged.rows)
+            r.version = ~quint64(0);
+        judged.judgedAs = rows;
+    }
     judged.rows.resize(std::size_t(table.rowCount()));
     std::vector<RowJudgement> judgements;
     judgements.reserve(judged.rows.size());
@@ -44,7 +50,7 @@ void judgeTable(const rundata::MoveTable &table, const Criteria &criteria, Judge
             r.alarms = row.alarms;
             r.figures = table.figures(i);
             const Limits limits = criteria.limitsFor(row.name);
-            r.judgement = judgeRow(limits, r.figures, row.timeouts, row.alarms);
+            r.judgement = judgeRow(limits, r.figures, row.timeouts, row.alarms, rows);
             r.version = row.version;
         }
         judgements.push_back(r.judgement);
@@ -53,11 +59,13 @@ void judgeTable(const rundata::MoveTable &table, const Criteria &criteria, Judge
     for (const RowResult &r : judged.rows)
         names.insert(r.name);
     judged.missing.clear();
+    judged.notYetRun.clear();
+    QStringList &absent = rows == Rows::Final ? judged.missing : judged.notYetRun;
     for (const auto &[name, limits] : criteria.moves) {
         if (!names.contains(name))
-            judged.missing << name;
+            absent << name;
     }
-    judged.verdict = runVerdict(criteria, judgements, judged.missing);
+    judged.verdict = runVerdict(criteria, judgements, judged.missing, judged.notYetRun);
 
     // The forecasts look at every point of a row: worked out again only once the run has gone on
     // a while since.
@@ -81,9 +89,9 @@ void judgeTable(const rundata::MoveTable &table, const Criteria &criteria, Judge
     }
 }
 
-Judged judgeTable(const rundata::MoveTable &table, const Criteria &criteria) {
+Judged judgeTable(const rundata::MoveTable &table, const Criteria &criteria, Rows rows) {
     Judged j;
-    judgeTable(table, criteria, j);
+    judgeTable(table, criteria, j, rows);
     return j;
 }
 

@@ -39,6 +39,11 @@ struct Judged {
     // The rows the criteria name that the table has not (never ran, or a name that matches no
     // row), by name: each fails the run.
     QStringList missing;
+    // The same while more moves may still come to the table (a live test runs, or none has run
+    // yet): rows not run yet, which leave the run without a verdict rather than fail it.
+    QStringList notYetRun;
+    // Whether the rows were judged as final or as still growing: a change judges them all again.
+    Rows judgedAs = Rows::Final;
     // Rows that failed, in table order, then the missing ones.
     QStringList failing() const;
     // Rows with a limit that could not be judged, in table order.
@@ -51,11 +56,12 @@ QString verdictLine(const Criteria &criteria, const Judged &judged);
 
 // Every row of the table judged by the criteria (each by judgeRow), with its forecast, and the
 // run's verdict.
-Judged judgeTable(const rundata::MoveTable &table, const Criteria &criteria);
+Judged judgeTable(const rundata::MoveTable &table, const Criteria &criteria, Rows rows = Rows::Final);
 // The same into judged, judging again only the rows that changed since it was last judged
 // against this table, and the forecasts when due; start from an empty Judged when the criteria
 // or the table changed.
-void judgeTable(const rundata::MoveTable &table, const Criteria &criteria, Judged &judged);
+void judgeTable(const rundata::MoveTable &table, const Criteria &criteria, Judged &judged,
+                Rows rows = Rows::Final);
 
 // A row's moves by how each ended; aborted is what no other outcome took.
 struct RowOutcomes {

@@ -27,6 +27,8 @@ const QString kRecordUnreadable = QStringLiteral("실행 기록으로 읽을 수
 const QString kRecordOtherLog = QStringLiteral("다른 로그 %1의 기록");
 const QString kRecordEndsFirst = QStringLiteral("기록의 끝 %1이 시작 %2보다 이름");
 const QString kRecordWithoutTimes = QStringLiteral("기록에 시각이 없어 이 이동들의 것인지 알 수 없음");
+const QString kReaderZone = QStringLiteral("파일에 시간대가 없어 이 컴퓨터의 시간대(%1)로 읽음");
+const QString kOfFile = QStringLiteral("%1: %2");
 const QString kRecordElsewhen = QStringLiteral("이동(%1 ~ %2)이 기록의 시간(%3 ~ %4) 밖에 있음");
 const QString kDuplicates = QStringLiteral("똑같은 줄 %1개는 한 번만 읽었습니다 (줄 번호): %2");
 const QString kBackward = QStringLiteral("시각이 앞 줄보다 이른 줄 %1개 (줄 번호): %2");
@@ -221,6 +223,17 @@ QStringList fileNotes(const RunFacts &f) {
     if (!f.backwardLines.empty())
         notes << kBackward.arg(f.backwardLines.size()).arg(lineList(f.backwardLines));
     return notes;
+}
+
+QString readerZoneNote(const rundata::ClockZone &zone, qint64 atMs) {
+    if (!zone.wallClock)
+        return QString();
+    return kReaderZone.arg(rundata::zoneLabel(rundata::clockTime(atMs, zone)));
+}
+
+QString readerZoneLine(const QString &path, const rundata::ClockZone &zone, qint64 atMs) {
+    const QString note = readerZoneNote(zone, atMs);
+    return note.isEmpty() ? QString() : kOfFile.arg(QDir::toNativeSeparators(path), note);
 }
 
 bool readRunFile(const QString &path, RunFile &out) {

@@ -57,6 +57,13 @@ bool adoptRecord(const QString &movePath, const rundata::MoveFileSummary &summar
 // a record not taken and why, unreadable lines' reasons, repeated lines and times that went back.
 QStringList fileNotes(const RunFacts &facts);
 
+// "파일에 시간대가 없어 이 컴퓨터의 시간대(UTC+09:00)로 읽음": how the times of a move file without
+// an offset (an older file) were read, in this machine's zone at the wall-clock time atMs (ms, as
+// the table keeps such times); empty for times that carry their own offset.
+QString readerZoneNote(const rundata::ClockZone &zone, qint64 atMs);
+// The same for a terminal, once a file: "path: note"; empty where there is nothing to say.
+QString readerZoneLine(const QString &path, const rundata::ClockZone &zone, qint64 atMs);
+
 struct RunFile {
     QString path; // the move file
     rundata::MoveTable table;

@@ -251,6 +251,7 @@ QByteArray runRecordJson(const RunFacts &facts, const Judged &judged, const Crit
         return numbers;
     };
     o.insert(QStringLiteral("missing_rows"), QJsonArray::fromStringList(judged.missing));
+    o.insert(QStringLiteral("rows_not_yet_run"), QJsonArray::fromStringList(judged.notYetRun));
     o.insert(QStringLiteral("unreadable_lines"), lineNumbers(facts.unreadableLines));
     // How the move file was read: every run it holds with its lines and moves, which of them this
     // is, a record beside it that was not taken and why, and the lines set aside.

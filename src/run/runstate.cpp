@@ -42,6 +42,8 @@ void RunState::startTest(const TestStart &s, qint64 nowMs, qint64 counterMs) {
     noteVariant(s.variant, nowMs);
     f.plannedS.reset();
     f.elapsedS = 0;
+    // The rows the criteria name are to come again.
+    m_judgedStale = true;
 }
 
 bool RunState::endTest(const TestStop &s, qint64 nowMs, qint64 counterMs) {
@@ -57,6 +59,8 @@ bool RunState::endTest(const TestStop &s, qint64 nowMs, qint64 counterMs) {
     m_facts.elapsedS = t.elapsedS;
     m_test = RunSnapshot::Test::None;
     m_pausedSinceMs = -1;
+    // A row the criteria name that has not run by now is missing.
+    m_judgedStale = true;
     return true;
 }
 
@@ -151,7 +155,7 @@ void RunState::setCriteria(const run::Criteria &c) {
 
 const run::Judged &RunState::judged() const {
     if (m_judgedStale) {
-        run::judgeTable(m_table, m_criteria, m_judged);
+        run::judgeTable(m_table, m_criteria, m_judged, rows());
         m_judgedStale = false;
     }
     return m_judged;

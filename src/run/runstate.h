@@ -65,6 +65,9 @@ public:
 
     // A test ran and none runs now.
     bool testEnded() const { return m_test == RunSnapshot::Test::None && !m_facts.tests.empty(); }
+    // The table is final once a test ended and none runs; while one runs, or before the first, a
+    // row the criteria name may still come.
+    run::Rows rows() const { return testEnded() ? run::Rows::Final : run::Rows::MayGrow; }
 
     // Whether the controller still answers and the moves still complete, as wall-clock times in
     // ms since the epoch; -1 for never, or for no move waiting.

@@ -47,7 +47,8 @@ const rundata::MoveTable &ShownRun::table() const {
 const run::Judged &ShownRun::judged() const {
     if (m_live && !m_file && !m_view)
         return m_live->judged();
-    run::judgeTable(table(), criteria(), m_judged);
+    // The view from "초기화" grows as the live run does.
+    run::judgeTable(table(), criteria(), m_judged, m_live && !m_file ? m_live->rows() : run::Rows::Final);
     return m_judged;
 }
 

@@ -31,11 +31,14 @@ struct Result {
     QString out, err;
 };
 
-Result runMorvik(const QStringList &args) {
+// zone: the TZ the program runs in, when given.
+Result runMorvik(const QStringList &args, const QString &zone = QString()) {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
         env.remove(QString::fromLatin1(name));
+    if (!zone.isEmpty())
+        env.insert(QStringLiteral("TZ"), zone);
     p.setProcessEnvironment(env);
     p.start(programPath(), args);
     Result r;
@@ -138,6 +141,8 @@ private Q_SLOTS:
     void anOutputThatIsNotThisRunsReportIsLeftAlone_data();
     void anOutputThatIsNotThisRunsReportIsLeftAlone();
     void aFullDiskLeavesTheOldReportAndNothingHalfWritten();
+    void everyClockTimeSaysItsZone_data();
+    void everyClockTimeSaysItsZone();
 
 private:
     QTemporaryDir m_dir;
@@ -790,6 +795,55 @@ void TestReportCommand::aFullDiskLeavesTheOldReportAndNothingHalfWritten() {
     QVERIFY2(err.count(QLatin1Char('\n')) == frees.size() &&
                  err.count(QStringLiteral("/out.")) == frees.size(),
              qPrintable(err));
+}
+
+void TestReportCommand::everyClockTimeSaysItsZone_data() {
+    QTest::addColumn<QString>("offset"); // the file's utc_offset column; empty for an older file without
+    QTest::addColumn<QString>("zone");   // the reader's TZ
+    QTest::addColumn<QString>("label");  // the zone the plots' clock axis names
+    QTest::addColumn<bool>("said");      // the terminal says the file was read in the reader's zone
+    QTest::newRow("a file's own offset, read elsewhere") << "+09:00"
+                                                         << "America/New_York"
+                                                         << "UTC+09:00" << false;
+    QTest::newRow("an older file read in Seoul") << ""
+                                                 << "Asia/Seoul"
+                                                 << "UTC+09:00" << true;
+    QTest::newRow("an older file read in New York") << ""
+                                                    << "America/New_York"
+                                                    << "UTC-05:00" << true;
+}
+
+void TestReportCommand::everyClockTimeSaysItsZone() {
+    QFETCH(QString, offset);
+    QFETCH(QString, zone);
+    QFETCH(QString, label);
+    QFETCH(bool, said);
+    // Two runs of the file (a header line again) and every one reported: the note comes once.
+    QByteArray bytes = moveFile(1.0) + moveFile(1.0, 10, kFirstMove + 86400000LL);
+    static const QRegularExpression lineOffset(QStringLiteral(",[+-]\\d\\d:\\d\\d\r\n"));
+    QString text = QString::fromUtf8(bytes);
+    if (offset.isEmpty()) {
+        text.remove(QStringLiteral(",utc_offset"));
+        text.replace(lineOffset, QStringLiteral("\r\n"));
+    } else {
+        text.replace(lineOffset, QLatin1Char(',') + offset + QStringLiteral("\r\n"));
+    }
+    QTemporaryDir dir;
+    const QString csv = dir.filePath(QStringLiteral("clock.csv"));
+    QVERIFY(writeFile(csv, text.toUtf8()));
+    const QString out = dir.filePath(QStringLiteral("clock.pdf"));
+    const Result r = runMorvik({QStringLiteral("--report"), csv, QStringLiteral("--run"),
+                                QStringLiteral("all"), QStringLiteral("-o"), out},
+                               zone);
+    QCOMPARE(r.status, 3);
+    const QString note = QDir::toNativeSeparators(csv) +
+                         QStringLiteral(": 파일에 시간대가 없어 이 컴퓨터의 시간대(%1)로 읽음\n").arg(label);
+    QCOMPARE(r.out.count(note), said ? 1 : 0);
+    QVERIFY2(!r.out.contains(QStringLiteral("시간대가 없어")) || said, qPrintable(r.out));
+    for (const QString &pdf : {QStringLiteral("clock-1.pdf"), QStringLiteral("clock-2.pdf")}) {
+        const QString shown = pdfText(dir.filePath(pdf));
+        QVERIFY2(shown.contains(QStringLiteral("시각 (") + label + QLatin1Char(')')), qPrintable(shown));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestReportCommand)

@@ -2,11 +2,12 @@
 #   cmake -DMORVIK=path/to/morvik -P commandline.cmake
 set(failures 0)
 
-# expect(<status> <stdout regex> <stderr regex> args...)
+# expect(<status> <stdout regex> <stderr regex> args...), in the environment expect_env (NAME=VALUE...)
+# adds when set.
 function(expect status out_re err_re)
     execute_process(
         COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY --unset=QT_QPA_PLATFORM
-                "${MORVIK}" ${ARGN}
+                ${expect_env} "${MORVIK}" ${ARGN}
         RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 20)
     set(problems "")
     if(NOT rc STREQUAL status)
@@ -87,6 +88,16 @@ if(NOT CMAKE_HOST_WIN32)
     if(NOT notes STREQUAL "the operator's notes\n" OR NOT trend MATCHES "U9")
         message(SEND_ERROR "--csv wrote over the notes or not over the trend:\n${notes}\n${trend}")
     endif()
+    # A record whose start has no offset is read in this machine's zone, and stdout says so once.
+    set(zdir "${CMAKE_CURRENT_BINARY_DIR}/commandline-history-zone")
+    file(REMOVE_RECURSE "${zdir}")
+    file(MAKE_DIRECTORY "${zdir}")
+    file(WRITE "${zdir}/old.json" "{\"log\": \"M3.TXT\", \"started\": \"2026-12-16T07:09:07\", \"rows\": []}")
+    file(WRITE "${zdir}/new.json" "{\"log\": \"M4.TXT\", \"started\": \"2026-12-17T07:09:07+09:00\", \"rows\": []}")
+    set(expect_env TZ=Asia/Seoul)
+    expect(0 "^[^\n]*/old\\.json: 파일에 시간대가 없어 이 컴퓨터의 시간대\\(UTC\\+09:00\\)로 읽음\n$" "^$"
+           --history "${zdir}" --csv "${zdir}/trend.csv")
+    unset(expect_env)
     expect(2 "^$" "^morvik: [^\n]*needs the folder[^\n]*\n$" --history --csv "${hdir}/trend.csv")
     expect(2 "^$" "^morvik: [^\n]*/no/such/folder\n$" --history /no/such/folder --csv "${hdir}/trend.csv")
 

@@ -33,6 +33,8 @@ private Q_SLOTS:
     void theRunFailsWithAnyRowAndHasNoVerdictWithoutCriteria();
     void aRowTheCriteriaNameIsRequired_data();
     void aRowTheCriteriaNameIsRequired();
+    void aNamedRowNotRunYetLeavesAGrowingRunWithoutAVerdict_data();
+    void aNamedRowNotRunYetLeavesAGrowingRunWithoutAVerdict();
     void theVerdictLineNamesTheRowsThatMakeIt_data();
     void theVerdictLineNamesTheRowsThatMakeIt();
     void verdictsHaveAWordAndAText();
@@ -377,6 +379,77 @@ void TestCriteria::aRowTheCriteriaNameIsRequired() {
     QCOMPARE(j.verdict, verdict);
     for (const QString &name : missing)
         QVERIFY(j.failing().contains(name));
+}
+
+void TestCriteria::aNamedRowNotRunYetLeavesAGrowingRunWithoutAVerdict_data() {
+    QTest::addColumn<QByteArray>("criteria");
+    QTest::addColumn<QStringList>("notYetRun");
+    QTest::addColumn<Verdict>("verdict"); // while the run may grow
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<Verdict>("ended");       // the same table once it is final
+    QTest::addColumn<QStringList>("reasons"); // 1원점's, while the run may grow
+    // The table has 1원점 and 밸런스, 10 moves of 1 s each.
+    QTest::newRow("a named row not run yet: no verdict, naming it; missing once ended")
+        << QByteArray(R"({"default": {"median_max_s": 1.5}, "moves": {"모션 3-2 L": {"moves_min": 100}}})")
+        << QStringList{"모션 3-2 L"} << Verdict::None
+        << QStringLiteral("판정 없음 (아직 실행되지 않음: 모션 3-2 L)") << Verdict::Fail << QStringList();
+    QTest::newRow("a row that ran and failed fails the run at once")
+        << QByteArray(R"({"default": {"median_max_s": 0.5}, "moves": {"모션 3-2 L": {"moves_min": 100}}})")
+        << QStringList{"모션 3-2 L"} << Verdict::Fail << QStringLiteral("불합격") << Verdict::Fail
+        << QStringList{"중앙값 1.000초, 기준 0.5초 (0.500초 초과)"};
+    QTest::newRow("not run yet and a limit not judged: both said")
+        << QByteArray(R"({"moves": {"모션 3-2 L": {}, "2원점": {}, "1원점": {"drift_max_pct": 10}}})")
+        << QStringList{"2원점", "모션 3-2 L"} << Verdict::None
+        << QStringLiteral(
+               "판정 없음 (아직 실행되지 않음: 2원점, 모션 3-2 L; 판정하지 못한 기준이 있습니다: 1원점)")
+        << Verdict::Fail << QStringList{"변화 기준 ±10%: 완료 10회로는 변화를 구할 수 없습니다 (20회부터)"};
+    QTest::newRow("every named row ran: pass as ever")
+        << QByteArray(R"({"moves": {"1원점": {"median_max_s": 1.5}}})") << QStringList() << Verdict::Pass
+        << QStringLiteral("합격") << Verdict::Pass << QStringList();
+    QTest::newRow("rows short of moves_min: not judged yet, saying the counts; fail once ended")
+        << QByteArray(R"({"default": {"moves_min": 20}})") << QStringList() << Verdict::None
+        << QStringLiteral("판정 없음 (판정하지 못한 기준이 있습니다: 1원점, 밸런스)") << Verdict::Fail
+        << QStringList{"최소 횟수 미달 (현재 10회, 기준 20회)"};
+    QTest::newRow("short of moves_min beside a broken median: fails at once")
+        << QByteArray(R"({"default": {"moves_min": 20, "median_max_s": 0.5}})") << QStringList()
+        << Verdict::Fail << QStringLiteral("불합격") << Verdict::Fail
+        << QStringList{"중앙값 1.000초, 기준 0.5초 (0.500초 초과)", "최소 횟수 미달 (현재 10회, 기준 20회)"};
+    QTest::newRow("one row short of moves_min, the other failed: fails at once")
+        << QByteArray(R"({"moves": {"1원점": {"moves_min": 20}, "밸런스": {"median_max_s": 0.5}}})")
+        << QStringList() << Verdict::Fail << QStringLiteral("불합격") << Verdict::Fail
+        << QStringList{"최소 횟수 미달 (현재 10회, 기준 20회)"};
+    QTest::newRow("as many moves as moves_min: pass as ever")
+        << QByteArray(R"({"default": {"moves_min": 10}})") << QStringList() << Verdict::Pass
+        << QStringLiteral("합격") << Verdict::Pass << QStringList();
+}
+
+void TestCriteria::aNamedRowNotRunYetLeavesAGrowingRunWithoutAVerdict() {
+    QFETCH(QByteArray, criteria);
+    QFETCH(QStringList, notYetRun);
+    QFETCH(Verdict, verdict);
+    QFETCH(QString, line);
+    QFETCH(Verdict, ended);
+    QFETCH(QStringList, reasons);
+    Criteria c;
+    QString error;
+    QVERIFY2(run::parseCriteria(criteria, &c, &error), qPrintable(error));
+    const rundata::MoveTable table = tableOf({QStringLiteral("1원점"), QStringLiteral("밸런스")}, 10);
+    run::Judged growing = run::judgeTable(table, c, run::Rows::MayGrow);
+    QCOMPARE(growing.notYetRun, notYetRun);
+    QVERIFY(growing.missing.isEmpty());
+    QCOMPARE(growing.verdict, verdict);
+    QCOMPARE(run::verdictLine(c, growing), line);
+    QCOMPARE(growing.rows.front().judgement.reasonTexts(), reasons);
+    for (const QString &name : notYetRun)
+        QVERIFY(!growing.failing().contains(name));
+    const run::Judged final = run::judgeTable(table, c, run::Rows::Final);
+    QCOMPARE(final.missing, notYetRun);
+    QVERIFY(final.notYetRun.isEmpty());
+    QCOMPARE(final.verdict, ended);
+    // The same judged again as final, as a live run's is when its test ends.
+    run::judgeTable(table, c, growing, run::Rows::Final);
+    QCOMPARE(growing.verdict, ended);
+    QCOMPARE(growing.failing(), final.failing());
 }
 
 void TestCriteria::theVerdictLineNamesTheRowsThatMakeIt_data() {

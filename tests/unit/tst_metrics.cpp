@@ -2,6 +2,7 @@
 // so that they read back, histograms cumulative up to +Inf with _sum and _count, counters that
 // only grow as moves come, and a whole scrape that Prometheus' own checker accepts.
 #include "remote/metrics.h"
+#include "remote/pagedata.h"
 #include "remote/scrape.h"
 #include "support/missingtool.h"
 #include "support/scrapesample.h"
@@ -38,6 +39,7 @@ private Q_SLOTS:
     void histogramBucketsAreCumulativeUpToInf();
     void travelCountsGrowWithNewMovesOnly();
     void movesAreCountedByRowAndOutcome();
+    void aNamedRowNotRunYetIsNoFailureUntilTheTestEnds();
     void everyAlarmCodeIsCountedFromZero();
     void aSilentControllerIsToldByItsLastReplyAndLastCompletedMove();
     void phaseWordFollowsTheTest_data();
@@ -162,6 +164,44 @@ void TestMetrics::movesAreCountedByRowAndOutcome() {
     QCOMPARE(sampleValue(s, "morvik_travel_seconds_count{row=\"1원점\"}"), 1.0);
     QCOMPARE(sampleValue(s, "morvik_verdict{verdict=\"none\"}"), 1.0);
     QCOMPARE(sampleValue(s, "morvik_test_phase{phase=\"none\"}"), 1.0);
+}
+
+void TestMetrics::aNamedRowNotRunYetIsNoFailureUntilTheTestEnds() {
+    // A repeat test has run 1원점 and not yet 모션 3-2 L, which the criteria name: no verdict yet,
+    // so that MorvikVerdictFail stays quiet; once the test ended without it, 불합격.
+    constexpr qint64 kStart = 1'800'000'000'000;
+    run::RunState state(kStart);
+    TestStart start;
+    start.test = RunSnapshot::Test::Repeat;
+    state.startTest(start, kStart, 0);
+    for (int i = 0; i < 3; ++i)
+        state.addMove(move(QStringLiteral("1원점"), MoveRecord::Outcome::Done, 1.0));
+    run::Criteria criteria;
+    QString error;
+    QVERIFY(run::parseCriteria(R"({"default": {"median_max_s": 2}, "moves": {"모션 3-2 L": {}}})", &criteria,
+                               &error));
+    state.setCriteria(criteria);
+    remote::TravelCounts counts;
+    const auto scrape = [&] {
+        return remote::scrapeBytes(RunSnapshot(), remote::pageFacts(state, kStart), remote::ScrapeInfo(),
+                                   state.table(), counts, criteria);
+    };
+    const QByteArray running = scrape();
+    QCOMPARE(sampleValue(running, "morvik_verdict{verdict=\"fail\"}"), 0.0);
+    QCOMPARE(sampleValue(running, "morvik_verdict{verdict=\"none\"}"), 1.0);
+    TestStop stop;
+    stop.test = start.test;
+    state.endTest(stop, kStart + 60000, 60000);
+    const QByteArray ended = scrape();
+    QCOMPARE(sampleValue(ended, "morvik_verdict{verdict=\"fail\"}"), 1.0);
+    QCOMPARE(sampleValue(ended, "morvik_verdict{verdict=\"none\"}"), 0.0);
+    // A row that ran and fails fails the run while the test runs.
+    state.startTest(start, kStart + 70000, 70000);
+    QCOMPARE(sampleValue(scrape(), "morvik_verdict{verdict=\"fail\"}"), 0.0);
+    state.addMove(move(QStringLiteral("1원점"), MoveRecord::Outcome::Timeout, 0));
+    criteria.defaults.timeoutsMax = 0;
+    state.setCriteria(criteria);
+    QCOMPARE(sampleValue(scrape(), "morvik_verdict{verdict=\"fail\"}"), 1.0);
 }
 
 void TestMetrics::everyAlarmCodeIsCountedFromZero() {

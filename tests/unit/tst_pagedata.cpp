@@ -68,15 +68,20 @@ void TestPageData::factsComeFromTheRun() {
                  .object()[QStringLiteral("verdict_text")]
                  .toString(),
              QStringLiteral("불합격"));
-    // A row the criteria name that never ran: the page says so as the window does.
+    // A row the criteria name that has not run while the test runs: not yet run, no verdict; the
+    // page says so as the window does.
     state.setCriteria(criteria(R"({"moves": {"모션 9-9 R": {"median_max_s": 1}}})"));
+    QCOMPARE(remote::pageFacts(state, 62500).verdict, QStringLiteral("none"));
     QCOMPARE(remote::pageFacts(state, 62500).verdictText,
-             QStringLiteral("불합격 (기준에 있는 행이 실행되지 않았습니다: 모션 9-9 R)"));
-    // No test running: no elapsed time.
+             QStringLiteral("판정 없음 (아직 실행되지 않음: 모션 9-9 R)"));
+    // No test running: no elapsed time; the test ended without the row, which fails the run.
     TestStop stop;
     stop.test = s.test;
     state.endTest(stop, kStart, 70000);
     QCOMPARE(remote::pageFacts(state, 71000).elapsedSeconds, qint64(-1));
+    QCOMPARE(remote::pageFacts(state, 71000).verdict, QStringLiteral("fail"));
+    QCOMPARE(remote::pageFacts(state, 71000).verdictText,
+             QStringLiteral("불합격 (기준에 있는 행이 실행되지 않았습니다: 모션 9-9 R)"));
 }
 
 void TestPageData::rowsAreTheRecordsRows_data() {

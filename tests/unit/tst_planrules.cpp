@@ -16,6 +16,8 @@ private Q_SLOTS:
     void aRowStopsTheTestOnlyFailingWithEnoughMoves();
     void timeOutsAndAlarmsStopTheTestAsTheyCome_data();
     void timeOutsAndAlarmsStopTheTestAsTheyCome();
+    void aRowShortOfItsMovesMinDoesNotStopTheTest_data();
+    void aRowShortOfItsMovesMinDoesNotStopTheTest();
 };
 
 void TestPlanRules::choicesAndTypedHoursGiveSeconds_data() {
@@ -151,6 +153,35 @@ void TestPlanRules::timeOutsAndAlarmsStopTheTestAsTheyCome() {
         QCOMPARE(f->name, QStringLiteral("1원점"));
         QVERIFY(!f->reasons.isEmpty());
     }
+}
+
+void TestPlanRules::aRowShortOfItsMovesMinDoesNotStopTheTest_data() {
+    QTest::addColumn<run::Rows>("rows");
+    QTest::newRow("as a running test judges it") << run::Rows::MayGrow;
+    QTest::newRow("as a final table judges it") << run::Rows::Final;
+}
+
+void TestPlanRules::aRowShortOfItsMovesMinDoesNotStopTheTest() {
+    // Ten moves, two of them timed out within the limit: eight completed, short of the ten asked.
+    QFETCH(run::Rows, rows);
+    run::Criteria c;
+    QString error;
+    QVERIFY(run::parseCriteria(R"({"default": {"timeouts_max": 2, "moves_min": 10}})", &c, &error));
+    rundata::MoveTable t;
+    MoveRecord m;
+    m.kind = rundata::MoveKind::Origin1;
+    m.name = QStringLiteral("1원점");
+    for (int i = 0; i < 10; ++i) {
+        m.outcome = i < 8 ? MoveRecord::Outcome::Done : MoveRecord::Outcome::Timeout;
+        m.travelSeconds = i < 8 ? 1.0 : 0.0;
+        t.add(m);
+    }
+    QVERIFY(!plan::firstFailingRow(run::judgeTable(t, c, rows), c).has_value());
+    // A time-out over the limit stops it all the same.
+    t.add(m);
+    const std::optional<plan::FailingRow> f = plan::firstFailingRow(run::judgeTable(t, c, rows), c);
+    QVERIFY(f.has_value());
+    QCOMPARE(f->name, QStringLiteral("1원점"));
 }
 
 QTEST_APPLESS_MAIN(TestPlanRules)

@@ -18,6 +18,9 @@ private Q_SLOTS:
     void activeTimeLeavesOutThePauses();
     void eachTestKeepsItsPlanAndItsTime();
     void judgedRowsFollowTheMovesAndTheCriteria();
+    void aNamedRowIsNotYetRunWhileATestRunsAndMissingOnceItEnded();
+    void aRowShortOfItsMovesMinFailsOnlyOnceTheTestEnded_data();
+    void aRowShortOfItsMovesMinFailsOnlyOnceTheTestEnded();
     void copyIsAValueThatLaterMovesLeaveAlone();
     void livenessFollowsRepliesAndCompletedMovesOnly();
 };
@@ -181,6 +184,71 @@ void TestRunState::judgedRowsFollowTheMovesAndTheCriteria() {
     QCOMPARE(o.done, quint64(1));
     QCOMPARE(o.timeouts, quint64(1));
     QCOMPARE(o.aborted, quint64(0));
+}
+
+void TestRunState::aNamedRowIsNotYetRunWhileATestRunsAndMissingOnceItEnded() {
+    RunState state(kStart);
+    state.setCriteria(criteria(R"({"default": {"timeouts_max": 0}, "moves": {"모션 3-2 L": {}}})"));
+    // Before the first test, and while it runs, the row may still come.
+    QCOMPARE(state.judged().notYetRun, QStringList{QStringLiteral("모션 3-2 L")});
+    state.startTest(started(RunSnapshot::Test::Repeat), kStart, 0);
+    state.addMove(origin(MoveRecord::Outcome::Done, 1.0, 1));
+    QCOMPARE(int(state.judged().verdict), int(run::Verdict::None));
+    QCOMPARE(state.judged().notYetRun, QStringList{QStringLiteral("모션 3-2 L")});
+    QVERIFY(state.judged().missing.isEmpty());
+    QCOMPARE(state.copy(QString(), kStart, 1000).judged.notYetRun, QStringList{QStringLiteral("모션 3-2 L")});
+    // Ended without it: missing, and the run fails.
+    state.endTest(stopped(TestEnd::Stopped), kStart + 2000, 2000);
+    QCOMPARE(int(state.judged().verdict), int(run::Verdict::Fail));
+    QCOMPARE(state.judged().missing, QStringList{QStringLiteral("모션 3-2 L")});
+    QVERIFY(state.judged().notYetRun.isEmpty());
+    // The next test may run it again; a row that ran and failed fails the run at once.
+    state.startTest(started(RunSnapshot::Test::Repeat), kStart + 3000, 3000);
+    QCOMPARE(int(state.judged().verdict), int(run::Verdict::None));
+    state.addMove(origin(MoveRecord::Outcome::Timeout, 0, 4));
+    QCOMPARE(int(state.judged().verdict), int(run::Verdict::Fail));
+    QCOMPARE(state.judged().failing(), QStringList{QStringLiteral("1원점")});
+}
+
+void TestRunState::aRowShortOfItsMovesMinFailsOnlyOnceTheTestEnded_data() {
+    QTest::addColumn<QByteArray>("criteria");
+    QTest::addColumn<int>("timeouts"); // after two completed moves of 1 s
+    QTest::addColumn<int>("running");  // the verdict while the test runs
+    QTest::addColumn<QStringList>("reasons");
+    QTest::addColumn<int>("ended");
+    const int none = int(run::Verdict::None), pass = int(run::Verdict::Pass), fail = int(run::Verdict::Fail);
+    QTest::newRow("short of moves_min: no verdict yet, fails once ended")
+        << QByteArray(R"({"default": {"moves_min": 3}})") << 0 << none
+        << QStringList{"최소 횟수 미달 (현재 2회, 기준 3회)"} << fail;
+    QTest::newRow("as many as moves_min: passes throughout")
+        << QByteArray(R"({"default": {"moves_min": 2}})") << 0 << pass << QStringList() << pass;
+    QTest::newRow("short of moves_min, a time-out over its limit: fails at once")
+        << QByteArray(R"({"default": {"moves_min": 3, "timeouts_max": 0}})") << 1 << fail
+        << QStringList{"타임아웃 1회, 기준 0회 (1회 초과)", "최소 횟수 미달 (현재 2회, 기준 3회)"} << fail;
+    QTest::newRow("short of moves_min, a broken median: fails at once")
+        << QByteArray(R"({"default": {"moves_min": 3, "median_max_s": 0.5}})") << 0 << fail
+        << QStringList{"중앙값 1.000초, 기준 0.5초 (0.500초 초과)", "최소 횟수 미달 (현재 2회, 기준 3회)"}
+        << fail;
+}
+
+void TestRunState::aRowShortOfItsMovesMinFailsOnlyOnceTheTestEnded() {
+    QFETCH(QByteArray, criteria);
+    QFETCH(int, timeouts);
+    QFETCH(int, running);
+    QFETCH(QStringList, reasons);
+    QFETCH(int, ended);
+    RunState state(kStart);
+    state.setCriteria(::criteria(criteria));
+    state.startTest(started(RunSnapshot::Test::Repeat), kStart, 0);
+    state.addMove(origin(MoveRecord::Outcome::Done, 1.0, 1));
+    state.addMove(origin(MoveRecord::Outcome::Done, 1.0, 2));
+    for (int i = 0; i < timeouts; ++i)
+        state.addMove(origin(MoveRecord::Outcome::Timeout, 0, 3 + i));
+    QCOMPARE(int(state.judged().verdict), running);
+    QCOMPARE(state.judged().rows.front().judgement.reasonTexts(), reasons);
+    // The rows judged while the test ran are judged again once it ended, with no move since.
+    state.endTest(stopped(TestEnd::Stopped), kStart + 9000, 9000);
+    QCOMPARE(int(state.judged().verdict), ended);
 }
 
 void TestRunState::copyIsAValueThatLaterMovesLeaveAlone() {

@@ -73,6 +73,7 @@ private Q_SLOTS:
     void timeAwayFromThePortIsNotCounted();
     void aFailingRowStopsTheTestOnlyWhenTicked_data();
     void aFailingRowStopsTheTestOnlyWhenTicked();
+    void aNamedRowNotRunYetNeitherStopsNorFailsTheRunningTest();
     void withoutAPlanTheTestRunsOnAsBefore();
 };
 
@@ -179,6 +180,32 @@ void TestPlan::aFailingRowStopsTheTestOnlyWhenTicked_data() {
     QTest::addColumn<bool>("ticked");
     QTest::newRow("ticked") << true;
     QTest::newRow("unticked") << false;
+}
+
+void TestPlan::aNamedRowNotRunYetNeitherStopsNorFailsTheRunningTest() {
+    Bench b;
+    // The rows the self test runs pass; the criteria also name a row it never runs.
+    b.useCriteria(R"({"default": {"median_max_s": 60}, "moves": {"모션 3-2 L": {}}})");
+    b.planner.criteriaBox()->setChecked(true);
+    b.start(false);
+    b.f.advance(5 * 60 * 1000);
+    QVERIFY(b.w.testRunning());
+    const auto verdict = [&b] {
+        b.f.stats->refresh();
+        return b.f.stats->findChild<QLabel *>(QStringLiteral("La_StatsSummary"))
+            ->text()
+            .section(QStringLiteral("판정: "), 1);
+    };
+    QCOMPARE(verdict(), QStringLiteral("판정 없음 (아직 실행되지 않음: 모션 3-2 L)"));
+    QCOMPARE(b.f.stats->runVerdict(), run::Verdict::None);
+    // Ended without it: the run fails, and its record says which row is missing.
+    b.w.Bt_SelfStopClick(b.w.Bt_SelfStop);
+    b.settle();
+    QCOMPARE(verdict(), QStringLiteral("불합격 (기준에 있는 행이 실행되지 않았습니다: 모션 3-2 L)"));
+    const QJsonObject r = b.record();
+    QCOMPARE(r.value(QStringLiteral("verdict")).toString(), QStringLiteral("fail"));
+    QCOMPARE(r.value(QStringLiteral("missing_rows")).toArray(), QJsonArray{QStringLiteral("모션 3-2 L")});
+    QCOMPARE(r.value(QStringLiteral("rows_not_yet_run")).toArray(), QJsonArray());
 }
 
 void TestPlan::aFailingRowStopsTheTestOnlyWhenTicked() {

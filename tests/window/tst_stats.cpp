@@ -403,10 +403,12 @@ void TestStats::rowsAreJudgedByTheCriteriaAndTheRunHasAVerdict_data() {
         << "불합격"
         << "중앙값 1.234초, 기준 1초 (0.234초 초과)\n타임아웃 1회, 기준 0회 (1회 초과)"
         << counts + "   판정: 불합격";
-    QTest::newRow("a limit only for a row that did not run: the run fails, naming it")
+    // Manual moves only: no test has ended, so the row may still come (its failure once a test
+    // ended without it is tst_plan's).
+    QTest::newRow("a limit only for a row that has not run yet: no verdict, naming it")
         << QByteArray(R"({"moves": {"모션 12-5 R": {"median_max_s": 0.1}}})") << ""
         << ""
-        << "" << counts + "   판정: 불합격 (기준에 있는 행이 실행되지 않았습니다: 모션 12-5 R)";
+        << "" << counts + "   판정: 판정 없음 (아직 실행되지 않음: 모션 12-5 R)";
     QTest::newRow("a drift limit on rows too short for a drift: no verdict, the rows say why")
         << QByteArray(R"({"default": {"median_max_s": 2, "drift_max_pct": 10}})") << "판정 없음"
         << "판정 없음"
